@@ -1,0 +1,160 @@
+#include "platform/dos/console.h"
+
+#include "platform/dos/dos.h"
+#include "platform/layouts.h"
+
+namespace pc::dos {
+
+void Console::WriteChar(uint8_t c) {
+    Machine& machine = dos_.machine();
+    if (c == '\t') {
+        uint8_t column = machine.memory.Read8(FarPtr(bda::Segment, bda::CursorPositions));
+        do WriteChar(' ');
+        while (++column % 8 != 0);
+        return;
+    }
+    Regs r;
+    r.AX = uint16_t(0x0E00 | c);
+    r.BX = 0x0007;
+    machine.Raise(0x10, r);
+    if (TextSink* mirror = machine.console_mirror()) mirror->Write(std::string_view(reinterpret_cast<const char*>(&c), 1));
+}
+
+void Console::Write(std::string_view text) {
+    for (char c : text) WriteChar(uint8_t(c));
+}
+
+void Console::WriteHandle(uint16_t handle, std::string_view text) {
+    if (handle == 1 || handle == 2) Write(text);
+}
+
+bool Console::KeyReady() {
+    if (pending_scan_ != 0) return true;
+    Regs r;
+    r.AX = 0x0100;
+    dos_.machine().Raise(0x16, r);
+    return !r.ZF();
+}
+
+uint8_t Console::ReadChar() {
+    if (pending_scan_ != 0) {
+        uint8_t scan = pending_scan_;
+        pending_scan_ = 0;
+        return scan;
+    }
+    // DOS lets resident programs work while it waits for a key: INT 28h, then the BIOS read.
+    while (!KeyReady()) {
+        Regs idle;
+        dos_.machine().Raise(0x28, idle);
+        dos_.machine().WaitForInput();
+    }
+    Regs r;
+    r.AX = 0x0000;
+    dos_.machine().Raise(0x16, r);
+    if (r.AL() == 0 || r.AL() == 0xE0) {
+        if (r.AL() == 0xE0 && r.AH() == 0) return 0xE0;
+        pending_scan_ = r.AH();
+        return 0;
+    }
+    return r.AL();
+}
+
+void Console::ReadLine(uint16_t seg, uint16_t off) {
+    // Buffered input: byte 0 the room, byte 1 the count read, then the text and CR.
+    Memory& m = dos_.machine().memory;
+    FarPtr buffer(seg, off);
+    uint8_t room = m.Read8(buffer);
+    if (room == 0) return;
+    uint8_t count = 0;
+    for (;;) {
+        uint8_t c = ReadChar();
+        if (c == 0) {  // extended key: ignored in a plain line
+            ReadChar();
+            continue;
+        }
+        if (c == '\r') break;
+        if (c == 8 || c == 0x7F) {
+            if (count > 0) {
+                --count;
+                Write("\b \b");
+            }
+            continue;
+        }
+        if (c == 0x1B) {  // Esc cancels the line, as DOS does with a backslash and a new line
+            Write("\\\r\n");
+            count = 0;
+            continue;
+        }
+        if (count + 1 >= room) {
+            WriteChar(7);
+            continue;
+        }
+        m.Write8(buffer + uint16_t(2 + count), c);
+        ++count;
+        WriteChar(c);
+    }
+    m.Write8(buffer + uint16_t(2 + count), '\r');
+    m.Write8(buffer + 1, count);
+    WriteChar('\r');
+}
+
+void Console::RegisterServices() {
+    dos_.Register(0x01, [this](Regs& r) {  // Keyboard input with echo
+        uint8_t c = ReadChar();
+        if (c != 0) WriteChar(c);
+        r.SetAL(c);
+    });
+    dos_.Register(0x02, [this](Regs& r) {  // Display output
+        WriteChar(r.DL());
+        r.SetAL(r.DL());
+    });
+    dos_.Register(0x06, [this](Regs& r) {  // Direct console I/O
+        if (r.DL() != 0xFF) {
+            WriteChar(r.DL());
+            r.SetAL(r.DL());
+            return;
+        }
+        if (!KeyReady()) {
+            r.SetAL(0);
+            r.SetZF(true);
+            return;
+        }
+        r.SetAL(ReadChar());
+        r.SetZF(false);
+    });
+    dos_.Register(0x07, [this](Regs& r) { r.SetAL(ReadChar()); });  // Direct console input
+    dos_.Register(0x08, [this](Regs& r) { r.SetAL(ReadChar()); });  // Console input without echo
+    dos_.Register(0x09, [this](Regs& r) {  // Display string ending in $
+        Memory& m = dos_.machine().memory;
+        FarPtr p(r.DS, r.DX);
+        for (uint16_t i = 0; i < 0xFFFF; ++i) {
+            uint8_t c = m.Read8(p + i);
+            if (c == '$') break;
+            WriteChar(c);
+        }
+        r.SetAL('$');
+    });
+    dos_.Register(0x0A, [this](Regs& r) { ReadLine(r.DS, r.DX); });  // Buffered keyboard input
+    dos_.Register(0x0B, [this](Regs& r) { r.SetAL(KeyReady() ? 0xFF : 0x00); });  // Check input status
+    dos_.Register(0x0C, [this](Regs& r) {  // Flush buffer, then read
+        pending_scan_ = 0;
+        while (KeyReady()) ReadChar();
+        uint8_t function = r.AL();
+        if (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 || function == 0x0A) {
+            r.SetAH(function);
+            dos_.Dispatch(r);
+        }
+    });
+    dos_.Register(0x40, [this](Regs& r) {  // Write to handle (standard output and error)
+        if (r.BX != 1 && r.BX != 2) {
+            Dos::Fail(r, DosError::InvalidHandle);
+            return;
+        }
+        Memory& m = dos_.machine().memory;
+        for (uint16_t i = 0; i < r.CX; ++i) WriteChar(m.Read8(FarPtr(r.DS, uint16_t(r.DX + i))));
+        r.AX = r.CX;
+        Dos::Succeed(r);
+    });
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,155 @@
+#include "platform/dos/dos.h"
+
+#include <cstdio>
+
+#include "platform/dos/console.h"
+#include "platform/dos/memory_blocks.h"
+#include "platform/dos/processes.h"
+#include "platform/layouts.h"
+
+namespace pc::dos {
+
+namespace {
+// The master environment of the root process; room to grow for SET.
+constexpr char MasterEnvironment[] = "COMSPEC=Z:\\COMMAND.COM\0PATH=Z:\\\0";
+
+// InDOS is raised for the length of every INT 21h call, also when the call ends by unwinding.
+class InDosScope {
+public:
+    explicit InDosScope(Dos& dos) : dos_(dos) { dos_.SetInDos(uint8_t(dos_.InDos() + 1)); }
+    ~InDosScope() { dos_.SetInDos(uint8_t(dos_.InDos() - 1)); }
+    InDosScope(const InDosScope&) = delete;
+    InDosScope& operator=(const InDosScope&) = delete;
+
+private:
+    Dos& dos_;
+};
+}  // namespace
+
+Dos::Dos(Machine& machine)
+    : machine_(machine),
+      blocks_(std::make_unique<MemoryBlocks>(machine.memory, machine.interrupts)),
+      processes_(std::make_unique<Processes>(*this)),
+      console_(std::make_unique<Console>(*this)) {}
+
+Dos::~Dos() = default;
+
+uint8_t Dos::InDos() const { return machine_.memory.Read8(FarPtr(KernelDataSegment, kernel_data::InDos)); }
+void Dos::SetInDos(uint8_t value) { machine_.memory.Write8(FarPtr(KernelDataSegment, kernel_data::InDos), value); }
+
+void Dos::Register(uint8_t function, Service service) { services_[function] = std::move(service); }
+
+void Dos::BindKernelVector(uint8_t vector, HostHandler handler) {
+    FarPtr entry(KernelCodeSegment, uint16_t(0x0100 + vector * 8));
+    machine_.interrupts.Bind(entry, std::move(handler), nullptr, 0, "DOS");
+    machine_.interrupts.SetVector(vector, entry);
+}
+
+void Dos::Dispatch(Regs& regs) {
+    const Service& service = services_[regs.AH()];
+    if (!service) {
+        char line[48];
+        std::snprintf(line, sizeof line, "INT 21h function %02Xh is not implemented", regs.AH());
+        machine_.LogOnce(line);
+        Fail(regs, DosError::InvalidFunction);
+        return;
+    }
+    InDosScope in_dos(*this);
+    service(regs);
+}
+
+void Dos::Install() {
+    blocks_->Init(FirstBlockSegment, MemoryEndSegment);
+    blocks_->RegisterServices(*this);
+    processes_->RegisterServices();
+    console_->RegisterServices();
+    InstallMiscServices();
+
+    BindKernelVector(0x20, [this](Regs&) -> HandlerResult { processes_->Terminate(0, ExitKind::Normal); });
+    BindKernelVector(0x21, [this](Regs& r) {
+        Dispatch(r);
+        return HandlerResult::Answered;
+    });
+    // INT 22h is the address a process returns to; termination here unwinds instead, so it is
+    // only a valid address. INT 23h (Ctrl+Break) continues the program.
+    BindKernelVector(0x22, [](Regs&) { return HandlerResult::Answered; });
+    BindKernelVector(0x23, [](Regs&) { return HandlerResult::Answered; });
+    // Without a program handler a critical error fails the call.
+    BindKernelVector(0x24, [](Regs& r) {
+        r.SetAL(3);
+        return HandlerResult::Answered;
+    });
+    BindKernelVector(0x27, [this](Regs& r) -> HandlerResult {  // Terminate and stay resident (old form)
+        processes_->Terminate(0, ExitKind::Resident, uint16_t((uint32_t(r.DX) + 15) / 16));
+    });
+    BindKernelVector(0x28, [](Regs&) { return HandlerResult::Answered; });  // DOS idle
+    BindKernelVector(0x2F, [this](Regs& r) {                               // Multiplex
+        if (r.AX == 0x1226) {
+            // DOS-internal open: DS:DX the name, CL the access mode; as function 3Dh.
+            Regs open = r;
+            open.AX = uint16_t(0x3D00 | r.CL());
+            Dispatch(open);
+            r.AX = open.AX;
+            r.Flags = open.Flags;
+        }
+        return HandlerResult::Answered;
+    });
+
+    processes_->CreateRootProcess(std::string(MasterEnvironment, sizeof MasterEnvironment - 1));
+}
+
+void Dos::InstallMiscServices() {
+    Memory& m = machine_.memory;
+    Register(0x25, [this](Regs& r) { machine_.interrupts.SetVector(r.AL(), FarPtr(r.DS, r.DX)); });  // Set vector
+    Register(0x35, [this](Regs& r) {  // Get vector
+        FarPtr v = machine_.interrupts.Vector(r.AL());
+        r.ES = v.Segment;
+        r.BX = v.Offset;
+    });
+    Register(0x30, [this](Regs& r) {  // Get DOS version
+        r.SetAL(VersionMajor());
+        r.SetAH(VersionMinor());
+        r.BX = 0xFF00;  // OEM: Microsoft
+        r.CX = 0;
+    });
+    Register(0x34, [](Regs& r) {  // Address of the InDOS flag
+        r.ES = KernelDataSegment;
+        r.BX = kernel_data::InDos;
+    });
+    Register(0x2A, [this](Regs& r) {  // Get date
+        DateTime now = machine_.clock.Now();
+        r.CX = now.Year;
+        r.SetDH(now.Month);
+        r.SetDL(now.Day);
+        r.SetAL(machine_.clock.Weekday());
+    });
+    Register(0x2B, [this](Regs& r) {  // Set date
+        if (!Clock::ValidDate(r.CX, r.DH(), r.DL())) {
+            r.SetAL(0xFF);
+            return;
+        }
+        machine_.clock.SetDate(r.CX, r.DH(), r.DL());
+        r.SetAL(0);
+    });
+    Register(0x2C, [this](Regs& r) {  // Get time
+        DateTime now = machine_.clock.Now();
+        r.SetCH(now.Hour);
+        r.SetCL(now.Minute);
+        r.SetDH(now.Second);
+        r.SetDL(now.Hundredths);
+    });
+    Register(0x2D, [this](Regs& r) {  // Set time
+        r.SetAL(machine_.clock.SetTime(r.CH(), r.CL(), r.DH(), r.DL()) ? 0 : 0xFF);
+    });
+    Register(0x33, [this, &m](Regs& r) {  // Ctrl+Break checking
+        FarPtr flag(KernelDataSegment, 0x0002);
+        if (r.AL() == 0) r.SetDL(m.Read8(flag));
+        else if (r.AL() == 1) m.Write8(flag, r.DL() & 1);
+        else if (r.AL() == 5) r.SetDL(3);  // boot drive C:
+        else r.SetAL(0xFF);
+    });
+    Register(0x0D, [](Regs&) {});  // Disk reset: nothing is cached
+    Register(0x54, [](Regs& r) { r.SetAL(0); });  // Get verify flag
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,348 @@
+#include "platform/dos/processes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/memory_blocks.h"
+#include "platform/layouts.h"
+#include "platform/machine.h"
+
+namespace pc::dos {
+
+namespace {
+// Scratch area in kernel data for execs that the host starts.
+constexpr uint16_t HostExecArea = 0x0200;
+constexpr uint16_t EnvironmentLimit = 0x8000;
+
+uint16_t Paragraphs(uint32_t bytes) { return uint16_t((bytes + 15) / 16); }
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of("\\:");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name.substr(0, 8);
+}
+}  // namespace
+
+Processes::Processes(Dos& dos) : dos_(dos) {}
+Processes::~Processes() = default;
+
+Process* Processes::ByPsp(uint16_t psp) {
+    auto it = processes_.find(psp);
+    return it == processes_.end() ? nullptr : it->second.get();
+}
+
+Process* Processes::Running() {
+    uint16_t segment = dos_.machine().interrupts.RunningSegment();
+    if (Process* p = segment ? ByPsp(segment) : nullptr) return p;
+    return ByPsp(dos_.CurrentPsp());
+}
+
+void Processes::CreateRootProcess(const std::string& environment) {
+    Memory& m = dos_.machine().memory;
+    uint16_t largest;
+    DosError error;
+    uint16_t env_size = Paragraphs(uint32_t(environment.size()) + 4);
+    uint16_t psp = *dos_.blocks().Allocate(0x10, block::DosOwner, largest, error);
+    uint16_t env = *dos_.blocks().Allocate(env_size, psp, largest, error);
+    dos_.blocks().SetOwner(psp, psp);
+    dos_.blocks().SetName(psp, "COMMAND");
+    // Master environment: the strings, the empty string, and a count of 0 (no program path).
+    m.WriteBlock(FarPtr(env, 0), environment.data(), uint32_t(environment.size()));
+    m.Write8(FarPtr(env, uint16_t(environment.size())), 0);
+    m.Write16(FarPtr(env, uint16_t(environment.size() + 1)), 0);
+
+    auto process = std::make_unique<Process>();
+    process->Psp = psp;
+    process->Parent = psp;
+    process->Environment = env;
+    process->Path = "";
+    BuildPsp(*process, 0x10, FarPtr());
+    m.Write16(FarPtr(psp, offsetof(Psp, ParentPsp)), psp);
+    root_psp_ = psp;
+    dos_.SetCurrentPsp(psp);
+    processes_[psp] = std::move(process);
+    if (dos_.observer()) dos_.observer()->ProcessStarted(psp, psp);
+}
+
+uint16_t Processes::BuildEnvironment(uint16_t parent_env, const std::string& program_path, DosError& error) {
+    Memory& m = dos_.machine().memory;
+    std::string strings;
+    if (parent_env != 0) {
+        // Copy the strings up to the empty one that ends them.
+        for (uint16_t i = 0; i < EnvironmentLimit; ++i) {
+            uint8_t c = m.Read8(FarPtr(parent_env, i));
+            if (c == 0 && (strings.empty() || strings.back() == '\0')) break;
+            strings.push_back(char(c));
+        }
+    }
+    strings.push_back('\0');
+    std::string block = strings;
+    block.push_back('\x01');
+    block.push_back('\0');
+    block += program_path;
+    block.push_back('\0');
+    uint16_t largest;
+    auto env = dos_.blocks().Allocate(Paragraphs(uint32_t(block.size())), dos_.CurrentPsp(), largest, error);
+    if (!env) return 0;
+    m.WriteBlock(FarPtr(*env, 0), block.data(), uint32_t(block.size()));
+    return *env;
+}
+
+void Processes::BuildPsp(Process& process, uint16_t block_size, FarPtr params) {
+    Memory& m = dos_.machine().memory;
+    Interrupts& ints = dos_.machine().interrupts;
+    Psp psp{};
+    psp.Int20[0] = 0xCD;
+    psp.Int20[1] = 0x20;
+    psp.MemoryTop = uint16_t(process.Psp + block_size);
+    psp.FarCallDos[0] = 0x9A;
+    psp.TerminateVector = ints.Vector(0x22);
+    psp.BreakVector = ints.Vector(0x23);
+    psp.CriticalErrorVector = ints.Vector(0x24);
+    psp.ParentPsp = process.Parent;
+    std::memset(psp.HandleTable, 0xFF, sizeof psp.HandleTable);
+    psp.EnvironmentSegment = process.Environment;
+    psp.HandleCount = 20;
+    psp.HandleTablePointer = FarPtr(process.Psp, offsetof(Psp, HandleTable));
+    psp.PreviousPsp = FarPtr(0xFFFF, 0xFFFF);
+    psp.DosCall[0] = 0xCD;
+    psp.DosCall[1] = 0x21;
+    psp.DosCall[2] = 0xCB;
+    std::memset(psp.Fcb1 + 1, ' ', 11);
+    std::memset(psp.Fcb2 + 1, ' ', 11);
+    psp.Tail[0] = '\r';
+    if (!params.IsNull()) {
+        auto p = m.ReadStruct<ExecParams>(params);
+        FarPtr tail = p.Tail;
+        if (!tail.IsNull()) {
+            uint8_t length = std::min<uint8_t>(m.Read8(tail), 126);
+            psp.TailLength = length;
+            m.ReadBlock(tail + 1, psp.Tail, length);
+            psp.Tail[length] = '\r';
+        }
+        FarPtr fcb1 = p.Fcb1, fcb2 = p.Fcb2;
+        if (!fcb1.IsNull() && fcb1.Segment != 0xFFFF) m.ReadBlock(fcb1, psp.Fcb1, 16);
+        if (!fcb2.IsNull() && fcb2.Segment != 0xFFFF) m.ReadBlock(fcb2, psp.Fcb2, 16);
+    }
+    m.WriteStruct(FarPtr(process.Psp, 0), psp);
+}
+
+Processes::Loaded Processes::Load(FarPtr path_ptr, FarPtr params) {
+    Memory& m = dos_.machine().memory;
+    std::string path = m.ReadString(path_ptr, 127);
+    if (!dos_.program_files()) return {nullptr, DosError::FileNotFound};
+    DosError error = DosError::None;
+    auto file = dos_.program_files()->ReadProgramFile(path, error);
+    if (!file) return {nullptr, error == DosError::None ? DosError::FileNotFound : error};
+    auto name = ProgramRegistry::NameInFile(file->Bytes);
+    const ProgramEntry* entry = name ? dos_.machine().programs().Find(*name) : nullptr;
+    if (!entry) return {nullptr, DosError::BadFormat};
+
+    uint16_t parent_env = m.Read16(FarPtr(dos_.CurrentPsp(), offsetof(Psp, EnvironmentSegment)));
+    if (!params.IsNull()) {
+        uint16_t given = m.ReadStruct<ExecParams>(params).Environment;
+        if (given != 0) parent_env = given;
+    }
+    uint16_t env = BuildEnvironment(parent_env, file->CanonicalPath, error);
+    if (env == 0) return {nullptr, error};
+
+    // A program gets the largest free block, as DOS gives a program whose header asks for all
+    // memory; it needs at least its PSP and image.
+    uint16_t largest = 0;
+    DosError probe;
+    dos_.blocks().Allocate(0xFFFF, 0, largest, probe);
+    uint32_t image = entry->Layout.ImageBytes();
+    if (uint32_t(largest) * 16 < image) {
+        dos_.blocks().Free(env);
+        return {nullptr, DosError::InsufficientMemory};
+    }
+    auto block = dos_.blocks().Allocate(largest, block::DosOwner, largest, error);
+    if (!block) {
+        dos_.blocks().Free(env);
+        return {nullptr, error};
+    }
+
+    auto process = std::make_unique<Process>();
+    process->Psp = *block;
+    process->Parent = dos_.CurrentPsp();
+    process->Environment = env;
+    process->Path = file->CanonicalPath;
+    process->Entry = entry;
+    dos_.blocks().SetOwner(env, *block);
+    dos_.blocks().SetOwner(*block, *block);
+    dos_.blocks().SetName(*block, BaseName(file->CanonicalPath));
+    BuildPsp(*process, largest, params);
+    // The image stands in for the program's bytes: an INT 3 filler in the code area.
+    m.Fill(FarPtr(*block, 0x100), 0xCC, entry->Layout.CodeBytes);
+    Process* raw = process.get();
+    processes_[*block] = std::move(process);
+    return {raw, DosError::None};
+}
+
+void Processes::Run(Process& process) {
+    Machine& machine = dos_.machine();
+    Interrupts& ints = machine.interrupts;
+    uint16_t outer_psp = dos_.CurrentPsp();
+    uint8_t outer_in_dos = dos_.InDos();
+    uint16_t outer_segment = ints.RunningSegment();
+    // The program runs outside DOS: the exec call has, as far as DOS knows, returned into it.
+    dos_.SetInDos(0);
+    dos_.SetCurrentPsp(process.Psp);
+    ints.SetRunningSegment(process.Psp);
+    process.Running = true;
+    if (dos_.observer()) dos_.observer()->ProcessStarted(process.Psp, process.Parent);
+    ProgramExit exit{0, ExitKind::Normal, 0};
+    try {
+        uint32_t need = process.Entry->Layout.MemoryBytes();
+        uint16_t block_size = machine.memory.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+        if (uint32_t(block_size) * 16 < need) {
+            // What a C start-up does when its data and stack do not fit the block it was given.
+            dos_.console().WriteHandle(2, "Abnormal program termination\r\n");
+            exit.Code = 3;
+        } else {
+            process.Instance = process.Entry->Create();
+            exit.Code = process.Instance->Get().Main();
+        }
+    } catch (const ProgramExit& e) {
+        exit = e;
+    } catch (...) {
+        process.Running = false;
+        ints.SetRunningSegment(outer_segment);
+        dos_.SetInDos(outer_in_dos);
+        throw;
+    }
+    process.Running = false;
+    ints.SetRunningSegment(outer_segment);
+    Finish(process, exit);
+    (void)outer_psp;
+    dos_.SetInDos(outer_in_dos);
+}
+
+void Processes::Finish(Process& process, const ProgramExit& exit) {
+    Machine& machine = dos_.machine();
+    Memory& m = machine.memory;
+    auto psp = m.ReadStruct<Psp>(FarPtr(process.Psp, 0));
+    machine.interrupts.SetVector(0x22, psp.TerminateVector);
+    machine.interrupts.SetVector(0x23, psp.BreakVector);
+    machine.interrupts.SetVector(0x24, psp.CriticalErrorVector);
+    bool resident = exit.Kind == ExitKind::Resident;
+    if (dos_.observer()) dos_.observer()->ProcessEnded(process.Psp, resident);
+    uint16_t parent = process.Parent;
+    if (resident) {
+        uint16_t largest;
+        // DOS keeps at least the PSP's six paragraphs... and never more than the block has.
+        uint16_t size = m.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+        uint16_t keep = std::clamp<uint16_t>(exit.KeepParagraphs, 6, size);
+        dos_.blocks().Resize(process.Psp, keep, largest);
+        process.Resident = true;
+    } else {
+        dos_.blocks().FreeOwnedBy(process.Psp);
+        processes_.erase(process.Psp);
+    }
+    return_code_ = uint16_t((uint16_t(exit.Kind) << 8) | exit.Code);
+    dos_.SetCurrentPsp(parent);
+}
+
+DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
+    Memory& m = dos_.machine().memory;
+    switch (mode) {
+    case 0x00:  // Load and execute
+    case 0x01: {  // Load without executing
+        Loaded loaded = Load(path, params);
+        if (!loaded.process) return loaded.error;
+        Process& process = *loaded.process;
+        if (mode == 0x00) {
+            Run(process);
+            return DosError::None;
+        }
+        // The caller gets the start address and stack; calling the entry address runs the program.
+        uint16_t top = uint16_t(process.Entry->Layout.StackTop() - 2);
+        FarPtr entry(process.Psp, 0x100);
+        uint16_t psp = process.Psp;
+        dos_.machine().interrupts.Bind(
+            entry,
+            [this, psp](Regs&) {
+                if (Process* p = ByPsp(psp)) Run(*p);
+                return HandlerResult::Answered;
+            },
+            nullptr, 0, "program entry");
+        process.NextEntryOffset = 0x104;
+        m.WriteStruct(params + offsetof(ExecParams, InitialStack), LeFar(FarPtr(psp, top)));
+        m.WriteStruct(params + offsetof(ExecParams, EntryPoint), LeFar(entry));
+        dos_.SetCurrentPsp(psp);
+        return DosError::None;
+    }
+    case 0x03: {  // Load overlay
+        std::string name = m.ReadString(path, 127);
+        if (!dos_.program_files()) return DosError::FileNotFound;
+        DosError error = DosError::None;
+        auto file = dos_.program_files()->ReadProgramFile(name, error);
+        if (!file) return error == DosError::None ? DosError::FileNotFound : error;
+        auto p = m.ReadStruct<OverlayParams>(params);
+        m.WriteBlock(FarPtr(p.LoadSegment, 0), file->Bytes.data(), uint32_t(std::min<size_t>(file->Bytes.size(), 0xFFF0)));
+        return DosError::None;
+    }
+    default:
+        return DosError::InvalidFunction;
+    }
+}
+
+std::optional<uint16_t> Processes::RunFromHost(const std::string& path, const std::string& tail, DosError& error) {
+    Memory& m = dos_.machine().memory;
+    FarPtr area(KernelDataSegment, HostExecArea);
+    FarPtr path_ptr = area;
+    FarPtr tail_ptr = area + 0x80;
+    FarPtr params = area + 0x120;
+    m.WriteString(path_ptr, path.substr(0, 127));
+    std::string t = tail.substr(0, 126);
+    m.Write8(tail_ptr, uint8_t(t.size()));
+    m.WriteBlock(tail_ptr + 1, t.data(), uint32_t(t.size()));
+    m.Write8(tail_ptr + uint16_t(1 + t.size()), '\r');
+    ExecParams p{};
+    p.Tail = tail_ptr;
+    p.Fcb1 = FarPtr(0xFFFF, 0xFFFF);
+    p.Fcb2 = FarPtr(0xFFFF, 0xFFFF);
+    m.WriteStruct(params, p);
+    Regs r;
+    r.AX = 0x4B00;
+    r.DS = path_ptr.Segment;
+    r.DX = path_ptr.Offset;
+    r.ES = params.Segment;
+    r.BX = params.Offset;
+    dos_.machine().Raise(0x21, r);
+    if (r.CF()) {
+        error = DosError(r.AX);
+        return std::nullopt;
+    }
+    error = DosError::None;
+    return return_code_;
+}
+
+void Processes::Terminate(uint8_t code, ExitKind kind, uint16_t keep_paragraphs) {
+    throw ProgramExit{code, kind, keep_paragraphs};
+}
+
+void Processes::RegisterServices() {
+    Memory& m = dos_.machine().memory;
+    dos_.Register(0x00, [this](Regs&) { Terminate(0, ExitKind::Normal); });  // Terminate program
+    dos_.Register(0x4B, [this](Regs& r) {  // Load or execute program
+        DosError error = Exec(r.AL(), FarPtr(r.DS, r.DX), FarPtr(r.ES, r.BX));
+        error == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, error);
+    });
+    dos_.Register(0x4C, [this](Regs& r) { Terminate(r.AL(), ExitKind::Normal); });  // Terminate with code
+    dos_.Register(0x4D, [this](Regs& r) {  // Get return code
+        r.AX = return_code_;
+        Dos::Succeed(r);
+    });
+    dos_.Register(0x31, [this](Regs& r) { Terminate(r.AL(), ExitKind::Resident, r.DX); });  // Keep process
+    dos_.Register(0x50, [this](Regs& r) { dos_.SetCurrentPsp(r.BX); });                      // Set PSP
+    dos_.Register(0x51, [this](Regs& r) { r.BX = dos_.CurrentPsp(); });                      // Get PSP
+    dos_.Register(0x62, [this](Regs& r) { r.BX = dos_.CurrentPsp(); });                      // Get PSP
+    (void)m;
+}
+
+}  // namespace pc::dos

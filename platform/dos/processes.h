@@ -1,0 +1,82 @@
+#pragma once
+// DOS processes: exec (load and execute, load only, overlay), the environment and PSP that exec
+// builds, terminate, terminate and stay resident, the return code, the current PSP. A program
+// runs as a nested call of the exec that started it; terminating unwinds back to that exec.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dos/errors.h"
+#include "platform/programs.h"
+
+namespace pc::dos {
+
+class Dos;
+
+enum class ExitKind : uint8_t { Normal = 0, CtrlBreak = 1, CriticalError = 2, Resident = 3 };
+
+// Thrown by the terminate services; caught by the exec that runs the process.
+struct ProgramExit {
+    uint8_t Code;
+    ExitKind Kind;
+    uint16_t KeepParagraphs;
+};
+
+struct Process {
+    uint16_t Psp = 0;
+    uint16_t Parent = 0;
+    uint16_t Environment = 0;
+    std::string Path;  // canonical path of the program file
+    const ProgramEntry* Entry = nullptr;
+    std::unique_ptr<ProgramInstance> Instance;
+    uint16_t NextEntryOffset = 0x100;  // next free entry address in the code area
+    bool Resident = false;
+    bool Running = false;
+};
+
+class Processes {
+public:
+    explicit Processes(Dos& dos);
+    ~Processes();
+
+    void RegisterServices();
+    // The process DOS itself runs as at boot: the parent of the first program, with the master
+    // environment.
+    void CreateRootProcess(const std::string& environment);
+    uint16_t RootPsp() const { return root_psp_; }
+
+    // 4Bh as a program calls it. Subfunction 0 returns when the child has ended.
+    DosError Exec(uint8_t mode, FarPtr path, FarPtr params);
+    // Exec from the host as a child of the current process (the root when nothing runs): the
+    // path and tail are placed in kernel memory first. The result is the 4Dh return code.
+    std::optional<uint16_t> RunFromHost(const std::string& path, const std::string& tail, DosError& error);
+
+    [[noreturn]] void Terminate(uint8_t code, ExitKind kind, uint16_t keep_paragraphs = 0);
+    uint16_t ReturnCode() const { return return_code_; }
+
+    Process* ByPsp(uint16_t psp);
+    // The process whose code runs now: the owner of the handler being executed, else the current
+    // PSP's process.
+    Process* Running();
+
+private:
+    struct Loaded {
+        Process* process;
+        DosError error;
+    };
+    Loaded Load(FarPtr path, FarPtr params);
+    uint16_t BuildEnvironment(uint16_t parent_env, const std::string& program_path, DosError& error);
+    void BuildPsp(Process& process, uint16_t block_size, FarPtr params);
+    void Run(Process& process);
+    void Finish(Process& process, const ProgramExit& exit);
+
+    Dos& dos_;
+    std::map<uint16_t, std::unique_ptr<Process>> processes_;
+    uint16_t root_psp_ = 0;
+    uint16_t return_code_ = 0;
+};
+
+}  // namespace pc::dos

@@ -1,0 +1,65 @@
+#pragma once
+// The interrupt vector table at 0000:0000 and the handlers bound to far addresses. Raising INT n
+// reads vector n from guest memory and runs what is bound at that address; a handler that passes
+// a call on jumps to the address in its chain slot, so chains are as real as on a PC. Owns the
+// bindings; does not know BIOS or DOS.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "platform/memory.h"
+#include "platform/program_api.h"
+
+namespace pc {
+
+// A condition a real PC would crash or hang on: reported with a diagnostic, never undefined
+// behaviour of the host.
+class MachineFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using HostHandler = std::function<HandlerResult(Regs&)>;
+
+class Interrupts {
+public:
+    explicit Interrupts(Memory& memory) : memory_(memory) {}
+
+    FarPtr Vector(uint8_t number) const { return memory_.ReadFar(FarPtr(0, uint16_t(number * 4))); }
+    void SetVector(uint8_t number, FarPtr target) { memory_.WriteFar(FarPtr(0, uint16_t(number * 4)), target); }
+
+    // Binds `handler` at `at`. `chain`, when given, is read each time the handler passes a call on.
+    // `owner_segment` is the code segment the handler runs in (0 for BIOS and DOS code).
+    void Bind(FarPtr at, HostHandler handler, const FarPtr* chain, uint16_t owner_segment, std::string label);
+    // Removes every binding whose address lies in [begin, end) (linear): its memory was given back.
+    void UnbindRange(uint32_t begin, uint32_t end);
+    bool IsBound(FarPtr at) const { return bindings_.count(at.Linear()) != 0; }
+    std::string LabelAt(FarPtr at) const;
+
+    // INT n: the vector's handler with the caller's registers.
+    void Raise(uint8_t number, Regs& regs) { CallFar(Vector(number), regs, number); }
+    // A far call into a handler chain, following PassOn links.
+    void CallFar(FarPtr target, Regs& regs, int number = -1);
+
+    // The code segment of the handler running now, 0 outside any program handler.
+    uint16_t RunningSegment() const { return running_segment_; }
+    void SetRunningSegment(uint16_t segment) { running_segment_ = segment; }
+
+private:
+    struct Binding {
+        HostHandler handler;
+        const FarPtr* chain;
+        uint16_t owner_segment;
+        std::string label;
+    };
+
+    Memory& memory_;
+    std::unordered_map<uint32_t, std::shared_ptr<const Binding>> bindings_;
+    uint16_t running_segment_ = 0;
+};
+
+}  // namespace pc

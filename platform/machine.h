@@ -1,0 +1,125 @@
+#pragma once
+// The PC as a whole: memory, vectors, ports, clock, BIOS and DOS, and the few host hooks (events
+// in, console text out). One thread of execution runs inside it; the host hands it keys and
+// ticks only at safe points (a program waiting for input, entry to INT 21h).
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/interrupts.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+#include "platform/program_api.h"
+
+namespace pc {
+
+class Bios;
+class ProgramRegistry;
+namespace dos {
+class Dos;
+}
+
+class Machine;
+
+// One key as the keyboard controller delivers it: the character (0 for an extended key), the
+// scan code, and the shift keys held (bits of the status byte at 0040:0017).
+struct KeyEvent {
+    uint8_t Char = 0;
+    uint8_t Scan = 0;
+    uint8_t Shift = 0;
+};
+
+// Where keys and ticks come from. A program waiting for a key calls WaitForInput, which must
+// deliver at least one event (Machine::PressKey, Machine::TimerTick) or end the run with
+// PowerOff. Poll is a safe point that does not wait.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    virtual void WaitForInput(Machine& machine) = 0;
+    virtual void Poll(Machine&) {}
+};
+
+// Text leaving the PC for the host: the standard-output mirror, a printer.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void Write(std::string_view bytes) = 0;
+};
+
+// The host ends the run (the key script is spent, the user powers off). Carries kupc's exit code.
+class PowerOff : public std::exception {
+public:
+    PowerOff(int exit_code, std::string reason) : exit_code_(exit_code), reason_(std::move(reason)) {}
+    int ExitCode() const { return exit_code_; }
+    const char* what() const noexcept override { return reason_.c_str(); }
+
+private:
+    int exit_code_;
+    std::string reason_;
+};
+
+struct MachineConfig {
+    DateTime Start;
+    bool Mono = false;       // monochrome adapter: mode 7 at B000h
+    uint8_t DosMajor = 5;
+    uint8_t DosMinor = 0;
+};
+
+class Machine {
+public:
+    Machine(const MachineConfig& config, const ProgramRegistry& programs);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Memory memory;
+    Interrupts interrupts{memory};
+    Ports ports;
+    Clock clock;
+
+    Bios& bios() { return *bios_; }
+    dos::Dos& dos() { return *dos_; }
+    const ProgramRegistry& programs() const { return programs_; }
+    const MachineConfig& config() const { return config_; }
+
+    // INT n from anywhere (program code, the host). Entry to INT 21h is a safe point.
+    void Raise(uint8_t number, Regs& regs);
+
+    // Host events, injected at safe points.
+    void PressKey(const KeyEvent& key);  // keyboard interrupt INT 09h
+    void TimerTick();                    // timer interrupt INT 08h
+    void SetEventSource(EventSource* source) { events_ = source; }
+    EventSource* events() const { return events_; }
+    // A program waits for input and nothing is queued: ask the host for events.
+    void WaitForInput();
+    void Poll();
+
+    void SetConsoleMirror(TextSink* sink) { console_mirror_ = sink; }
+    TextSink* console_mirror() const { return console_mirror_; }
+
+    // The PC's debug log: things a real PC would do silently (an unimplemented function).
+    void Log(std::string line);
+    void LogOnce(const std::string& line);
+    const std::vector<std::string>& log() const { return log_; }
+
+private:
+    MachineConfig config_;
+    const ProgramRegistry& programs_;
+    std::unique_ptr<Bios> bios_;
+    std::unique_ptr<dos::Dos> dos_;
+    EventSource* events_ = nullptr;
+    TextSink* console_mirror_ = nullptr;
+    std::vector<std::string> log_;
+    Machine* outer_ = nullptr;
+    bool polling_ = false;
+};
+
+// The machine that the program interface talks to: the most recently made one still alive.
+Machine& CurrentMachine();
+
+}  // namespace pc

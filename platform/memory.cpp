@@ -1,0 +1,53 @@
+#include "platform/memory.h"
+
+#include <algorithm>
+
+namespace pc {
+
+void Memory::ReadBlock(FarPtr from, void* to, uint32_t size) const {
+    auto* out = static_cast<uint8_t*>(to);
+    while (size > 0) {
+        uint32_t run = std::min<uint32_t>(size, 0x10000u - from.Offset);
+        std::memcpy(out, &bytes_[from.Linear()], run);
+        out += run;
+        size -= run;
+        from = FarPtr(from.Segment, uint16_t(from.Offset + run));
+    }
+}
+
+void Memory::WriteBlock(FarPtr to, const void* from, uint32_t size) {
+    auto* in = static_cast<const uint8_t*>(from);
+    while (size > 0) {
+        uint32_t run = std::min<uint32_t>(size, 0x10000u - to.Offset);
+        std::memcpy(&bytes_[to.Linear()], in, run);
+        in += run;
+        size -= run;
+        to = FarPtr(to.Segment, uint16_t(to.Offset + run));
+    }
+}
+
+void Memory::Fill(FarPtr to, uint8_t value, uint32_t size) {
+    while (size > 0) {
+        uint32_t run = std::min<uint32_t>(size, 0x10000u - to.Offset);
+        std::memset(&bytes_[to.Linear()], value, run);
+        size -= run;
+        to = FarPtr(to.Segment, uint16_t(to.Offset + run));
+    }
+}
+
+std::string Memory::ReadString(FarPtr from, size_t limit) const {
+    std::string text;
+    for (size_t i = 0; i < limit; ++i) {
+        uint8_t c = Read8(from + uint16_t(i));
+        if (c == 0) break;
+        text.push_back(char(c));
+    }
+    return text;
+}
+
+void Memory::WriteString(FarPtr to, const std::string& text) {
+    WriteBlock(to, text.data(), uint32_t(text.size()));
+    Write8(to + uint16_t(text.size()), 0);
+}
+
+}  // namespace pc

@@ -1,0 +1,82 @@
+// The program interface on the simulated PC: every call goes to the machine that runs the
+// program.
+
+#include "platform/program_api.h"
+
+#include "platform/dos/dos.h"
+#include "platform/dos/processes.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+Memory& Ram() { return CurrentMachine().memory; }
+
+dos::Process& RunningProcess() {
+    dos::Process* p = CurrentMachine().dos().processes().Running();
+    if (!p || !p->Entry) throw MachineFault("program interface used outside a program");
+    return *p;
+}
+}  // namespace
+
+void Interrupt(uint8_t number, Regs& regs) { CurrentMachine().Raise(number, regs); }
+
+uint8_t Read8(FarPtr at) { return Ram().Read8(at); }
+uint16_t Read16(FarPtr at) { return Ram().Read16(at); }
+void Write8(FarPtr at, uint8_t value) { Ram().Write8(at, value); }
+void Write16(FarPtr at, uint16_t value) { Ram().Write16(at, value); }
+void ReadBlock(FarPtr from, void* to, uint16_t size) { Ram().ReadBlock(from, to, size); }
+void WriteBlock(FarPtr to, const void* from, uint16_t size) { Ram().WriteBlock(to, from, size); }
+
+uint8_t InPort(uint16_t port) { return CurrentMachine().ports.In(port); }
+void OutPort(uint16_t port, uint8_t value) { CurrentMachine().ports.Out(port, value); }
+
+FarPtr BindEntry(HandlerFn fn, void* context, const FarPtr* chain) {
+    dos::Process& p = RunningProcess();
+    if (p.NextEntryOffset + 4u > 0x100u + p.Entry->Layout.CodeBytes)
+        throw MachineFault("program " + p.Entry->Name + " ran out of room for interrupt entries");
+    FarPtr entry(p.Psp, p.NextEntryOffset);
+    p.NextEntryOffset = uint16_t(p.NextEntryOffset + 4);
+    CurrentMachine().interrupts.Bind(
+        entry, [fn, context](Regs& r) { return fn(context, r); }, chain, p.Psp, p.Entry->Name);
+    return entry;
+}
+
+void CallFar(FarPtr target, Regs& regs) { CurrentMachine().interrupts.CallFar(target, regs); }
+
+uint16_t CodeSegment() { return RunningProcess().Psp; }
+
+FarPtr TransferArea() {
+    dos::Process& p = RunningProcess();
+    return FarPtr(p.Psp, p.Entry->Layout.TransferOffset());
+}
+
+FarPtr DataArea() {
+    dos::Process& p = RunningProcess();
+    return FarPtr(p.Psp, p.Entry->Layout.DataOffset());
+}
+
+FarPtr StackPosition() {
+    dos::Process& p = RunningProcess();
+    return FarPtr(p.Psp, uint16_t(p.Entry->Layout.StackTop() - 2));
+}
+
+void DisableInterrupts() {}
+void EnableInterrupts() {}
+
+void Terminate(uint8_t exit_code) {
+    Regs r;
+    r.AX = uint16_t(0x4C00 | exit_code);
+    Interrupt(0x21, r);
+    throw MachineFault("DOS returned from terminate");
+}
+
+void TerminateResident(uint8_t exit_code, uint16_t paragraphs) {
+    Regs r;
+    r.AX = uint16_t(0x3100 | exit_code);
+    r.DX = paragraphs;
+    Interrupt(0x21, r);
+    throw MachineFault("DOS returned from terminate and stay resident");
+}
+
+}  // namespace pc

@@ -1,0 +1,42 @@
+#include "platform/programs.h"
+
+#include <cctype>
+
+namespace pc {
+
+namespace {
+constexpr std::string_view Magic = "KUPC PROGRAM ";
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+}  // namespace
+
+void ProgramRegistry::Add(ProgramEntry entry) {
+    entry.Name = Upper(entry.Name);
+    std::string key = entry.Name;
+    entries_[key] = std::move(entry);
+}
+
+const ProgramEntry* ProgramRegistry::Find(std::string_view name) const {
+    auto it = entries_.find(Upper(name));
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::string ProgramRegistry::FileContent(std::string_view name) {
+    // Ends with Ctrl+Z so that TYPE stops at the end of the readable part.
+    return std::string(Magic) + Upper(name) + "\r\n\x1A";
+}
+
+std::optional<std::string> ProgramRegistry::NameInFile(std::string_view bytes) {
+    if (bytes.substr(0, Magic.size()) != Magic) return std::nullopt;
+    std::string_view rest = bytes.substr(Magic.size());
+    size_t end = rest.find_first_of("\r\n\x1A");
+    std::string name(rest.substr(0, end));
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+}  // namespace pc

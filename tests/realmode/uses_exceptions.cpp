@@ -1,0 +1,2 @@
+// Refused: exceptions.
+void Fail() { throw 1; }

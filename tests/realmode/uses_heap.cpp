@@ -1,0 +1,2 @@
+// Refused: a heap allocation.
+int* Make() { return new int(3); }
