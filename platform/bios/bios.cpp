@@ -1,63 +1,112 @@
 #include "platform/bios/bios.h"
 
+#include <cstdio>
+
 #include "platform/layouts.h"
 
 namespace pc {
 
-Bios::Bios(Machine& machine) : machine_(machine) {}
+namespace {
+constexpr FarPtr Bda(uint16_t offset) { return FarPtr(bda::Segment, offset); }
+
+uint8_t Bcd(uint32_t value) { return uint8_t((value / 10 % 10) << 4 | value % 10); }
+}  // namespace
+
+Bios::Bios(Machine& machine)
+    : machine_(machine), speaker_(machine), video_(machine, speaker_), keyboard_(machine) {}
+
 Bios::~Bios() = default;
 
-void Bios::Install() {
-    Memory& m = machine_.memory;
-    FarPtr bda(bda::Segment, 0);
-    m.Write8(bda + bda::VideoMode, machine_.config().Mono ? 7 : 3);
-    m.Write16(bda + bda::ScreenColumns, 80);
-    m.Write8(bda + bda::ScreenRowsMinusOne, 24);
-    m.Write16(bda + bda::KeyBufferStart, bda::KeyBuffer);
-    m.Write16(bda + bda::KeyBufferEnd, bda::KeyBuffer + 32);
-    m.Write16(bda + bda::KeyBufferHead, bda::KeyBuffer);
-    m.Write16(bda + bda::KeyBufferTail, bda::KeyBuffer);
-    // Each BIOS vector gets its own ROM address whose handler answers every call.
-    for (uint8_t v : {0x08, 0x09, 0x10, 0x16, 0x17, 0x1C}) {
-        FarPtr entry(BiosSegment, uint16_t(0xE000 + v * 16));
-        machine_.interrupts.Bind(entry, [](Regs&) { return HandlerResult::Answered; }, nullptr, 0, "BIOS");
-        machine_.interrupts.SetVector(v, entry);
-    }
+void Bios::BindVector(uint8_t vector, HostHandler handler) {
+    // Each BIOS vector gets its own ROM address.
+    FarPtr entry(BiosSegment, uint16_t(0xE000 + vector * 16));
+    machine_.interrupts.Bind(entry, std::move(handler), nullptr, 0, "BIOS");
+    machine_.interrupts.SetVector(vector, entry);
 }
 
-void Bios::DeliverKey(const KeyEvent& key) {
-    machine_.memory.Write8(FarPtr(bda::Segment, bda::KeyboardStatus), key.Shift);
-    Regs r;
-    machine_.Raise(0x09, r);
+void Bios::Install() {
+    video_.SetMode(machine_.config().Mono ? 7 : 3);
+    keyboard_.Install();
+    speaker_.Install();
+    StoreTickCount();
+    machine_.memory.Write8(Bda(bda::MidnightFlag), 0);
+
+    BindVector(0x08, [this](Regs&) { return TimerInterrupt(); });
+    BindVector(0x09, [this](Regs& r) { return keyboard_.HardwareInterrupt(r); });
+    BindVector(0x10, [this](Regs& r) { return video_.Service(r); });
+    BindVector(0x16, [this](Regs& r) { return keyboard_.Service(r); });
+    BindVector(0x17, [](Regs&) { return HandlerResult::Answered; });
+    BindVector(0x1A, [this](Regs& r) { return TimeOfDay(r); });
+    // The user timer hook: the default handler only returns.
+    BindVector(0x1C, [](Regs&) { return HandlerResult::Answered; });
 }
+
+void Bios::DeliverKey(const KeyEvent& key) { keyboard_.Deliver(key); }
 
 void Bios::DeliverTick() {
     Regs r;
     machine_.Raise(0x08, r);
 }
 
-uint16_t Bios::VideoSegment() const {
-    return machine_.memory.Read8(FarPtr(bda::Segment, bda::VideoMode)) == 7 ? VideoSegmentMono : VideoSegmentColour;
+void Bios::StoreTickCount() { machine_.memory.Write32(Bda(bda::TickCount), machine_.clock.TicksSinceMidnight()); }
+
+HandlerResult Bios::TimerInterrupt() {
+    if (machine_.clock.Tick()) machine_.memory.Write8(Bda(bda::MidnightFlag), 1);
+    StoreTickCount();
+    // The timer interrupt calls the user hook with registers of its own.
+    Regs r;
+    machine_.Raise(0x1C, r);
+    return HandlerResult::Answered;
 }
 
-std::vector<std::string> Bios::ScreenText() const {
-    std::vector<std::string> rows;
-    for (int row = 0; row < 25; ++row) {
-        std::string text;
-        for (int col = 0; col < 80; ++col) text.push_back(char(machine_.memory.Read8(FarPtr(VideoSegment(), uint16_t((row * 80 + col) * 2)))));
-        rows.push_back(text);
+HandlerResult Bios::TimeOfDay(Regs& r) {
+    Memory& m = machine_.memory;
+    switch (r.AH()) {
+    case 0x00: {  // Get tick count: CX:DX ticks since midnight, AL midnight passed (then cleared)
+        uint32_t ticks = machine_.clock.TicksSinceMidnight();
+        r.CX = uint16_t(ticks >> 16);
+        r.DX = uint16_t(ticks);
+        r.SetAL(m.Read8(Bda(bda::MidnightFlag)));
+        m.Write8(Bda(bda::MidnightFlag), 0);
+        break;
     }
-    return rows;
-}
-
-std::vector<std::vector<uint8_t>> Bios::ScreenAttributes() const {
-    std::vector<std::vector<uint8_t>> rows;
-    for (int row = 0; row < 25; ++row) {
-        std::vector<uint8_t> attrs;
-        for (int col = 0; col < 80; ++col) attrs.push_back(machine_.memory.Read8(FarPtr(VideoSegment(), uint16_t((row * 80 + col) * 2 + 1))));
-        rows.push_back(attrs);
+    case 0x01: {  // Set tick count from CX:DX
+        uint32_t ticks = uint32_t(r.CX) << 16 | r.DX;
+        if (ticks >= Clock::TicksPerDay) ticks = Clock::TicksPerDay - 1;
+        // The clock keeps time of day; the tick that a time converts back to is the one set.
+        uint64_t centis = uint64_t(ticks) * 8640000 / Clock::TicksPerDay;
+        machine_.clock.SetTime(uint8_t(centis / 360000), uint8_t(centis / 6000 % 60), uint8_t(centis / 100 % 60),
+                               uint8_t(centis % 100));
+        m.Write8(Bda(bda::MidnightFlag), 0);
+        StoreTickCount();
+        break;
     }
-    return rows;
+    case 0x02: {  // Real-time clock time in BCD: CH hours, CL minutes, DH seconds
+        DateTime now = machine_.clock.Now();
+        r.SetCH(Bcd(now.Hour));
+        r.SetCL(Bcd(now.Minute));
+        r.SetDH(Bcd(now.Second));
+        r.SetDL(0);
+        r.SetCF(false);
+        break;
+    }
+    case 0x04: {  // Real-time clock date in BCD: CH century, CL year, DH month, DL day
+        DateTime now = machine_.clock.Now();
+        r.SetCH(Bcd(now.Year / 100));
+        r.SetCL(Bcd(now.Year % 100));
+        r.SetDH(Bcd(now.Month));
+        r.SetDL(Bcd(now.Day));
+        r.SetCF(false);
+        break;
+    }
+    default: {
+        char line[48];
+        std::snprintf(line, sizeof line, "INT 1Ah function %02Xh is not implemented", r.AH());
+        machine_.LogOnce(line);
+        break;
+    }
+    }
+    return HandlerResult::Answered;
 }
 
 }  // namespace pc

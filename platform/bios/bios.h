@@ -1,21 +1,22 @@
 #pragma once
-// The PC BIOS: video (INT 10h, text memory at B800h/B000h), keyboard (INT 09h, INT 16h), timer
-// (INT 08h -> INT 1Ch), printer 0 (INT 17h), the speaker on ports 42h/43h/61h, the BIOS data
-// area. Its handlers sit at the end of every chain. Knows nothing of DOS.
+// The PC BIOS: video (INT 10h), keyboard (INT 09h, INT 16h), timer (INT 08h -> INT 1Ch, INT 1Ah),
+// the speaker on ports 42h/43h/61h, the BIOS data area. Its handlers sit at the end of every
+// chain, at addresses in the ROM segment. Knows nothing of DOS; the devices live in their own
+// files and this class wires them to the vectors and the host.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/bios/keyboard.h"
+#include "platform/bios/speaker.h"
+#include "platform/bios/video.h"
 #include "platform/machine.h"
 
 namespace pc {
 
 // Where the BIOS entry points live, like a ROM at F000h.
 constexpr uint16_t BiosSegment = 0xF000;
-constexpr uint16_t VideoSegmentColour = 0xB800;
-constexpr uint16_t VideoSegmentMono = 0xB000;
 
 class Bios {
 public:
@@ -33,13 +34,29 @@ public:
     // INT 08h: the tick count and the midnight flag, then INT 1Ch.
     void DeliverTick();
 
-    uint16_t VideoSegment() const;
-    // The 80x25 text screen of page 0: characters (code page 437 bytes) and attributes.
-    std::vector<std::string> ScreenText() const;
-    std::vector<std::vector<uint8_t>> ScreenAttributes() const;
+    Video& video() { return video_; }
+    const Video& video() const { return video_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Speaker& speaker() { return speaker_; }
+    const Speaker& speaker() const { return speaker_; }
+
+    uint16_t VideoSegment() const { return video_.Segment(); }
+    // The 25 text rows of the active page: characters (code page 437 bytes) and attributes.
+    std::vector<std::string> ScreenText() const { return video_.ScreenText(); }
+    std::vector<std::vector<uint8_t>> ScreenAttributes() const { return video_.ScreenAttributes(); }
+    CursorState Cursor() const { return video_.Cursor(video_.ActivePage()); }
+    const std::vector<SpeakerEvent>& SpeakerLog() const { return speaker_.Log(); }
 
 private:
+    void BindVector(uint8_t vector, HostHandler handler);
+    HandlerResult TimerInterrupt();
+    HandlerResult TimeOfDay(Regs& regs);
+    void StoreTickCount();
+
     Machine& machine_;
+    Speaker speaker_;
+    Video video_;
+    Keyboard keyboard_;
 };
 
 }  // namespace pc

@@ -85,6 +85,8 @@ public:
     void Tick(int count = 1);
 
     std::vector<std::string> Screen() { return machine().bios().ScreenText(); }
+    std::vector<std::vector<uint8_t>> ScreenAttributes() { return machine().bios().ScreenAttributes(); }
+    const std::vector<pc::SpeakerEvent>& SpeakerLog() { return machine().bios().SpeakerLog(); }
     std::string Stdout() const { return stdout_.text; }
 
     std::vector<pc::dos::BlockInfo> Chain();
