@@ -1,0 +1,42 @@
+#pragma once
+// Byte and text helpers of the monitor's own code: freestanding stand-ins for memcpy, memset,
+// memcmp and strlen over fixed buffers. Touch nothing but their arguments.
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace ku::monitor {
+
+inline void CopyBytes(void* to, const void* from, uint16_t size) {
+    auto* out = static_cast<uint8_t*>(to);
+    const auto* in = static_cast<const uint8_t*>(from);
+    for (uint16_t i = 0; i < size; ++i) out[i] = in[i];
+}
+
+inline void FillBytes(void* to, uint8_t value, uint16_t size) {
+    auto* out = static_cast<uint8_t*>(to);
+    for (uint16_t i = 0; i < size; ++i) out[i] = value;
+}
+
+inline bool EqualBytes(const void* a, const void* b, uint16_t size) {
+    const auto* x = static_cast<const uint8_t*>(a);
+    const auto* y = static_cast<const uint8_t*>(b);
+    for (uint16_t i = 0; i < size; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+// Length of a NUL-terminated text, looking at no more than `limit` bytes.
+inline uint16_t TextLength(const char* text, uint16_t limit) {
+    uint16_t n = 0;
+    while (n < limit && text[n] != 0) ++n;
+    return n;
+}
+
+// Letters a to z become A to Z; no other byte changes.
+inline void UpperCase(char* text, uint16_t size) {
+    for (uint16_t i = 0; i < size; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
+}
+
+}  // namespace ku::monitor

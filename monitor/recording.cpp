@@ -1,0 +1,225 @@
+// Recording of file accesses: the DOS and multiplex handlers and RecordAccess, which asks DOS
+// for the canonical name, the drive, the directory, the time and the calling program, and stores
+// the access in the table.
+
+#include "monitor/bytes.h"
+#include "monitor/directory_table.h"
+#include "monitor/monitor.h"
+#include "monitor/path_split.h"
+
+namespace ku::monitor {
+
+namespace {
+constexpr uint16_t PspEnvironment = 0x2C;
+constexpr uint16_t BlockOwner = 1;
+constexpr uint16_t BlockSize = 3;
+// DOS keeps an environment within 32 KB.
+constexpr uint16_t EnvironmentLimit = 0x8000;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+uint16_t OwnerOfBlockAt(uint16_t segment) { return pc::Read16(pc::FarPtr(uint16_t(segment - 1), BlockOwner)); }
+}  // namespace
+
+// Every DOS call passes here. Unwatched calls cost the function test and the InDOS read.
+pc::HandlerResult Monitor::OnDos(void* self, pc::Regs& regs) {
+    auto* me = static_cast<Monitor*>(self);
+    WatchedCall call;
+    // A watched call while a recording runs (a DOS call made from inside it, or an interrupt-
+    // driven program calling DOS meanwhile) goes on unrecorded, leaving the work state alone.
+    if (ClassifyDosCall(regs, call) && !me->recording_) me->RecordAccess(call);
+    // The call DOS is about to take is the outermost one when InDOS is still 0: while it runs
+    // InDOS is 1, and a removal may use DOS then only if it is a console function.
+    if (pc::Read8(me->in_dos_) == 0) me->outer_function_ = regs.AH();
+    return pc::HandlerResult::PassOn;
+}
+
+pc::HandlerResult Monitor::OnMultiplex(void* self, pc::Regs& regs) {
+    auto* me = static_cast<Monitor*>(self);
+    if (regs.AX == resident::ProbeFunction) {
+        // Answered with registers alone, so a probe is served even when it arrives while the
+        // monitor already runs on its private stack.
+        char given[8];
+        char own[8];
+        pc::ReadBlock(pc::FarPtr(regs.DS, regs.SI), given, sizeof given);
+        pc::ReadBlock(me->header_ + uint16_t(offsetof(ResidentHeader, Signature)), own, sizeof own);
+        if (EqualBytes(given, own, sizeof own)) {
+            regs.AX = resident::ProbeAnswer;
+            regs.ES = me->header_.Segment;
+            regs.DI = me->header_.Offset;
+            return pc::HandlerResult::Answered;
+        }
+        regs.CX = uint16_t(regs.CX + 1);
+        return pc::HandlerResult::PassOn;
+    }
+    // The internal open is recorded on the private stack. A nested one (raised by a DOS service
+    // that the recording itself called) would reuse that stack, so it goes on unrecorded.
+    if (regs.AX == resident::InternalOpenFunction && !me->on_private_stack_ && !me->recording_) {
+        me->on_private_stack_ = true;
+        me->RecordAccess(ClassifyInternalOpen(regs));
+        me->on_private_stack_ = false;
+    }
+    return pc::HandlerResult::PassOn;
+}
+
+// DOS may be asked on the multiplex route only when no DOS call is in progress, or when the one
+// in progress is a console function, which DOS lets resident programs interrupt with calls above
+// 0Ch (the rule of INT 28h), and no critical error is being handled. The INT 21h route is always
+// free: the monitor asks DOS at the very moment its caller does.
+bool Monitor::DosIsFree() const {
+    uint8_t in_dos = pc::Read8(in_dos_);
+    uint8_t critical = pc::Read8(pc::FarPtr(in_dos_.Segment, uint16_t(in_dos_.Offset - 1)));
+    if (critical != 0) return false;
+    return in_dos == 0 || (in_dos == 1 && IsConsoleFunction(outer_function_));
+}
+
+void Monitor::RecordAccess(WatchedCall call) {
+    // An extended FCB has its standard part 7 bytes further on.
+    if (call.Fcb && pc::Read8(call.Name) == 0xFF) call.Name = call.Name + 7;
+    route_ = call.Route;
+    pc::EnableInterrupts();
+    if (HeaderWord(offsetof(ResidentHeader, ViewerLock)) != 0) return;
+
+    recording_ = true;
+    SetHeaderWord(offsetof(ResidentHeader, MonitorBusy), 1);
+    Record(call, call.Route == AccessRoute::Dos || DosIsFree());
+    SetHeaderWord(offsetof(ResidentHeader, MonitorBusy), 0);
+    recording_ = false;
+}
+
+void Monitor::Record(const WatchedCall& call, bool dos_free) {
+    // The canonical name; the raw bytes for FCBs, the multiplex route and when DOS refuses.
+    bool canonical = call.Route == AccessRoute::Dos && !call.Fcb && CanonicalName(call.Name);
+    if (!canonical) pc::ReadBlock(call.Name, path_, 80);
+    if (call.Fcb) fcb_drive_ = FcbToText(path_);
+
+    uint8_t flags = AccessFlagsOf(call);
+    path_[80] = 0;
+    UpperCase(path_, 80);
+    uint16_t length = TextLength(path_, 80);
+    if (length == 0) return;
+
+    SplitResult split = SplitPath(path_, length, template_);
+    if (!split.DriveGiven) {
+        uint16_t letter = call.Fcb && fcb_drive_ != 0 ? uint16_t('A' + fcb_drive_ - 1)
+                                                      : uint16_t('A' + DefaultDrive(dos_free));
+        template_.Drive = char(letter > 'Z' ? 'Z' : letter);
+    }
+    if (!split.DirectoryGiven) {
+        char answer[65];
+        uint8_t drive_number = uint8_t(template_.Drive - 'A' + 1);
+        if (!dos_free || !CurrentDirectory(drive_number, answer)) answer[0] = 0;
+        DirectoryFromCurrent(answer, template_.Directory);
+    }
+    StampTime(dos_free);
+
+    FillBytes(template_.ProgramName, 0, sizeof template_.ProgramName);
+    if (FindProgramName()) {
+        ProgramNameFromPath(path_, template_.ProgramName);
+        ExclusionList exclusions;
+        pc::ReadBlock(header_ + uint16_t(offsetof(ResidentHeader, Exclusions)), &exclusions, sizeof exclusions);
+        if (IsExcluded(template_.ProgramName, exclusions)) return;
+    }
+    if (HeaderWord(offsetof(ResidentHeader, DiagnosticMode)) != 0) {
+        InterruptCodeText code = CodeTextOf(call);
+        CopyBytes(template_.ProgramName, &code, sizeof code);
+    }
+    StoreAccess(header_, template_, flags);
+}
+
+// Function 60h into the PathBuffer; false when DOS reports an error.
+bool Monitor::CanonicalName(pc::FarPtr name) {
+    pc::Regs r;
+    r.AX = 0x6000;
+    r.DS = name.Segment;
+    r.SI = name.Offset;
+    r.ES = path_buffer_.Segment;
+    r.DI = path_buffer_.Offset;
+    pc::Interrupt(0x21, r);
+    if (r.CF()) return false;
+    pc::ReadBlock(path_buffer_, path_, 81);
+    return true;
+}
+
+// 0 for A:. When DOS must not be asked, the drive DOS last reported.
+uint8_t Monitor::DefaultDrive(bool dos_free) {
+    if (!dos_free) return known_drive_;
+    pc::Regs r;
+    r.AX = 0x1900;
+    pc::Interrupt(0x21, r);
+    known_drive_ = r.AL();
+    return known_drive_;
+}
+
+// Function 47h for drive `drive_number` (1 = A:); false when DOS reports an error.
+bool Monitor::CurrentDirectory(uint8_t drive_number, char (&answer)[65]) {
+    pc::Regs r;
+    r.AX = 0x4700;
+    r.SetDL(drive_number);
+    r.DS = path_buffer_.Segment;
+    r.SI = path_buffer_.Offset;
+    pc::Interrupt(0x21, r);
+    if (r.CF()) return false;
+    pc::ReadBlock(path_buffer_, answer, 64);
+    answer[64] = 0;
+    return true;
+}
+
+// Month, day, hour and minute of the template. When DOS must not be asked, the time comes from
+// the BIOS tick count (ticks since midnight, 1,573,040 a day) and the date is the one DOS last
+// reported.
+void Monitor::StampTime(bool dos_free) {
+    if (dos_free) {
+        pc::Regs date;
+        date.AX = 0x2A00;
+        pc::Interrupt(0x21, date);
+        known_month_ = date.DH();
+        known_day_ = date.DL();
+        pc::Regs time;
+        time.AX = 0x2C00;
+        pc::Interrupt(0x21, time);
+        template_.AccessHour = time.CH();
+        template_.AccessMinute = time.CL();
+    } else {
+        uint32_t ticks = uint32_t(pc::Read16(pc::FarPtr(pc::bda::Segment, pc::bda::TickCount))) |
+                         (uint32_t(pc::Read16(pc::FarPtr(pc::bda::Segment, pc::bda::TickCount + 2))) << 16);
+        if (ticks >= 1573040) ticks = 1573039;
+        uint32_t minutes = ticks * 1440 / 1573040;
+        template_.AccessHour = uint8_t(minutes / 60);
+        template_.AccessMinute = uint8_t(minutes % 60);
+    }
+    template_.AccessMonth = known_month_;
+    template_.AccessDay = known_day_;
+}
+
+// The path of the program that made the call, from its PSP, the memory block headers and its
+// environment, into path_. Function 51h is asked on every route: DOS 3 and later answer it
+// without switching to an internal stack, so it is safe even while DOS is busy.
+bool Monitor::FindProgramName() {
+    pc::Regs r;
+    r.AX = 0x5100;
+    pc::Interrupt(0x21, r);
+    uint16_t psp = r.BX;
+    if (psp == 0 || OwnerOfBlockAt(psp) != psp) return false;
+    uint16_t environment = pc::Read16(pc::FarPtr(psp, PspEnvironment));
+    if (environment == 0 || OwnerOfBlockAt(environment) != psp) return false;
+
+    // Skip the strings up to the empty one, within the environment's own block.
+    uint32_t block_bytes = uint32_t(pc::Read16(pc::FarPtr(uint16_t(environment - 1), BlockSize))) * 16;
+    uint16_t limit = uint16_t(block_bytes < EnvironmentLimit ? block_bytes : EnvironmentLimit);
+    uint16_t at = 0;
+    while (at < limit && pc::Read8(pc::FarPtr(environment, at)) != 0) {
+        while (at < limit && pc::Read8(pc::FarPtr(environment, at)) != 0) ++at;
+        ++at;
+    }
+    if (uint32_t(at) + 3 >= limit) return false;
+    uint16_t count = pc::Read16(pc::FarPtr(environment, uint16_t(at + 1)));
+    if (count < 1 || count >= 10) return false;
+    pc::FarPtr path(environment, uint16_t(at + 3));
+    if (!IsLetter(char(pc::Read8(path)))) return false;
+    pc::ReadBlock(path, path_, 81);
+    path_[80] = 0;
+    return true;
+}
+
+}  // namespace ku::monitor
