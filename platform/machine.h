@@ -32,6 +32,7 @@ struct KeyEvent {
     uint8_t Char = 0;
     uint8_t Scan = 0;
     uint8_t Shift = 0;
+    bool operator==(const KeyEvent&) const = default;
 };
 
 // Where keys and ticks come from. A program waiting for a key calls WaitForInput, which must

@@ -13,7 +13,7 @@ uint8_t Bcd(uint32_t value) { return uint8_t((value / 10 % 10) << 4 | value % 10
 }  // namespace
 
 Bios::Bios(Machine& machine)
-    : machine_(machine), speaker_(machine), video_(machine, speaker_), keyboard_(machine) {}
+    : machine_(machine), speaker_(machine), video_(machine, speaker_), keyboard_(machine), printer_(machine) {}
 
 Bios::~Bios() = default;
 
@@ -28,6 +28,7 @@ void Bios::Install() {
     video_.SetMode(machine_.config().Mono ? 7 : 3);
     keyboard_.Install();
     speaker_.Install();
+    printer_.Install();
     StoreTickCount();
     machine_.memory.Write8(Bda(bda::MidnightFlag), 0);
 
@@ -35,7 +36,7 @@ void Bios::Install() {
     BindVector(0x09, [this](Regs& r) { return keyboard_.HardwareInterrupt(r); });
     BindVector(0x10, [this](Regs& r) { return video_.Service(r); });
     BindVector(0x16, [this](Regs& r) { return keyboard_.Service(r); });
-    BindVector(0x17, [](Regs&) { return HandlerResult::Answered; });
+    BindVector(0x17, [this](Regs& r) { return printer_.Service(r); });
     BindVector(0x1A, [this](Regs& r) { return TimeOfDay(r); });
     // The user timer hook: the default handler only returns.
     BindVector(0x1C, [](Regs&) { return HandlerResult::Answered; });

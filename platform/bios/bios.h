@@ -1,6 +1,6 @@
 #pragma once
 // The PC BIOS: video (INT 10h), keyboard (INT 09h, INT 16h), timer (INT 08h -> INT 1Ch, INT 1Ah),
-// the speaker on ports 42h/43h/61h, the BIOS data area. Its handlers sit at the end of every
+// printer 0 (INT 17h), the speaker on ports 42h/43h/61h, the BIOS data area. Its handlers sit at the end of every
 // chain, at addresses in the ROM segment. Knows nothing of DOS; the devices live in their own
 // files and this class wires them to the vectors and the host.
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bios/keyboard.h"
+#include "platform/bios/printer.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
 #include "platform/machine.h"
@@ -37,6 +38,7 @@ public:
     Video& video() { return video_; }
     const Video& video() const { return video_; }
     Keyboard& keyboard() { return keyboard_; }
+    Printer& printer() { return printer_; }
     Speaker& speaker() { return speaker_; }
     const Speaker& speaker() const { return speaker_; }
 
@@ -57,6 +59,7 @@ private:
     Speaker speaker_;
     Video video_;
     Keyboard keyboard_;
+    Printer printer_;
 };
 
 }  // namespace pc

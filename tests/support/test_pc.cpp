@@ -16,18 +16,9 @@ std::optional<pc::dos::ProgramFiles::Found> MemoryProgramFiles::ReadProgramFile(
     return Found{it->first, it->second};
 }
 
-void QueuedInput::WaitForInput(pc::Machine& machine) {
-    if (items_.empty()) throw pc::PowerOff(99, "the key script is spent");
-    Item item = items_.front();
-    items_.pop_front();
-    if (auto* key = std::get_if<pc::KeyEvent>(&item)) {
-        machine.PressKey(*key);
-    } else {
-        for (int i = 0; i < std::get<Ticks>(item).Count; ++i) machine.TimerTick();
-    }
+TestPc::TestPc(TestPcOptions options) : options_(options) {
+    input_.SetScreenCallback([this](pc::Machine& m) { snapshots_.push_back(m.bios().ScreenText()); });
 }
-
-TestPc::TestPc(TestPcOptions options) : options_(options) {}
 
 pc::Machine& TestPc::machine() {
     if (!machine_) {
@@ -40,6 +31,7 @@ pc::Machine& TestPc::machine() {
         machine_->dos().SetProgramFiles(&files_);
         machine_->SetEventSource(&input_);
         machine_->SetConsoleMirror(&stdout_);
+        machine_->bios().printer().SetSink(&printer_);
     }
     return *machine_;
 }
@@ -54,7 +46,16 @@ std::optional<uint16_t> TestPc::Run(const std::string& path, const std::string& 
 }
 
 void TestPc::Type(const std::string& text) {
-    for (char c : text) Key(uint8_t(c));
+    for (char c : text) {
+        std::optional<pc::KeyEvent> key = pc::keys::FromChar(char32_t(uint8_t(c)));
+        input_.Add(key ? *key : pc::KeyEvent{uint8_t(c), 0, 0});
+    }
+}
+
+void TestPc::Keys(const std::string& script) {
+    pc::KeyScript parsed = pc::ParseKeyScript(script);
+    if (!parsed.Ok()) throw std::invalid_argument(parsed.Error->Message);
+    input_.Add(parsed.Items);
 }
 
 void TestPc::Tick(int count) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/bios/bios.h"
+#include "platform/bios/key_script.h"
+#include "platform/bios/script_input.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
@@ -37,23 +39,6 @@ private:
     std::map<std::string, std::string> files_;
 };
 
-// What a program waiting for input gets: keys and ticks, in order. When the queue is spent the
-// run ends with PowerOff(99), as kupc does.
-class QueuedInput : public pc::EventSource {
-public:
-    struct Ticks {
-        int Count;
-    };
-    using Item = std::variant<pc::KeyEvent, Ticks>;
-
-    void Add(Item item) { items_.push_back(item); }
-    void WaitForInput(pc::Machine& machine) override;
-    bool Empty() const { return items_.empty(); }
-
-private:
-    std::deque<Item> items_;
-};
-
 class StringSink : public pc::TextSink {
 public:
     void Write(std::string_view bytes) override { text.append(bytes); }
@@ -77,16 +62,29 @@ public:
     std::optional<uint16_t> Run(const std::string& path, const std::string& tail = "");
     pc::dos::DosError last_error() const { return last_error_; }
 
-    // Keys for programs that read the keyboard.
+    // Input for programs that wait for the keyboard, handed over in order whenever one waits;
+    // when it is spent the run ends with PowerOff(99), as kupc does.
     void Key(uint8_t ch, uint8_t scan = 0, uint8_t shift = 0) { input_.Add(pc::KeyEvent{ch, scan, shift}); }
+    // Plain characters with the scan codes of a US keyboard.
     void Type(const std::string& text);
-    void QueueTicks(int count) { input_.Add(QueuedInput::Ticks{count}); }
+    void QueueTicks(int count) { input_.Add(pc::ScriptTicks{uint32_t(count)}); }
+    // A key script (`dir{Enter}{Alt+F}{Tick 5}{Screen}`); throws std::invalid_argument with the
+    // parser's message when it is not one. Each {Screen} adds a snapshot to Snapshots().
+    void Keys(const std::string& script);
+    const std::vector<std::vector<std::string>>& Snapshots() const { return snapshots_; }
+    bool InputSpent() const { return input_.Empty(); }
     // Ticks now, as if the PC idled at the prompt.
     void Tick(int count = 1);
 
     std::vector<std::string> Screen() { return machine().bios().ScreenText(); }
     std::vector<std::vector<uint8_t>> ScreenAttributes() { return machine().bios().ScreenAttributes(); }
     const std::vector<pc::SpeakerEvent>& SpeakerLog() { return machine().bios().SpeakerLog(); }
+
+    // What printer 0 printed, and its fault script.
+    std::string Printer() const { return printer_.text; }
+    void SetPrinterFaults(std::vector<pc::PrinterFault> faults) { machine().bios().printer().SetFaults(std::move(faults)); }
+    void AddPrinterFault(const pc::PrinterFault& fault) { machine().bios().printer().AddFault(fault); }
+    void ClearPrinterFault() { machine().bios().printer().ClearFault(); }
     std::string Stdout() const { return stdout_.text; }
 
     std::vector<pc::dos::BlockInfo> Chain();
@@ -95,8 +93,10 @@ private:
     TestPcOptions options_;
     pc::ProgramRegistry programs_;
     MemoryProgramFiles files_;
-    QueuedInput input_;
+    pc::ScriptInput input_;
+    std::vector<std::vector<std::string>> snapshots_;
     StringSink stdout_;
+    StringSink printer_;
     std::optional<pc::Machine> machine_;
     pc::dos::DosError last_error_ = pc::dos::DosError::None;
 };

@@ -1,0 +1,174 @@
+#include "platform/bios/key_script.h"
+
+#include <charconv>
+
+#include "platform/bios/cp437.h"
+#include "platform/layouts.h"
+
+namespace pc {
+
+namespace keys {
+
+namespace {
+constexpr uint8_t Shift = keyboard_status::LeftShift;
+constexpr uint8_t Ctrl = keyboard_status::Ctrl;
+constexpr uint8_t Alt = keyboard_status::Alt;
+
+// Scan codes of the US keyboard's letter keys, A to Z (IBM PC keyboard, scan code set 1).
+constexpr uint8_t LetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+// The keys that type the ASCII punctuation: unshifted and shifted character on one key.
+struct PunctuationKey {
+    char Plain;
+    char Shifted;
+    uint8_t Scan;
+};
+constexpr PunctuationKey Punctuation[] = {
+    {'1', '!', 0x02}, {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05}, {'5', '%', 0x06}, {'6', '^', 0x07},
+    {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A}, {'0', ')', 0x0B}, {'-', '_', 0x0C}, {'=', '+', 0x0D},
+    {'[', '{', 0x1A}, {']', '}', 0x1B}, {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29}, {'\\', '|', 0x2B},
+    {',', '<', 0x33}, {'.', '>', 0x34}, {'/', '?', 0x35}, {' ', ' ', 0x39},
+};
+
+std::vector<NamedKey> BuildTable() {
+    std::vector<NamedKey> table = {
+        {"Enter", {0x0D, 0x1C, 0}},     {"Esc", {0x1B, 0x01, 0}},        {"Tab", {0x09, 0x0F, 0}},
+        {"Shift+Tab", {0x00, 0x0F, Shift}}, {"Backspace", {0x08, 0x0E, 0}}, {"Ctrl+Backspace", {0x7F, 0x0E, Ctrl}},
+        {"Space", {0x20, 0x39, 0}},     {"Up", {0x00, 0x48, 0}},         {"Down", {0x00, 0x50, 0}},
+        {"Left", {0x00, 0x4B, 0}},      {"Right", {0x00, 0x4D, 0}},      {"Home", {0x00, 0x47, 0}},
+        {"End", {0x00, 0x4F, 0}},       {"PgUp", {0x00, 0x49, 0}},       {"PgDn", {0x00, 0x51, 0}},
+        {"Ins", {0x00, 0x52, 0}},       {"Del", {0x00, 0x53, 0}},        {"Ctrl+Home", {0x00, 0x77, Ctrl}},
+        {"Ctrl+End", {0x00, 0x75, Ctrl}}, {"Ctrl+PgUp", {0x00, 0x84, Ctrl}}, {"Ctrl+PgDn", {0x00, 0x76, Ctrl}},
+        {"Ctrl+Left", {0x00, 0x73, Ctrl}}, {"Ctrl+Right", {0x00, 0x74, Ctrl}},
+    };
+    for (uint8_t i = 0; i < 10; ++i) table.push_back({"F" + std::to_string(i + 1), {0x00, uint8_t(0x3B + i), 0}});
+    for (uint8_t i = 0; i < 26; ++i) {
+        table.push_back({std::string("Alt+") + char('A' + i), {0x00, LetterScan[i], Alt}});
+        table.push_back({std::string("Ctrl+") + char('A' + i), {uint8_t(i + 1), LetterScan[i], Ctrl}});
+    }
+    // Alt with the top-row digits: 78h for 1 up to 80h for 9, then 81h for 0.
+    for (uint8_t i = 0; i < 10; ++i)
+        table.push_back({std::string("Alt+") + char('0' + i), {0x00, uint8_t(i == 0 ? 0x81 : 0x77 + i), Alt}});
+    return table;
+}
+}  // namespace
+
+const std::vector<NamedKey>& All() {
+    static const std::vector<NamedKey> table = BuildTable();
+    return table;
+}
+
+std::optional<KeyEvent> Named(std::string_view name) {
+    for (const NamedKey& key : All())
+        if (key.Name == name) return key.Key;
+    return std::nullopt;
+}
+
+std::optional<KeyEvent> FromChar(char32_t c) {
+    if (c >= 'a' && c <= 'z') return KeyEvent{uint8_t(c), LetterScan[c - 'a'], 0};
+    if (c >= 'A' && c <= 'Z') return KeyEvent{uint8_t(c), LetterScan[c - 'A'], Shift};
+    if (c == '\n' || c == '\r') return Named("Enter");
+    if (c == '\t') return Named("Tab");
+    for (const PunctuationKey& key : Punctuation) {
+        if (c == char32_t(key.Plain)) return KeyEvent{uint8_t(c), key.Scan, 0};
+        if (c == char32_t(key.Shifted)) return KeyEvent{uint8_t(c), key.Scan, Shift};
+    }
+    if (c >= 0x80) {
+        if (std::optional<uint8_t> byte = cp437::FromUnicode(c); byte && *byte >= 0x80) return KeyEvent{*byte, 0, 0};
+    }
+    return std::nullopt;
+}
+
+}  // namespace keys
+
+namespace {
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (uint8_t(c) < 0x20) {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(hex[uint8_t(c) >> 4]);
+            out.push_back(hex[uint8_t(c) & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// The item written between braces; false with `error` set when it is none.
+bool ParseBraced(std::string_view name, std::vector<ScriptItem>& items, std::string& error) {
+    if (name == "Screen") {
+        items.push_back(ScriptScreen{});
+        return true;
+    }
+    if (name == "HotKey") {
+        items.push_back(keys::HotKeyPress);
+        items.push_back(keys::HotKeyRelease);
+        return true;
+    }
+    if (name == "Tick") {
+        items.push_back(ScriptTicks{1});
+        return true;
+    }
+    if (name.starts_with("Tick ")) {
+        std::string_view number = name.substr(5);
+        uint32_t count = 0;
+        auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), count);
+        if (number.empty() || result != std::errc() || end != number.data() + number.size()) {
+            error = "{" + Printable(name) + "}: the tick count must be a whole number";
+            return false;
+        }
+        items.push_back(ScriptTicks{count});
+        return true;
+    }
+    if (std::optional<KeyEvent> key = keys::Named(name)) {
+        items.push_back(*key);
+        return true;
+    }
+    error = "unknown key name {" + Printable(name) + "}";
+    return false;
+}
+
+}  // namespace
+
+KeyScript ParseKeyScript(std::string_view text) {
+    KeyScript script;
+    auto fail = [&](size_t offset, std::string message) {
+        script.Items.clear();
+        script.Error = KeyScriptError{offset, message + " at offset " + std::to_string(offset)};
+        return script;
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t start = at;
+        char c = text[at];
+        if (c == '{' && at + 1 < text.size() && text[at + 1] == '{') {
+            script.Items.push_back(*keys::FromChar('{'));
+            at += 2;
+        } else if (c == '}') {
+            if (at + 1 >= text.size() || text[at + 1] != '}') return fail(start, "a lone } (write }} for the character)");
+            script.Items.push_back(*keys::FromChar('}'));
+            at += 2;
+        } else if (c == '{') {
+            size_t close = text.find('}', at + 1);
+            if (close == std::string_view::npos) return fail(start, "{ without its closing }");
+            std::string error;
+            if (!ParseBraced(text.substr(at + 1, close - at - 1), script.Items, error)) return fail(start, error);
+            at = close + 1;
+        } else if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            ++at;  // CR LF is one line end
+        } else {
+            std::optional<char32_t> ch = cp437::DecodeUtf8(text, at);
+            std::optional<KeyEvent> key = ch ? keys::FromChar(*ch) : std::nullopt;
+            if (!key) return fail(start, "a character no key types (\"" + Printable(text.substr(start, at - start)) + "\")");
+            script.Items.push_back(*key);
+        }
+    }
+    return script;
+}
+
+}  // namespace pc

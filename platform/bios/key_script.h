@@ -1,0 +1,66 @@
+#pragma once
+// Key scripts: text such as `dir{Enter}{Alt+F}{Tick 5}{Screen}{HotKey}` turned into the key
+// events of a US PC keyboard, timer ticks and screen snapshots, for headless runs and tests.
+// Also the table of named keys, shared with the terminal's key decoder. Owns no machine state.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace keys {
+
+struct NamedKey {
+    std::string Name;  // as written between braces, e.g. "F1", "Alt+X", "Ctrl+PgUp"
+    KeyEvent Key;
+};
+
+// The key called `name` (case as written), without the braces. {HotKey} is two events and is
+// not in this table: see HotKeyPress and HotKeyRelease.
+std::optional<KeyEvent> Named(std::string_view name);
+// Every named key, for decoders that map terminal input onto the same codes.
+const std::vector<NamedKey>& All();
+// A typed character: its character code, the US keyboard's scan code and Shift where the key
+// needs it. Characters of code page 437 beyond ASCII come as if typed with Alt and the keypad
+// (scan code 0).
+std::optional<KeyEvent> FromChar(char32_t c);
+
+// The monitor's hot key: Ctrl, left Shift and right Shift held (a pure shift change, no
+// character and no scan code), then all released.
+constexpr KeyEvent HotKeyPress{0, 0, 0x07};
+constexpr KeyEvent HotKeyRelease{0, 0, 0x00};
+
+}  // namespace keys
+
+struct ScriptTicks {
+    uint32_t Count = 1;
+    bool operator==(const ScriptTicks&) const = default;
+};
+struct ScriptScreen {
+    bool operator==(const ScriptScreen&) const = default;
+};
+using ScriptItem = std::variant<KeyEvent, ScriptTicks, ScriptScreen>;
+
+struct KeyScriptError {
+    size_t Offset = 0;  // byte offset in the script text where the bad item starts
+    std::string Message;
+};
+
+struct KeyScript {
+    std::vector<ScriptItem> Items;
+    std::optional<KeyScriptError> Error;  // set when the text is not a valid script
+    bool Ok() const { return !Error; }
+};
+
+// Parses a script. Plain characters are typed keys (a line end is Enter, a tab is Tab); `{Name}`
+// is a named key, `{Tick N}` N timer ticks ({Tick} one), `{Screen}` a snapshot of the screen,
+// `{HotKey}` the hot key press and release; `{{` and `}}` type a brace.
+KeyScript ParseKeyScript(std::string_view text);
+
+}  // namespace pc

@@ -1,0 +1,31 @@
+#include "platform/bios/script_input.h"
+
+namespace pc {
+
+void ScriptInput::WaitForInput(Machine& machine) {
+    for (;;) {
+        if (items_.empty()) throw PowerOff(99, "the key script is spent");
+        ScriptItem item = items_.front();
+        items_.pop_front();
+        if (std::holds_alternative<ScriptScreen>(item)) {
+            if (on_screen_) on_screen_(machine);
+            continue;
+        }
+        if (const KeyEvent* key = std::get_if<KeyEvent>(&item)) {
+            machine.PressKey(*key);
+            return;
+        }
+        uint32_t count = std::get<ScriptTicks>(item).Count;
+        for (uint32_t i = 0; i < count; ++i) machine.TimerTick();
+        if (count > 0) return;
+    }
+}
+
+void ScriptInput::ShowPendingScreens(Machine& machine) {
+    while (!items_.empty() && std::holds_alternative<ScriptScreen>(items_.front())) {
+        items_.pop_front();
+        if (on_screen_) on_screen_(machine);
+    }
+}
+
+}  // namespace pc

@@ -1,0 +1,40 @@
+#pragma once
+// The event source of headless runs and tests: the items of a key script, handed to the PC one
+// at a time whenever a program waits for input. Owns the queue of items; touches the PC only
+// through Machine::PressKey, Machine::TimerTick and the screen callback.
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/bios/key_script.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+class ScriptInput : public EventSource {
+public:
+    using ScreenCallback = std::function<void(Machine&)>;
+
+    void Add(const ScriptItem& item) { items_.push_back(item); }
+    void Add(const std::vector<ScriptItem>& items) { items_.insert(items_.end(), items.begin(), items.end()); }
+    // Called for each {Screen} item, with the screen as the waiting program left it.
+    void SetScreenCallback(ScreenCallback callback) { on_screen_ = std::move(callback); }
+
+    bool Empty() const { return items_.empty(); }
+    size_t Pending() const { return items_.size(); }
+
+    // Delivers the next key (one INT 09h) or the next run of ticks; {Screen} items on the way
+    // are shown and passed. A spent script ends the run: PowerOff with exit code 99.
+    void WaitForInput(Machine& machine) override;
+    // Shows the {Screen} items at the front of the queue: for the end of a run, when the last
+    // program left without waiting again.
+    void ShowPendingScreens(Machine& machine);
+
+private:
+    std::deque<ScriptItem> items_;
+    ScreenCallback on_screen_;
+};
+
+}  // namespace pc

@@ -1,0 +1,174 @@
+// Key scripts, the event source that plays them, and the code page 437 table.
+#include <gtest/gtest.h>
+
+#include "platform/bios/cp437.h"
+#include "platform/bios/key_script.h"
+#include "platform/bios/script_input.h"
+#include "tests/support/test_pc.h"
+
+namespace {
+
+using pc::KeyEvent;
+using pc::ScriptItem;
+
+std::string Describe(const ScriptItem& item) {
+    char text[48];
+    if (const KeyEvent* k = std::get_if<KeyEvent>(&item)) {
+        std::snprintf(text, sizeof text, "key %02X/%02X/%02X", k->Char, k->Scan, k->Shift);
+    } else if (const pc::ScriptTicks* t = std::get_if<pc::ScriptTicks>(&item)) {
+        std::snprintf(text, sizeof text, "ticks %u", t->Count);
+    } else {
+        std::snprintf(text, sizeof text, "screen");
+    }
+    return text;
+}
+
+std::string Describe(const std::vector<ScriptItem>& items) {
+    std::string out;
+    for (const ScriptItem& item : items) out += (out.empty() ? "" : ", ") + Describe(item);
+    return out;
+}
+
+struct ScriptCase {
+    const char* script;
+    const char* items;
+};
+
+TEST(KeyScript, ParsesKeysTicksScreensAndBraces) {
+    const ScriptCase cases[] = {
+        {"aZ1!", "key 61/1E/00, key 5A/2C/02, key 31/02/00, key 21/02/02"},
+        {" -_/?", "key 20/39/00, key 2D/0C/00, key 5F/0C/02, key 2F/35/00, key 3F/35/02"},
+        {"{Enter}{Esc}{Tab}{Shift+Tab}", "key 0D/1C/00, key 1B/01/00, key 09/0F/00, key 00/0F/02"},
+        {"{Backspace}{Ctrl+Backspace}", "key 08/0E/00, key 7F/0E/04"},
+        {"{Up}{Down}{Left}{Right}", "key 00/48/00, key 00/50/00, key 00/4B/00, key 00/4D/00"},
+        {"{Home}{End}{PgUp}{PgDn}{Ins}{Del}", "key 00/47/00, key 00/4F/00, key 00/49/00, key 00/51/00, key 00/52/00, key 00/53/00"},
+        {"{F1}{F10}", "key 00/3B/00, key 00/44/00"},
+        {"{Alt+A}{Alt+Z}{Alt+1}{Alt+9}{Alt+0}", "key 00/1E/08, key 00/2C/08, key 00/78/08, key 00/80/08, key 00/81/08"},
+        {"{Ctrl+Home}{Ctrl+End}{Ctrl+PgUp}{Ctrl+PgDn}", "key 00/77/04, key 00/75/04, key 00/84/04, key 00/76/04"},
+        {"{Ctrl+Left}{Ctrl+Right}{Ctrl+C}", "key 00/73/04, key 00/74/04, key 03/2E/04"},
+        {"{HotKey}", "key 00/00/07, key 00/00/00"},
+        {"{Tick 5}{Tick}{Tick 0}{Screen}", "ticks 5, ticks 1, ticks 0, screen"},
+        {"{{x}}", "key 7B/1A/02, key 78/2D/00, key 7D/1B/02"},
+        {"a\r\nb\nc\t", "key 61/1E/00, key 0D/1C/00, key 62/30/00, key 0D/1C/00, key 63/2E/00, key 09/0F/00"},
+        {"\xC3\xA9\xE2\x96\x92", "key 82/00/00, key B1/00/00"},  // é and ▒ as if typed with Alt and the keypad
+        {"", ""},
+    };
+    for (const ScriptCase& c : cases) {
+        pc::KeyScript parsed = pc::ParseKeyScript(c.script);
+        ASSERT_TRUE(parsed.Ok()) << c.script << ": " << parsed.Error->Message;
+        EXPECT_EQ(Describe(parsed.Items), c.items) << "script " << c.script;
+    }
+}
+
+struct ErrorCase {
+    const char* script;
+    size_t offset;
+    const char* message_part;
+};
+
+TEST(KeyScript, RejectsBadScriptsWithTheOffsetAndAClearMessage) {
+    const ErrorCase cases[] = {
+        {"ab{Foo}", 2, "unknown key name {Foo}"},
+        {"{enter}", 0, "unknown key name {enter}"},  // names are case-sensitive
+        {"x{Enter", 1, "without its closing }"},
+        {"a}b", 1, "lone }"},
+        {"{Tick x}", 0, "whole number"},
+        {"{Tick -1}", 0, "whole number"},
+        {"{Tick 99999999999}", 0, "whole number"},
+        {"\x01", 0, "no key types"},
+        {"\xFF", 0, "no key types"},
+        {"\xE2\x82\xAC", 0, "no key types"},  // the euro sign is not in code page 437
+    };
+    for (const ErrorCase& c : cases) {
+        pc::KeyScript parsed = pc::ParseKeyScript(c.script);
+        ASSERT_FALSE(parsed.Ok()) << c.script;
+        EXPECT_TRUE(parsed.Items.empty());
+        EXPECT_EQ(parsed.Error->Offset, c.offset) << c.script;
+        EXPECT_NE(parsed.Error->Message.find(c.message_part), std::string::npos) << parsed.Error->Message;
+    }
+}
+
+TEST(KeyScript, NamedKeyTableServesDecoders) {
+    EXPECT_EQ(pc::keys::Named("F1"), (KeyEvent{0, 0x3B, 0}));
+    EXPECT_EQ(pc::keys::Named("Alt+X"), (KeyEvent{0, 0x2D, 0x08}));
+    EXPECT_FALSE(pc::keys::Named("HotKey"));
+    EXPECT_FALSE(pc::keys::Named("F11"));
+    // Every name in the table parses to its own key.
+    for (const pc::keys::NamedKey& key : pc::keys::All()) {
+        pc::KeyScript parsed = pc::ParseKeyScript("{" + key.Name + "}");
+        ASSERT_TRUE(parsed.Ok()) << key.Name;
+        ASSERT_EQ(parsed.Items.size(), 1u);
+        EXPECT_EQ(std::get<KeyEvent>(parsed.Items[0]), key.Key) << key.Name;
+    }
+}
+
+TEST(ScriptInput, DeliversOneKeyOrOneRunOfTicksPerWaitAndShowsScreensOnTheWay) {
+    ku::test::TestPc pc;
+    pc.Keys("a{Screen}{Tick 0}{Tick 3}b");
+    pc::Machine& m = pc.machine();
+    m.WaitForInput();
+    EXPECT_EQ(m.bios().keyboard().ring().Pop(), 0x1E61);
+    EXPECT_TRUE(pc.Snapshots().empty());
+    m.WaitForInput();  // the screen is shown, the empty tick run passed, then three ticks
+    EXPECT_EQ(pc.Snapshots().size(), 1u);
+    EXPECT_EQ(m.clock.TotalTicks(), 3u);
+    EXPECT_TRUE(m.bios().keyboard().ring().Empty());
+    m.WaitForInput();
+    EXPECT_EQ(m.bios().keyboard().ring().Pop(), 0x3062);
+    EXPECT_TRUE(pc.InputSpent());
+    try {
+        m.WaitForInput();
+        FAIL() << "a spent script must power off";
+    } catch (const pc::PowerOff& off) {
+        EXPECT_EQ(off.ExitCode(), 99);
+    }
+}
+
+TEST(ScriptInput, HotKeyReachesInt09HooksAsThreeHeldShiftKeysThenARelease) {
+    ku::test::TestPc pc;
+    pc::Machine& m = pc.machine();
+    std::vector<uint8_t> seen;
+    pc::FarPtr previous = m.interrupts.Vector(0x09);
+    m.interrupts.Bind(pc::FarPtr(0x9000, 0), [&](pc::Regs&) {
+        seen.push_back(m.memory.Read8(pc::FarPtr(0x40, 0x17)));
+        return pc::HandlerResult::PassOn;
+    }, &previous, 0, "test");
+    m.interrupts.SetVector(0x09, pc::FarPtr(0x9000, 0));
+    pc.Keys("{HotKey}");
+    m.WaitForInput();
+    m.WaitForInput();
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x07, 0x00}));
+    EXPECT_TRUE(m.bios().keyboard().ring().Empty());
+}
+
+TEST(ScriptInput, PendingScreensAreShownAtTheEndOfARun) {
+    ku::test::TestPc pc;
+    pc::ScriptInput input;
+    int shown = 0;
+    input.SetScreenCallback([&](pc::Machine&) { ++shown; });
+    input.Add(pc::ParseKeyScript("{Screen}{Screen}x{Screen}").Items);
+    input.ShowPendingScreens(pc.machine());
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(input.Pending(), 2u);
+}
+
+TEST(KeyScript, TestPcKeysRefusesABadScript) {
+    ku::test::TestPc pc;
+    EXPECT_THROW(pc.Keys("{Nope}"), std::invalid_argument);
+}
+
+TEST(Cp437, TableRoundTripsAndRendersRowsAsUtf8) {
+    int mapped = 0;
+    for (int b = 1; b < 256; ++b) {
+        char32_t u = pc::cp437::ToUnicode(uint8_t(b));
+        ASSERT_EQ(pc::cp437::FromUnicode(u), uint8_t(b)) << "byte " << b;
+        ++mapped;
+    }
+    EXPECT_EQ(mapped, 255);
+    EXPECT_EQ(pc::cp437::ToUnicode(0), U' ');
+    EXPECT_EQ(pc::cp437::ToUtf8(std::string("\xC9\xCD\xBB A\x01", 6)), "╔═╗ A☺");
+    EXPECT_EQ(pc::cp437::ToUtf8(std::string("\xE0\xE1\xFE\xFF", 4)), "αß■\u00A0");
+    EXPECT_EQ(pc::cp437::ToUtf8(std::string(1, '\0')), " ");
+}
+
+}  // namespace
