@@ -1,6 +1,7 @@
 #include "platform/dos/console.h"
 
 #include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/layouts.h"
 
 namespace pc::dos {
@@ -24,9 +25,7 @@ void Console::Write(std::string_view text) {
     for (char c : text) WriteChar(uint8_t(c));
 }
 
-void Console::WriteHandle(uint16_t handle, std::string_view text) {
-    if (handle == 1 || handle == 2) Write(text);
-}
+void Console::WriteHandle(uint16_t handle, std::string_view text) { dos_.files().WriteHandle(handle, text); }
 
 bool Console::KeyReady() {
     if (pending_scan_ != 0) return true;
@@ -59,13 +58,9 @@ uint8_t Console::ReadChar() {
     return r.AL();
 }
 
-void Console::ReadLine(uint16_t seg, uint16_t off) {
-    // Buffered input: byte 0 the room, byte 1 the count read, then the text and CR.
-    Memory& m = dos_.machine().memory;
-    FarPtr buffer(seg, off);
-    uint8_t room = m.Read8(buffer);
-    if (room == 0) return;
-    uint8_t count = 0;
+std::string Console::ReadLineText(uint8_t room) {
+    std::string line;
+    if (room == 0) return line;
     for (;;) {
         uint8_t c = ReadChar();
         if (c == 0) {  // extended key: ignored in a plain line
@@ -74,28 +69,38 @@ void Console::ReadLine(uint16_t seg, uint16_t off) {
         }
         if (c == '\r') break;
         if (c == 8 || c == 0x7F) {
-            if (count > 0) {
-                --count;
+            if (!line.empty()) {
+                line.pop_back();
                 Write("\b \b");
             }
             continue;
         }
         if (c == 0x1B) {  // Esc cancels the line, as DOS does with a backslash and a new line
             Write("\\\r\n");
-            count = 0;
+            line.clear();
             continue;
         }
-        if (count + 1 >= room) {
+        if (line.size() + 1 >= room) {
             WriteChar(7);
             continue;
         }
-        m.Write8(buffer + uint16_t(2 + count), c);
-        ++count;
+        line.push_back(char(c));
         WriteChar(c);
     }
-    m.Write8(buffer + uint16_t(2 + count), '\r');
-    m.Write8(buffer + 1, count);
     WriteChar('\r');
+    return line;
+}
+
+void Console::ReadLine(uint16_t seg, uint16_t off) {
+    // Buffered input: byte 0 the room, byte 1 the count read, then the text and CR.
+    Memory& m = dos_.machine().memory;
+    FarPtr buffer(seg, off);
+    uint8_t room = m.Read8(buffer);
+    if (room == 0) return;
+    std::string line = ReadLineText(room);
+    m.WriteBlock(buffer + 2, line.data(), uint32_t(line.size()));
+    m.Write8(buffer + uint16_t(2 + line.size()), '\r');
+    m.Write8(buffer + 1, uint8_t(line.size()));
 }
 
 void Console::RegisterServices() {
@@ -144,16 +149,6 @@ void Console::RegisterServices() {
             r.SetAH(function);
             dos_.Dispatch(r);
         }
-    });
-    dos_.Register(0x40, [this](Regs& r) {  // Write to handle (standard output and error)
-        if (r.BX != 1 && r.BX != 2) {
-            Dos::Fail(r, DosError::InvalidHandle);
-            return;
-        }
-        Memory& m = dos_.machine().memory;
-        for (uint16_t i = 0; i < r.CX; ++i) WriteChar(m.Read8(FarPtr(r.DS, uint16_t(r.DX + i))));
-        r.AX = r.CX;
-        Dos::Succeed(r);
     });
 }
 

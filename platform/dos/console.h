@@ -1,10 +1,11 @@
 #pragma once
 // The console device CON and the DOS character functions 01h-0Ch: output through the BIOS
 // teletype (so it lands in video memory) and mirrored to the host's standard output; input from
-// the BIOS keyboard. Also the standard-handle writes of 40h until the file services take over
-// the handles.
+// the BIOS keyboard, with the line editor of buffered input. Handles, CON's included, belong to
+// the file services (files.h), which call in here.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pc::dos {
@@ -20,8 +21,11 @@ public:
     // A character to CON: tabs expand to the next multiple of 8 columns.
     void WriteChar(uint8_t c);
     void Write(std::string_view text);
-    // Standard handles 1 and 2 go to CON; other handles are the file services'.
+    // Writes to a handle of the current process through the file services (2 is standard error).
     void WriteHandle(uint16_t handle, std::string_view text);
+    // A line edited at the keyboard as DOS's buffered input does it, at most `room` - 1 characters,
+    // echoed; the CR that ends it is echoed but not returned.
+    std::string ReadLineText(uint8_t room);
 
     // A key from the BIOS (INT 16h 00h): waits. Extended keys come as 0 and then the scan code.
     uint8_t ReadChar();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/dos/console.h"
+#include "platform/dos/files.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
 #include "platform/layouts.h"
@@ -30,7 +31,8 @@ Dos::Dos(Machine& machine)
     : machine_(machine),
       blocks_(std::make_unique<MemoryBlocks>(machine.memory, machine.interrupts)),
       processes_(std::make_unique<Processes>(*this)),
-      console_(std::make_unique<Console>(*this)) {}
+      console_(std::make_unique<Console>(*this)),
+      files_(std::make_unique<Files>(*this)) {}
 
 Dos::~Dos() = default;
 
@@ -63,6 +65,9 @@ void Dos::Install() {
     blocks_->RegisterServices(*this);
     processes_->RegisterServices();
     console_->RegisterServices();
+    files_->Install();
+    SetProgramFiles(files_.get());
+    SetProcessObserver(files_.get());
     InstallMiscServices();
 
     BindKernelVector(0x20, [this](Regs&) -> HandlerResult { processes_->Terminate(0, ExitKind::Normal); });
@@ -74,11 +79,8 @@ void Dos::Install() {
     // only a valid address. INT 23h (Ctrl+Break) continues the program.
     BindKernelVector(0x22, [](Regs&) { return HandlerResult::Answered; });
     BindKernelVector(0x23, [](Regs&) { return HandlerResult::Answered; });
-    // Without a program handler a critical error fails the call.
-    BindKernelVector(0x24, [](Regs& r) {
-        r.SetAL(3);
-        return HandlerResult::Answered;
-    });
+    // Without a program handler a critical error is reported on the console and fails the call.
+    BindKernelVector(0x24, [this](Regs& r) { return files_->DefaultCriticalHandler(r); });
     BindKernelVector(0x27, [this](Regs& r) -> HandlerResult {  // Terminate and stay resident (old form)
         processes_->Terminate(0, ExitKind::Resident, uint16_t((uint32_t(r.DX) + 15) / 16));
     });

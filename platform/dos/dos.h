@@ -27,11 +27,13 @@ namespace kernel_data {
 constexpr uint16_t ErrorMode = 0x0000;  // set while INT 24h runs; the byte before InDOS, as in DOS
 constexpr uint16_t InDos = 0x0001;
 constexpr uint16_t TerminateAddress = 0x0010;  // where INT 22h points for the root process
+constexpr uint16_t FileServices = 0x0400;      // 400h bytes of the file services (device headers)
 }  // namespace kernel_data
 
 class MemoryBlocks;
 class Processes;
 class Console;
+class Files;
 
 using Service = std::function<void(Regs&)>;
 
@@ -77,6 +79,7 @@ public:
     MemoryBlocks& blocks() { return *blocks_; }
     Processes& processes() { return *processes_; }
     Console& console() { return *console_; }
+    Files& files() { return *files_; }
 
     uint16_t CurrentPsp() const { return current_psp_; }
     void SetCurrentPsp(uint16_t psp) { current_psp_ = psp; }
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<MemoryBlocks> blocks_;
     std::unique_ptr<Processes> processes_;
     std::unique_ptr<Console> console_;
+    std::unique_ptr<Files> files_;
     ProgramFiles* program_files_ = nullptr;
     ProcessObserver* observer_ = nullptr;
     uint16_t current_psp_ = 0;

@@ -1,20 +1,13 @@
 #include "tests/support/test_pc.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace ku::test {
-
-std::optional<pc::dos::ProgramFiles::Found> MemoryProgramFiles::ReadProgramFile(const std::string& dos_path,
-                                                                               pc::dos::DosError& error) {
-    std::string key;
-    for (char c : dos_path) key.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-    auto it = files_.find(key);
-    if (it == files_.end()) {
-        error = pc::dos::DosError::FileNotFound;
-        return std::nullopt;
-    }
-    return Found{it->first, it->second};
-}
 
 TestPc::TestPc(TestPcOptions options) : options_(options) {
     input_.SetScreenCallback([this](pc::Machine& m) { snapshots_.push_back(m.bios().ScreenText()); });
@@ -28,7 +21,6 @@ pc::Machine& TestPc::machine() {
         config.DosMajor = options_.DosMajor;
         config.DosMinor = options_.DosMinor;
         machine_.emplace(config, programs_);
-        machine_->dos().SetProgramFiles(&files_);
         machine_->SetEventSource(&input_);
         machine_->SetConsoleMirror(&stdout_);
         machine_->bios().printer().SetSink(&printer_);
@@ -36,8 +28,67 @@ pc::Machine& TestPc::machine() {
     return *machine_;
 }
 
+TestPc::~TestPc() {
+    machine_.reset();  // closes the drives' folders first
+    for (const auto& [letter, folder] : folders_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+std::string TestPc::MapDrive(char letter, const TestDrive& options) {
+    char pattern[] = "/tmp/kupc-drive-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
+    char upper = char(std::toupper(static_cast<unsigned char>(letter)));
+    if (auto old = folders_.find(upper); old != folders_.end()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(old->second, ignored);
+    }
+    folders_[upper] = pattern;
+    pc::dos::DriveOptions drive;
+    drive.Removable = options.Floppy;
+    drive.ReadOnly = options.ReadOnly;
+    drive.SizeLimit = options.SizeLimit;
+    drive.Label = options.Label;
+    if (auto error = dos().files().drives().Map(upper, pattern, drive)) throw std::runtime_error(*error);
+    return pattern;
+}
+
+std::string TestPc::HostFolder(char letter) const {
+    auto it = folders_.find(char(std::toupper(static_cast<unsigned char>(letter))));
+    if (it == folders_.end()) throw std::invalid_argument(std::string("drive ") + letter + ": is not mapped");
+    return it->second;
+}
+
+pc::dos::DriveFaults& TestPc::Faults(char letter) {
+    pc::dos::Drive* drive = dos().files().drives().ByLetter(letter);
+    if (!drive) throw std::invalid_argument(std::string("drive ") + letter + ": is not mapped");
+    return drive->Faults();
+}
+
+void TestPc::WriteHostFile(char letter, const std::string& relative, const std::string& bytes) {
+    std::filesystem::path path = std::filesystem::path(HostFolder(letter)) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::optional<std::string> TestPc::ReadHostFile(char letter, const std::string& relative) const {
+    std::ifstream in(std::filesystem::path(HostFolder(letter)) / relative, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void TestPc::AddProgramFile(const std::string& path, const std::string& name) {
-    files_.Add(path, pc::ProgramRegistry::FileContent(name));
+    if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/'))
+        throw std::invalid_argument("program file path needs a drive and a root: " + path);
+    char letter = char(std::toupper(static_cast<unsigned char>(path[0])));
+    machine();
+    if (folders_.count(letter) == 0) MapDrive(letter);
+    std::string relative;
+    for (char c : path.substr(3)) relative.push_back(c == '\\' ? '/' : char(std::toupper(static_cast<unsigned char>(c))));
+    WriteHostFile(letter, relative, pc::ProgramRegistry::FileContent(name));
 }
 
 std::optional<uint16_t> TestPc::Run(const std::string& path, const std::string& tail) {

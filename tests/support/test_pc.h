@@ -14,6 +14,8 @@
 #include "platform/bios/key_script.h"
 #include "platform/bios/script_input.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/files.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
 #include "platform/machine.h"
@@ -28,15 +30,12 @@ struct TestPcOptions {
     uint8_t DosMinor = 0;
 };
 
-// Program files kept in the test, by canonical DOS path; a stand-in for the drives in tests that
-// do not need files.
-class MemoryProgramFiles : public pc::dos::ProgramFiles {
-public:
-    void Add(const std::string& path, const std::string& bytes) { files_[path] = bytes; }
-    std::optional<Found> ReadProgramFile(const std::string& dos_path, pc::dos::DosError& error) override;
-
-private:
-    std::map<std::string, std::string> files_;
+// A drive of the test: a fresh temporary host folder, removed with the fixture.
+struct TestDrive {
+    bool Floppy = false;    // removable: can be given the "no diskette" fault
+    bool ReadOnly = false;  // a read-only medium
+    std::optional<uint64_t> SizeLimit;
+    std::string Label;
 };
 
 class StringSink : public pc::TextSink {
@@ -48,14 +47,28 @@ public:
 class TestPc {
 public:
     explicit TestPc(TestPcOptions options = {});
+    ~TestPc();
+    TestPc(const TestPc&) = delete;
+    TestPc& operator=(const TestPc&) = delete;
 
     pc::ProgramRegistry& programs() { return programs_; }
     pc::Machine& machine();
     pc::Memory& memory() { return machine().memory; }
     pc::dos::Dos& dos() { return machine().dos(); }
 
-    // Puts a program file on the in-memory drive that starts the registered program `name`.
+    // Writes a program file that starts the registered program `name` at the DOS path `path`
+    // ("C:\\TOOLS\\X.EXE"), mapping the drive and making the directories when needed.
     void AddProgramFile(const std::string& path, const std::string& name);
+
+    // Drives: `letter` mapped to a new temporary folder; its host path is returned.
+    std::string MapDrive(char letter, const TestDrive& options = {});
+    std::string HostFolder(char letter) const;
+    // The faults of a mapped drive, to switch while programs run.
+    pc::dos::DriveFaults& Faults(char letter);
+    // Host files under a drive's folder by host-relative path ("SUB/file.txt"); directories on
+    // the way are made.
+    void WriteHostFile(char letter, const std::string& relative, const std::string& bytes);
+    std::optional<std::string> ReadHostFile(char letter, const std::string& relative) const;
 
     // Runs `path` with command tail `tail` from DOS's own process, as a shell would. The result
     // is the return code of 4Dh (exit kind in the high byte) or, when exec failed, nothing.
@@ -92,7 +105,7 @@ public:
 private:
     TestPcOptions options_;
     pc::ProgramRegistry programs_;
-    MemoryProgramFiles files_;
+    std::map<char, std::string> folders_;
     pc::ScriptInput input_;
     std::vector<std::vector<std::string>> snapshots_;
     StringSink stdout_;

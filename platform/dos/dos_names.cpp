@@ -1,0 +1,137 @@
+#include "platform/dos/dos_names.h"
+
+#include <cstring>
+
+namespace pc::dos::names {
+
+namespace {
+constexpr std::string_view Refused = "\"+,/:;<=>[\\]| .*?";
+
+bool IsPlain(uint8_t c) { return c >= 0x20 && Refused.find(char(c)) == std::string_view::npos; }
+
+// Name or extension part: cut to `width`; "*" fills the rest with "?".
+std::optional<std::string> Part(std::string_view text, size_t width, Wildcards wildcards) {
+    std::string out;
+    for (char ch : text) {
+        uint8_t c = Upper(uint8_t(ch));
+        if (wildcards == Wildcards::Allow && c == '*') {
+            while (out.size() < width) out.push_back('?');
+            break;
+        }
+        if (wildcards == Wildcards::Allow && c == '?') {
+            if (out.size() < width) out.push_back('?');
+            continue;
+        }
+        if (!IsPlain(c)) return std::nullopt;
+        if (out.size() < width) out.push_back(char(c));
+    }
+    return out;
+}
+
+// A character of a host name as it goes into an alias basis; 0 drops it.
+char BasisChar(uint8_t c) {
+    if (c == ' ' || c == '.') return 0;
+    if (c >= 0x80 || c < 0x20) return '_';
+    c = Upper(c);
+    return IsPlain(c) ? char(c) : '_';
+}
+}  // namespace
+
+uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; }
+
+bool IsNameChar(uint8_t c) { return IsPlain(Upper(c)); }
+
+std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards wildcards) {
+    if (part == "." || part == "..") return std::string(part);
+    size_t dot = part.find('.');
+    std::string_view base = part.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
+    if (ext.find('.') != std::string_view::npos) return std::nullopt;
+    auto name = Part(base, 8, wildcards);
+    auto extension = Part(ext, 3, wildcards);
+    if (!name || !extension || name->empty()) return std::nullopt;
+    return extension->empty() ? *name : *name + "." + *extension;
+}
+
+std::optional<std::string> ShortForm(std::string_view host_name) {
+    size_t dot = host_name.find('.');
+    std::string_view base = host_name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
+    if (dot != std::string_view::npos && ext.empty()) return std::nullopt;  // "NAME." is no host name of DOS's
+    std::string out;
+    for (char c : host_name) {
+        if (c == '.') {
+            out.push_back('.');
+            continue;
+        }
+        if (uint8_t(c) >= 0x80 || !IsPlain(Upper(uint8_t(c)))) return std::nullopt;
+        out.push_back(char(Upper(uint8_t(c))));
+    }
+    if (ext.find('.') != std::string_view::npos) return std::nullopt;
+    return out;
+}
+
+std::string Alias(std::string_view host_name, int n) {
+    std::string_view trimmed = host_name;
+    while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
+    size_t dot = trimmed.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? trimmed : trimmed.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : trimmed.substr(dot + 1);
+    std::string tail = "~" + std::to_string(n);
+    std::string basis;
+    for (char c : base)
+        if (char b = BasisChar(uint8_t(c)); b != 0 && basis.size() + tail.size() < 8) basis.push_back(b);
+    if (basis.empty()) basis = "_";
+    std::string extension;
+    for (char c : ext)
+        if (char b = BasisChar(uint8_t(c)); b != 0 && extension.size() < 3) extension.push_back(b);
+    std::string out = basis + tail;
+    if (!extension.empty()) out += "." + extension;
+    return out;
+}
+
+FcbName ToFcb(std::string_view name) {
+    FcbName fcb;
+    fcb.fill(' ');
+    if (name == "." || name == "..") {
+        std::memcpy(fcb.data(), name.data(), name.size());
+        return fcb;
+    }
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    for (size_t i = 0; i < base.size() && i < 8; ++i) fcb[i] = base[i];
+    for (size_t i = 0; i < ext.size() && i < 3; ++i) fcb[8 + i] = ext[i];
+    return fcb;
+}
+
+std::string FromFcb(const FcbName& fcb) {
+    std::string out;
+    for (int i = 0; i < 8 && fcb[size_t(i)] != ' '; ++i) out.push_back(fcb[size_t(i)]);
+    if (fcb[8] != ' ') {
+        out.push_back('.');
+        for (int i = 8; i < 11 && fcb[size_t(i)] != ' '; ++i) out.push_back(fcb[size_t(i)]);
+    }
+    return out;
+}
+
+bool Matches(const FcbName& pattern, const FcbName& name) {
+    for (size_t i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && Upper(uint8_t(pattern[i])) != Upper(uint8_t(name[i]))) return false;
+    return true;
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+DeviceKind Device(std::string_view component) {
+    std::string base;
+    for (char c : component.substr(0, component.find('.'))) base.push_back(char(Upper(uint8_t(c))));
+    if (base == "CON") return DeviceKind::Con;
+    if (base == "AUX" || base == "COM1" || base == "COM2" || base == "COM3" || base == "COM4") return DeviceKind::Aux;
+    if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3") return DeviceKind::Prn;
+    if (base == "NUL" || base == "CLOCK$") return DeviceKind::Nul;
+    return DeviceKind::None;
+}
+
+}  // namespace pc::dos::names

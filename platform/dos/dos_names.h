@@ -1,0 +1,46 @@
+#pragma once
+// DOS file names: the 8.3 form, the FCB form (11 blank-padded bytes), wildcard matching, the
+// device names and the short aliases of host names that are not 8.3 names. Pure functions on
+// text; knows nothing of drives or the host.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc::dos {
+
+enum class DeviceKind : uint8_t { None, Con, Aux, Prn, Nul };
+
+enum class Wildcards : uint8_t { Refuse, Allow };
+
+namespace names {
+
+using FcbName = std::array<char, 11>;
+
+// A character DOS accepts in a file name (letters are taken upper case).
+bool IsNameChar(uint8_t c);
+uint8_t Upper(uint8_t c);
+
+// One component of a DOS path as DOS stores it: upper case, name cut to 8 and extension to 3
+// characters, "NAME.EXT" or "NAME"; "*" becomes "?"s when wildcards are allowed. Nothing when the
+// component holds a character DOS refuses, more than one dot, or no name.
+std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards wildcards);
+
+// The host name as a DOS name when it already is a valid 8.3 name apart from case.
+std::optional<std::string> ShortForm(std::string_view host_name);
+// The alias NAME~n.EXT of a host name that is not an 8.3 name.
+std::string Alias(std::string_view host_name, int n);
+
+FcbName ToFcb(std::string_view name);  // "NAME.EXT" to "NAME    EXT"
+std::string FromFcb(const FcbName& fcb);  // and back, without the blanks
+bool Matches(const FcbName& pattern, const FcbName& name);
+bool HasWildcards(std::string_view name);
+
+// The device a component names (CON, AUX, PRN, NUL, COM1-4, LPT1-3, CLOCK$), whatever its
+// extension.
+DeviceKind Device(std::string_view component);
+
+}  // namespace names
+}  // namespace pc::dos

@@ -1,0 +1,145 @@
+#pragma once
+// The drives of the PC: each letter maps a host folder through a HostFs, with its current
+// directory, its options (diskette, read-only, size limit) and the faults a test or the host can
+// switch while the PC runs. Owns DOS's view of the host directories: which host name each DOS
+// 8.3 name or alias stands for, kept stable for the life of the PC. Knows nothing of handles or
+// INT 21h registers.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/dos/dos_names.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/host_fs.h"
+
+namespace pc::dos {
+
+struct DriveOptions {
+    bool Removable = false;  // a diskette drive
+    bool ReadOnly = false;   // a read-only medium: every change is refused with "access denied"
+    std::optional<uint64_t> SizeLimit;  // bytes the files of the drive may take together
+    std::string Label;  // volume label, found by a search for attribute 08h; none when empty
+};
+
+// Faults that can be switched on and off at any time.
+struct DriveFaults {
+    bool NotReady = false;        // no diskette in the drive: critical error 2 on every access
+    bool WriteProtected = false;  // critical error 0 on every write, create or change
+    // Files whose data cannot be read (critical error 4 on reads), by canonical path without
+    // the drive, such as "\DATA\BAD.DAT".
+    std::set<std::string> DataErrorFiles;
+};
+
+// A canonical DOS path: drive, the upper-case 8.3 components with "." and ".." resolved.
+struct DosPath {
+    uint8_t Drive = 0;  // 0 = A:
+    std::vector<std::string> Parts;
+    DeviceKind Device = DeviceKind::None;
+
+    // "C:\DIR\NAME.EXT"; "C:\" for the root.
+    std::string Text() const;
+    // "\DIR\NAME.EXT".
+    std::string PathText() const;
+    std::string Name() const { return Parts.empty() ? std::string() : Parts.back(); }
+};
+
+// One entry of a directory as DOS sees it. Slots are only ever appended, so a slot's number
+// stays valid while files come and go (a search can go on while files are deleted).
+struct DirSlot {
+    std::string Host;
+    std::string Dos;
+    HostKind Kind = HostKind::File;
+    bool Present = true;
+};
+
+struct DirTable {
+    std::vector<DirSlot> Slots;
+    std::unordered_map<std::string, size_t> ByDos;   // present slots only
+    std::unordered_map<std::string, size_t> ByHost;  // every slot
+};
+
+class Drive {
+public:
+    Drive(char letter, HostFs& fs, int root, std::string folder, DriveOptions options);
+    ~Drive();
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+
+    char Letter() const { return letter_; }
+    HostFs& fs() { return fs_; }
+    int Root() const { return root_; }
+    const std::string& Folder() const { return folder_; }
+    const DriveOptions& Options() const { return options_; }
+    DriveFaults& Faults() { return faults_; }
+    std::vector<std::string>& Current() { return current_; }
+
+    // The directory table of the host directory `host_dir` ("" for the root), listed from the
+    // host when it is not known yet or when `refresh` is set. Nothing when it cannot be listed.
+    DirTable* Table(const std::string& host_dir, bool refresh);
+    // The slot of `dos_name` in `host_dir`; the directory is listed again once before a miss is
+    // believed.
+    const DirSlot* Lookup(const std::string& host_dir, const std::string& dos_name);
+    // The host directory that DOS directories `parts[0..count)` stand for.
+    std::optional<std::string> ResolveDirectory(const std::vector<std::string>& parts, size_t count);
+    // DOS made or removed a file.
+    void Added(const std::string& host_dir, const std::string& host_name, HostKind kind);
+    void Removed(const std::string& host_dir, const std::string& host_name);
+    // Forget every table (the host changed things under a name DOS knew).
+    void ForgetTables() { tables_.clear(); }
+
+    static std::string Join(const std::string& dir, const std::string& name) {
+        return dir.empty() ? name : dir + "/" + name;
+    }
+
+private:
+    void Refresh(DirTable& table, const std::vector<HostEntry>& entries);
+    std::string DosNameFor(DirTable& table, const std::string& host_name);
+
+    char letter_;
+    HostFs& fs_;
+    int root_;
+    std::string folder_;
+    DriveOptions options_;
+    DriveFaults faults_;
+    std::vector<std::string> current_;
+    std::map<std::string, DirTable> tables_;
+};
+
+class Drives {
+public:
+    Drives();
+    ~Drives();
+
+    // Maps `letter` to the host folder `folder`. The error text says why it could not be mapped.
+    std::optional<std::string> Map(char letter, const std::string& folder, DriveOptions options = {});
+    std::optional<std::string> Map(char letter, HostFs& fs, const std::string& folder, DriveOptions options = {});
+    void Unmap(char letter);
+
+    Drive* Get(uint8_t index);  // 0 = A:
+    Drive* ByLetter(char letter);
+    HostFs& DefaultFs() { return *host_fs_; }
+
+    uint8_t Default() const { return default_; }
+    void SetDefault(uint8_t index) { default_ = index; }
+    static constexpr uint8_t LastDrive = 26;
+
+    // The canonical form of `path` (drive, current directory, "." and ".." applied). Fails with
+    // InvalidDrive for a drive that is not mapped and PathNotFound for a malformed path. Never
+    // touches the host.
+    std::variant<DosPath, DosError> Canonicalize(std::string_view path, Wildcards wildcards);
+
+private:
+    std::unique_ptr<HostFs> host_fs_;
+    std::array<std::unique_ptr<Drive>, LastDrive> drives_;
+    uint8_t default_ = 2;
+};
+
+}  // namespace pc::dos

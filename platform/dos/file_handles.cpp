@@ -1,0 +1,274 @@
+// The handle functions of INT 21h: create, open, close, read, write, seek, duplicate, file date
+// and time, create new, extended open. Devices (CON, AUX, PRN, NUL) are handles like files.
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
+#include "platform/layouts.h"
+
+namespace pc::dos {
+
+namespace {
+constexpr uint32_t ChunkBytes = 0x10000;
+}
+
+uint32_t Files::DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size) {
+    switch (device) {
+    case DeviceKind::Con:
+        dos_.console().Write(std::string_view(reinterpret_cast<const char*>(data), size));
+        return size;
+    case DeviceKind::Prn:
+        for (uint16_t i = 0; i < size; ++i) {
+            Regs r;
+            r.AX = data[i];  // INT 17h 00h: print the character in AL on printer DX
+            r.DX = 0;
+            dos_.machine().Raise(0x17, r);
+            if (r.AH() & 0x29) return i;  // time-out, I/O error or out of paper: stop short
+        }
+        return size;
+    default: return size;  // AUX has no port behind it; NUL takes everything
+    }
+}
+
+std::variant<uint32_t, DosError> Files::WriteBytes(int sft, const uint8_t* data, uint16_t size) {
+    OpenFile& f = sft_[size_t(sft)];
+    if (f.Device != DeviceKind::None) return DeviceWrite(f.Device, data, size);
+    if (f.Access() == 0) return DosError::AccessDenied;
+    Drive& drive = *drives_.Get(f.DriveIndex);
+    switch (CheckAccess(f.DriveIndex, DiskOp::Write, DiskArea::Data)) {
+    case FaultOutcome::Fail: return DosError::FailOnInt24;
+    case FaultOutcome::Ignore: return uint32_t(size);
+    case FaultOutcome::Proceed: break;
+    }
+    auto stat = drive.fs().StatFile(f.Host);
+    if (Failed(stat)) return DosError::AccessDenied;
+    uint64_t file_size = std::get<HostStat>(stat).Size;
+    uint64_t end = uint64_t(f.Position) + size;
+    uint32_t room = size;
+    if (drive.Options().SizeLimit) {
+        // A full drive takes what fits and reports the short count, as DOS does on a full disk.
+        uint64_t used = drive.fs().UsedBytes(drive.Root());
+        uint64_t limit = *drive.Options().SizeLimit;
+        uint64_t free = limit > used ? limit - used : 0;
+        uint64_t reach = file_size + free;
+        uint64_t new_end = std::max(end, file_size);
+        if (new_end - file_size > free) room = uint32_t(reach > f.Position ? std::min<uint64_t>(size, reach - f.Position) : 0);
+    }
+    f.Dirty = true;
+    if (size == 0) {
+        // A write of no bytes sets the file's length to the position.
+        uint64_t target = f.Position;
+        if (drive.Options().SizeLimit && target > file_size) {
+            uint64_t used = drive.fs().UsedBytes(drive.Root());
+            uint64_t limit = *drive.Options().SizeLimit;
+            target = std::min<uint64_t>(target, file_size + (limit > used ? limit - used : 0));
+        }
+        if (Failed(drive.fs().Resize(f.Host, target))) return DosError::AccessDenied;
+        return uint32_t(0);
+    }
+    if (room == 0) return uint32_t(0);
+    auto written = drive.fs().WriteAt(f.Host, f.Position, data, room);
+    if (Failed(written)) return ErrorOf(written) == HostError::NoSpace ? uint32_t(0) : uint32_t(0);
+    f.Position += std::get<uint32_t>(written);
+    return std::get<uint32_t>(written);
+}
+
+std::variant<uint32_t, DosError> Files::Write(int sft, FarPtr from, uint16_t size) {
+    std::vector<uint8_t> data(size);
+    dos_.machine().memory.ReadBlock(from, data.data(), size);
+    return WriteBytes(sft, data.data(), size);
+}
+
+std::variant<uint32_t, DosError> Files::Read(int sft, FarPtr to, uint16_t size) {
+    OpenFile& f = sft_[size_t(sft)];
+    Memory& m = dos_.machine().memory;
+    if (f.Device == DeviceKind::Con) {
+        // Cooked input: a whole line is read and edited first, then handed out piece by piece.
+        if (console_line_.empty()) {
+            console_line_ = dos_.console().ReadLineText(128);
+            if (!console_line_.empty() && console_line_[0] == 0x1A) {
+                console_line_.clear();
+                dos_.console().Write("\r\n");
+                return uint32_t(0);
+            }
+            console_line_ += "\r\n";
+            dos_.console().Write("\n");
+        }
+        uint16_t n = uint16_t(std::min<size_t>(size, console_line_.size()));
+        m.WriteBlock(to, console_line_.data(), n);
+        console_line_.erase(0, n);
+        return uint32_t(n);
+    }
+    if (f.Device != DeviceKind::None) return uint32_t(0);  // AUX and NUL: at the end at once
+    if (f.Access() == 1) return DosError::AccessDenied;
+    Drive& drive = *drives_.Get(f.DriveIndex);
+    if (CheckAccess(f.DriveIndex, DiskOp::Read, DiskArea::Data, &f.PathText) == FaultOutcome::Fail)
+        return DosError::FailOnInt24;
+    std::vector<uint8_t> data(size);
+    auto read = drive.fs().ReadAt(f.Host, f.Position, data.data(), size);
+    if (Failed(read)) return DosError::AccessDenied;
+    uint32_t n = std::get<uint32_t>(read);
+    m.WriteBlock(to, data.data(), n);
+    f.Position += n;
+    return n;
+}
+
+DosError Files::Close(uint16_t handle) {
+    auto sft = SftOfHandle(handle);
+    if (!sft) return DosError::InvalidHandle;
+    DosError error = Release(*sft, false);
+    // A close that failed on a fault keeps the handle, so that it can be tried again.
+    if (error != DosError::None) return error;
+    Memory& m = dos_.machine().memory;
+    FarPtr table = m.ReadFar(FarPtr(dos_.CurrentPsp(), offsetof(Psp, HandleTablePointer)));
+    m.Write8(table + handle, 0xFF);
+    return DosError::None;
+}
+
+void Files::WriteHandle(uint16_t handle, std::string_view bytes) {
+    auto sft = SftOfHandle(handle);
+    if (!sft) return;
+    for (size_t done = 0; done < bytes.size(); done += ChunkBytes - 1) {
+        size_t n = std::min<size_t>(bytes.size() - done, ChunkBytes - 1);
+        WriteBytes(*sft, reinterpret_cast<const uint8_t*>(bytes.data() + done), uint16_t(n));
+    }
+}
+
+void Files::RegisterHandleServices() {
+    // The adapter from an open to the registers: a new handle in AX, or the error.
+    auto finish_open = [this](Regs& r, Opened opened) -> bool {
+        if (opened.sft < 0) {
+            Dos::Fail(r, opened.error);
+            return false;
+        }
+        auto handle = AllocateHandle(opened.sft);
+        if (!handle) {
+            Release(opened.sft, true);
+            Dos::Fail(r, DosError::TooManyOpenFiles);
+            return false;
+        }
+        r.AX = *handle;
+        Dos::Succeed(r);
+        return true;
+    };
+    auto name_at = [this](uint16_t seg, uint16_t off) { return ReadName(FarPtr(seg, off)); };
+
+    dos_.Register(0x3C, [this, finish_open, name_at](Regs& r) {  // Create or truncate file
+        finish_open(r, Open(name_at(r.DS, r.DX), 2, IfExists::Replace, IfMissing::Create, uint8_t(r.CX)));
+    });
+    dos_.Register(0x3D, [this, finish_open, name_at](Regs& r) {  // Open file
+        finish_open(r, Open(name_at(r.DS, r.DX), r.AL(), IfExists::Open, IfMissing::Fail, 0));
+    });
+    dos_.Register(0x5B, [this, finish_open, name_at](Regs& r) {  // Create new file
+        finish_open(r, Open(name_at(r.DS, r.DX), 2, IfExists::Fail, IfMissing::Create, uint8_t(r.CX)));
+    });
+    dos_.Register(0x6C, [this, finish_open, name_at](Regs& r) {  // Extended open or create
+        uint8_t exists = r.DL() & 0x0F, missing = r.DL() >> 4;
+        if (r.AL() != 0 || exists > 2 || missing > 1 || (exists == 0 && missing == 0)) {
+            Dos::Fail(r, DosError::InvalidFunction);
+            return;
+        }
+        IfExists if_exists = exists == 0 ? IfExists::Fail : exists == 1 ? IfExists::Open : IfExists::Replace;
+        Opened opened = Open(name_at(r.DS, r.SI), uint8_t(r.BL() & 0x87), if_exists,
+                             missing ? IfMissing::Create : IfMissing::Fail, uint8_t(r.CX));
+        // An existing file with "fail if it exists" and no create: DOS reports it as present.
+        uint8_t action = opened.action;
+        if (finish_open(r, opened)) r.CX = action;
+    });
+    dos_.Register(0x3E, [this](Regs& r) {  // Close file
+        DosError e = Close(r.BX);
+        e == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, e);
+    });
+    dos_.Register(0x3F, [this](Regs& r) {  // Read from file or device
+        auto sft = SftOfHandle(r.BX);
+        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+        auto n = Read(*sft, FarPtr(r.DS, r.DX), r.CX);
+        if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
+        r.AX = uint16_t(std::get<uint32_t>(n));
+        Dos::Succeed(r);
+    });
+    dos_.Register(0x40, [this](Regs& r) {  // Write to file or device
+        auto sft = SftOfHandle(r.BX);
+        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+        auto n = Write(*sft, FarPtr(r.DS, r.DX), r.CX);
+        if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
+        r.AX = uint16_t(std::get<uint32_t>(n));
+        Dos::Succeed(r);
+    });
+    dos_.Register(0x42, [this](Regs& r) {  // Move file pointer
+        auto sft = SftOfHandle(r.BX);
+        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+        OpenFile& f = sft_[size_t(*sft)];
+        uint32_t offset = (uint32_t(r.CX) << 16) | r.DX;
+        uint32_t base = 0;
+        switch (r.AL()) {
+        case 0: break;
+        case 1: base = f.Position; break;
+        case 2:
+            if (f.Host >= 0) {
+                auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
+                base = Failed(stat) ? 0 : uint32_t(std::get<HostStat>(stat).Size);
+            }
+            break;
+        default: return Dos::Fail(r, DosError::InvalidFunction);
+        }
+        // The offset is signed; DOS keeps whatever position the sum gives, modulo 2^32.
+        if (f.Device == DeviceKind::None) f.Position = base + offset;
+        r.DX = uint16_t(f.Position >> 16);
+        r.AX = uint16_t(f.Position);
+        Dos::Succeed(r);
+    });
+    dos_.Register(0x45, [this](Regs& r) {  // Duplicate handle
+        auto sft = SftOfHandle(r.BX);
+        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+        auto handle = AllocateHandle(*sft);
+        if (!handle) return Dos::Fail(r, DosError::TooManyOpenFiles);
+        ++sft_[size_t(*sft)].Refs;
+        r.AX = *handle;
+        Dos::Succeed(r);
+    });
+    dos_.Register(0x46, [this](Regs& r) {  // Force duplicate handle
+        auto sft = SftOfHandle(r.BX);
+        Memory& m = dos_.machine().memory;
+        uint16_t psp = dos_.CurrentPsp();
+        if (!sft || r.CX >= m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)))) return Dos::Fail(r, DosError::InvalidHandle);
+        if (r.CX == r.BX) return Dos::Succeed(r);
+        if (SftOfHandle(r.CX)) {
+            DosError e = Close(r.CX);
+            if (e != DosError::None) return Dos::Fail(r, e);
+        }
+        FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
+        m.Write8(table + r.CX, uint8_t(*sft));
+        ++sft_[size_t(*sft)].Refs;
+        Dos::Succeed(r);
+    });
+    dos_.Register(0x57, [this](Regs& r) {  // Get or set file date and time
+        auto sft = SftOfHandle(r.BX);
+        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+        OpenFile& f = sft_[size_t(*sft)];
+        if (r.AL() == 1) {
+            // Kept with the open file and written to the directory entry when it is closed.
+            if (f.Device == DeviceKind::None) {
+                f.Stamp = ToHostTime(r.DX, r.CX);
+                f.Dirty = true;
+            }
+            return Dos::Succeed(r);
+        }
+        if (r.AL() != 0) return Dos::Fail(r, DosError::InvalidFunction);
+        std::time_t t = Now();
+        if (f.Stamp) t = *f.Stamp;
+        else if (f.Host >= 0) {
+            auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
+            if (!Failed(stat)) t = std::get<HostStat>(stat).ModifiedSeconds;
+        }
+        uint16_t date, time;
+        FromHostTime(t, date, time);
+        r.CX = time;
+        r.DX = date;
+        Dos::Succeed(r);
+    });
+}
+
+}  // namespace pc::dos

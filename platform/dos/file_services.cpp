@@ -1,0 +1,373 @@
+// The core of the file services: locating a DOS name on a drive, the open and create paths that
+// every opening call shares, the system file table and the handle tables, attributes and file
+// times, and the process hooks.
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos/files.h"
+#include "platform/dos/processes.h"
+#include "platform/layouts.h"
+
+namespace pc::dos {
+
+namespace {
+constexpr size_t SftSize = 100;
+constexpr uint8_t Unused = 0xFF;
+constexpr char AttributeName[] = "user.DOSATTRIB";
+// Attribute bits kept outside the host's permissions.
+constexpr uint8_t KeptAttributes = 0x02 | 0x04 | 0x20;
+constexpr uint32_t ProgramFileLimit = 0x100000;
+}  // namespace
+
+Files::Files(Dos& dos) : dos_(dos), sft_(SftSize) {}
+
+Files::~Files() {
+    for (OpenFile& f : sft_)
+        if (f.Refs > 0 && f.Host >= 0)
+            if (Drive* d = drives_.Get(f.DriveIndex)) d->fs().Close(f.Host);
+}
+
+void Files::Install() {
+    Memory& m = dos_.machine().memory;
+    // A block device header for all drives and the CON character device header, as the
+    // kernel's driver chain would hold them: next, attributes, strategy, interrupt, name/units.
+    FarPtr disk(KernelDataSegment, files_data::DiskDeviceHeader);
+    m.WriteFar(disk, FarPtr(KernelDataSegment, files_data::ConDeviceHeader));
+    m.Write16(disk + 4, 0x0842);  // removable media, open/close, 32-bit sectors
+    m.Write16(disk + 6, 0x0010);
+    m.Write16(disk + 8, 0x0018);
+    m.Write8(disk + 10, Drives::LastDrive);
+    FarPtr con(KernelDataSegment, files_data::ConDeviceHeader);
+    m.WriteFar(con, FarPtr(0xFFFF, 0xFFFF));
+    m.Write16(con + 4, 0x8013);  // character device, standard input and output
+    m.Write16(con + 6, 0x0010);
+    m.Write16(con + 8, 0x0018);
+    m.WriteBlock(con + 10, "CON     ", 8);
+
+    RegisterHandleServices();
+    RegisterDirectoryServices();
+    RegisterFindServices();
+    RegisterFcbServices();
+}
+
+std::string Files::ReadName(FarPtr at) { return dos_.machine().memory.ReadString(at, 127); }
+
+FarPtr Files::Dta() {
+    uint16_t psp = dos_.CurrentPsp();
+    auto it = dta_.find(psp);
+    return it == dta_.end() ? FarPtr(psp, 0x80) : it->second;
+}
+
+std::variant<Files::Located, DosError> Files::Locate(const std::string& name, Wildcards wildcards) {
+    auto canonical = drives_.Canonicalize(name, wildcards);
+    if (auto* e = std::get_if<DosError>(&canonical)) return *e == DosError::InvalidDrive ? DosError::PathNotFound : *e;
+    Located at;
+    at.path = std::get<DosPath>(canonical);
+    at.drive = drives_.Get(at.path.Drive);
+    if (at.path.Device != DeviceKind::None || at.path.Parts.empty()) return at;
+    auto dir = at.drive->ResolveDirectory(at.path.Parts, at.path.Parts.size() - 1);
+    if (!dir) return DosError::PathNotFound;
+    at.host_dir = *dir;
+    if (!names::HasWildcards(at.path.Name())) at.slot = at.drive->Lookup(at.host_dir, at.path.Name());
+    return at;
+}
+
+int Files::AllocateSft() {
+    for (size_t i = 0; i < sft_.size(); ++i)
+        if (sft_[i].Refs == 0) {
+            sft_[i] = OpenFile{};
+            return int(i);
+        }
+    return -1;
+}
+
+std::optional<int> Files::SftOfHandle(uint16_t handle) {
+    Memory& m = dos_.machine().memory;
+    uint16_t psp = dos_.CurrentPsp();
+    uint16_t count = m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)));
+    if (handle >= count) return std::nullopt;
+    FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
+    uint8_t index = m.Read8(table + handle);
+    if (index == Unused || index >= sft_.size() || sft_[index].Refs == 0) return std::nullopt;
+    return index;
+}
+
+std::optional<uint16_t> Files::AllocateHandle(int sft) {
+    Memory& m = dos_.machine().memory;
+    uint16_t psp = dos_.CurrentPsp();
+    uint16_t count = m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)));
+    FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
+    for (uint16_t h = 0; h < count; ++h) {
+        if (m.Read8(table + h) == Unused) {
+            m.Write8(table + h, uint8_t(sft));
+            return h;
+        }
+    }
+    return std::nullopt;
+}
+
+std::time_t Files::Now() const {
+    DateTime now = dos_.machine().clock.Now();
+    std::tm tm{};
+    tm.tm_year = now.Year - 1900;
+    tm.tm_mon = now.Month - 1;
+    tm.tm_mday = now.Day;
+    tm.tm_hour = now.Hour;
+    tm.tm_min = now.Minute;
+    tm.tm_sec = now.Second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+std::time_t Files::ToHostTime(uint16_t date, uint16_t time) const {
+    std::tm tm{};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+void Files::FromHostTime(std::time_t t, uint16_t& date, uint16_t& time) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    int year = tm.tm_year + 1900;
+    if (year < 1980) {  // DOS dates begin in 1980
+        date = (0 << 9) | (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (year > 2107) year = 2107;
+    date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+uint8_t Files::Attributes(Drive& drive, const std::string& host, const HostStat& stat) {
+    uint8_t kept = 0x20;  // a file the host made counts as not yet backed up
+    if (stat.Kind == HostKind::Directory) kept = 0;
+    auto it = attributes_.find(std::string(1, drive.Letter()) + ":" + host);
+    if (it != attributes_.end()) kept = it->second;
+    else if (auto text = drive.fs().GetAttribute(drive.Root(), host, AttributeName)) {
+        unsigned value = 0;
+        if (std::sscanf(text->c_str(), "0x%x", &value) == 1) kept = uint8_t(value);
+    }
+    uint8_t attributes = uint8_t(kept & KeptAttributes);
+    if (stat.Kind == HostKind::Directory) attributes |= 0x10;
+    else if (!stat.Writable) attributes |= 0x01;
+    return attributes;
+}
+
+void Files::StoreAttributes(Drive& drive, const std::string& host, uint8_t attributes) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%x", unsigned(attributes & KeptAttributes));
+    std::string key = std::string(1, drive.Letter()) + ":" + host;
+    if (drive.fs().SetAttribute(drive.Root(), host, AttributeName, text)) attributes_.erase(key);
+    else attributes_[key] = uint8_t(attributes & KeptAttributes);
+}
+
+Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
+                          uint8_t attributes) {
+    bool creating = if_missing == IfMissing::Create || if_exists == IfExists::Replace;
+    if ((mode & 0x07) > 2) return {-1, DosError::InvalidAccess, 0};
+    auto located = Locate(name, Wildcards::Allow);
+    if (auto* e = std::get_if<DosError>(&located)) return {-1, *e, 0};
+    Located at = std::get<Located>(located);
+
+    if (at.path.Device != DeviceKind::None) {
+        int sft = AllocateSft();
+        if (sft < 0) return {-1, DosError::TooManyOpenFiles, 0};
+        sft_[size_t(sft)].Device = at.path.Device;
+        sft_[size_t(sft)].Mode = creating ? uint8_t(2) : mode;
+        sft_[size_t(sft)].Refs = 1;
+        return {sft, DosError::None, 1};
+    }
+    if (at.path.Parts.empty()) return {-1, DosError::AccessDenied, 0};
+    if (names::HasWildcards(at.path.Name()))
+        return {-1, creating ? DosError::PathNotFound : DosError::FileNotFound, 0};
+
+    Drive& drive = *at.drive;
+    switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
+    case FaultOutcome::Fail: return {-1, DosError::FailOnInt24, 0};
+    case FaultOutcome::Ignore: return {-1, creating ? DosError::AccessDenied : DosError::FileNotFound, 0};
+    case FaultOutcome::Proceed: break;
+    }
+    HostOpen how;
+    how.Access = HostAccess(mode & 0x07);
+    std::string host;
+    uint8_t action = 1;
+    if (at.slot) {
+        if (at.slot->Kind == HostKind::Directory) return {-1, DosError::AccessDenied, 0};
+        if (if_exists == IfExists::Fail) return {-1, DosError::FileExists, 0};
+        host = at.Host();
+        auto stat = drive.fs().Stat(drive.Root(), host);
+        if (Failed(stat)) {
+            drive.ForgetTables();
+            return {-1, creating ? DosError::PathNotFound : DosError::FileNotFound, 0};
+        }
+        bool writes = how.Access != HostAccess::Read || if_exists == IfExists::Replace;
+        if (writes && (drive.Options().ReadOnly || ReadOnly(drive, host, std::get<HostStat>(stat))))
+            return {-1, DosError::AccessDenied, 0};
+        if (if_exists == IfExists::Replace) {
+            switch (CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory)) {
+            case FaultOutcome::Fail: return {-1, DosError::FailOnInt24, 0};
+            case FaultOutcome::Ignore: return {-1, DosError::AccessDenied, 0};
+            case FaultOutcome::Proceed: break;
+            }
+            how.Access = HostAccess::ReadWrite;
+            how.Truncate = true;
+            action = 3;
+        }
+    } else {
+        if (if_missing == IfMissing::Fail) return {-1, DosError::FileNotFound, 0};
+        if (drive.Options().ReadOnly) return {-1, DosError::AccessDenied, 0};
+        switch (CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory)) {
+        case FaultOutcome::Fail: return {-1, DosError::FailOnInt24, 0};
+        case FaultOutcome::Ignore: return {-1, DosError::AccessDenied, 0};
+        case FaultOutcome::Proceed: break;
+        }
+        // DOS makes the file under its own upper-case 8.3 name.
+        host = Drive::Join(at.host_dir, at.path.Name());
+        how.Access = HostAccess::ReadWrite;
+        how.Create = true;
+        how.Exclusive = true;
+        action = 2;
+    }
+    auto file = drive.fs().Open(drive.Root(), host, how);
+    if (Failed(file)) {
+        switch (ErrorOf(file)) {
+        case HostError::NotFound:
+            drive.ForgetTables();
+            return {-1, DosError::FileNotFound, 0};
+        case HostError::NotDirectory: return {-1, DosError::PathNotFound, 0};
+        default: return {-1, DosError::AccessDenied, 0};  // a name the host keeps for itself
+        }
+    }
+    if (action == 2) {
+        drive.Added(at.host_dir, at.path.Name(), HostKind::File);
+        if (attributes & 0x01) drive.fs().SetWritable(drive.Root(), host, false);
+        if (attributes & 0x06) StoreAttributes(drive, host, uint8_t(attributes | 0x20));
+    }
+    int sft = AllocateSft();
+    if (sft < 0) {
+        drive.fs().Close(std::get<int>(file));
+        return {-1, DosError::TooManyOpenFiles, 0};
+    }
+    OpenFile& f = sft_[size_t(sft)];
+    f.Refs = 1;
+    f.Host = std::get<int>(file);
+    f.DriveIndex = at.path.Drive;
+    f.HostPath = host;
+    f.HostDir = at.host_dir;
+    f.PathText = at.path.PathText();
+    f.Mode = action == 1 ? mode : uint8_t((mode & 0x80) | 2);
+    f.Dirty = action != 1;
+    return {sft, DosError::None, action};
+}
+
+DosError Files::Release(int sft, bool quiet) {
+    OpenFile& f = sft_[size_t(sft)];
+    if (f.Refs > 1) {
+        --f.Refs;
+        return DosError::None;
+    }
+    if (f.Host >= 0) {
+        Drive* drive = drives_.Get(f.DriveIndex);
+        if (drive && f.Dirty) {
+            FaultOutcome outcome = quiet ? FaultOutcome::Proceed
+                                         : CheckAccess(f.DriveIndex, DiskOp::Write, DiskArea::Directory);
+            if (outcome == FaultOutcome::Fail) return DosError::FailOnInt24;
+            // The directory entry gets the date and time of the last change: the PC's clock.
+            if (outcome == FaultOutcome::Proceed) drive->fs().SetModified(f.Host, f.Stamp ? *f.Stamp : Now());
+        }
+        if (drive) drive->fs().Close(f.Host);
+    }
+    f = OpenFile{};
+    return DosError::None;
+}
+
+std::optional<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos_path, DosError& error) {
+    Opened opened = Open(dos_path, 0, IfExists::Open, IfMissing::Fail, 0);
+    if (opened.sft < 0) {
+        error = opened.error;
+        return std::nullopt;
+    }
+    OpenFile& f = sft_[size_t(opened.sft)];
+    if (f.Device != DeviceKind::None) {
+        Release(opened.sft, true);
+        error = DosError::FileNotFound;
+        return std::nullopt;
+    }
+    Drive& drive = *drives_.Get(f.DriveIndex);
+    Found found;
+    found.CanonicalPath = std::string(1, drive.Letter()) + ":" + f.PathText;
+    switch (CheckAccess(f.DriveIndex, DiskOp::Read, DiskArea::Data, &f.PathText)) {
+    case FaultOutcome::Fail:
+        Release(opened.sft, true);
+        error = DosError::FailOnInt24;
+        return std::nullopt;
+    default: break;
+    }
+    auto stat = drive.fs().StatFile(f.Host);
+    uint64_t size = Failed(stat) ? 0 : std::get<HostStat>(stat).Size;
+    found.Bytes.resize(size_t(std::min<uint64_t>(size, ProgramFileLimit)));
+    auto read = drive.fs().ReadAt(f.Host, 0, found.Bytes.data(), uint32_t(found.Bytes.size()));
+    Release(opened.sft, true);
+    if (Failed(read)) {
+        error = DosError::AccessDenied;
+        return std::nullopt;
+    }
+    found.Bytes.resize(std::get<uint32_t>(read));
+    error = DosError::None;
+    return found;
+}
+
+void Files::ProcessStarted(uint16_t psp, uint16_t parent_psp) {
+    Memory& m = dos_.machine().memory;
+    FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
+    uint16_t count = m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)));
+    if (psp == parent_psp) {
+        // DOS's own process: standard input, output and error on CON, then AUX and PRN.
+        const DeviceKind standard[] = {DeviceKind::Con, DeviceKind::Aux, DeviceKind::Prn};
+        int sfts[3];
+        for (int i = 0; i < 3; ++i) {
+            sfts[i] = AllocateSft();
+            sft_[size_t(sfts[i])].Device = standard[i];
+            sft_[size_t(sfts[i])].Mode = 2;
+            sft_[size_t(sfts[i])].Refs = i == 0 ? 3 : 1;
+        }
+        const int handles[5] = {sfts[0], sfts[0], sfts[0], sfts[1], sfts[2]};
+        for (uint16_t h = 0; h < 5 && h < count; ++h) m.Write8(table + h, uint8_t(handles[h]));
+        return;
+    }
+    // A child inherits every handle not opened as private, sharing the parent's file entry.
+    FarPtr parent_table = m.ReadFar(FarPtr(parent_psp, offsetof(Psp, HandleTablePointer)));
+    uint16_t parent_count = m.Read16(FarPtr(parent_psp, offsetof(Psp, HandleCount)));
+    for (uint16_t h = 0; h < count; ++h) {
+        uint8_t index = h < parent_count ? m.Read8(parent_table + h) : Unused;
+        if (index != Unused && (index >= sft_.size() || sft_[index].Refs == 0 || (sft_[index].Mode & 0x80)))
+            index = Unused;
+        m.Write8(table + h, index);
+        if (index != Unused) ++sft_[index].Refs;
+    }
+}
+
+void Files::ProcessEnded(uint16_t psp, bool resident) {
+    dta_.erase(psp);
+    if (resident) return;
+    Memory& m = dos_.machine().memory;
+    FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
+    uint16_t count = m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)));
+    for (uint16_t h = 0; h < count; ++h) {
+        uint8_t index = m.Read8(table + h);
+        if (index != Unused && index < sft_.size() && sft_[index].Refs > 0) Release(index, true);
+        m.Write8(table + h, Unused);
+    }
+    for (size_t i = 0; i < sft_.size(); ++i)
+        if (sft_[i].Refs > 0 && sft_[i].FcbOwner == psp) Release(int(i), true);
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,150 @@
+#pragma once
+// The DOS file services: drives and current directories, names (60h), handles and the system
+// file table, FCB open/create/close, search (4Eh/4Fh) and the critical errors of drive faults
+// (INT 24h). Registers its INT 21h functions with the kernel, reads program files for exec and
+// keeps each process's handle table (the JFT in its PSP). Host access goes only through the
+// drives' HostFs.
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/drives.h"
+
+namespace pc::dos {
+
+// Where a disk access goes, as INT 24h reports it in AH bits 1-2.
+enum class DiskArea : uint8_t { System = 0, Fat = 1, Directory = 2, Data = 3 };
+enum class DiskOp : uint8_t { Read = 0, Write = 1 };
+
+// What the caller does after the fault checks of one disk access.
+enum class FaultOutcome : uint8_t {
+    Proceed,  // no fault (any more): do the access
+    Ignore,   // INT 24h answered ignore: go on as if the access had been done
+    Fail,     // INT 24h answered fail: the call fails with error 83
+};
+
+// Critical-error codes (the low byte of DI in INT 24h).
+namespace critical {
+constexpr uint8_t WriteProtect = 0x00;
+constexpr uint8_t NotReady = 0x02;
+constexpr uint8_t DataError = 0x04;
+}  // namespace critical
+
+// Answers of an INT 24h handler in AL.
+enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+
+// Offsets of the file services' data in the kernel data segment.
+namespace files_data {
+constexpr uint16_t DiskDeviceHeader = kernel_data::FileServices;  // the block device INT 24h names
+constexpr uint16_t ConDeviceHeader = kernel_data::FileServices + 0x20;
+}  // namespace files_data
+
+// One entry of the system file table.
+struct OpenFile {
+    uint16_t Refs = 0;
+    DeviceKind Device = DeviceKind::None;
+    int Host = -1;
+    uint8_t DriveIndex = 0;
+    std::string HostPath;  // relative to the drive's root
+    std::string HostDir;
+    std::string PathText;  // "\DIR\NAME.EXT"
+    uint8_t Mode = 0;      // bits 0-2 access, bit 7 not inherited
+    uint32_t Position = 0;
+    bool Dirty = false;                // written or created: stamped when closed
+    std::optional<std::time_t> Stamp;  // date and time given with 57h
+    uint16_t FcbOwner = 0;             // PSP whose FCB opened it; 0 for a handle
+
+    uint8_t Access() const { return Mode & 0x07; }
+};
+
+class Files : public ProgramFiles, public ProcessObserver {
+public:
+    explicit Files(Dos& dos);
+    ~Files() override;
+
+    void Install();
+    Drives& drives() { return drives_; }
+
+    // ProgramFiles: exec reads program files through the drives.
+    std::optional<Found> ReadProgramFile(const std::string& dos_path, DosError& error) override;
+    // ProcessObserver: the handle table of a new process, and its files at its end.
+    void ProcessStarted(uint16_t psp, uint16_t parent_psp) override;
+    void ProcessEnded(uint16_t psp, bool resident) override;
+
+    // Writes to a handle of the current process (what 40h does), for the kernel's own messages.
+    void WriteHandle(uint16_t handle, std::string_view bytes);
+
+    // The default INT 24h handler: the message on the console and fail.
+    HandlerResult DefaultCriticalHandler(Regs& regs);
+
+    // The fault checks of one disk access on `drive`; raises INT 24h while a fault is present.
+    // `data_path` names the file for data errors.
+    FaultOutcome CheckAccess(uint8_t drive, DiskOp op, DiskArea area, const std::string* data_path = nullptr);
+
+    const std::vector<OpenFile>& table() const { return sft_; }
+
+private:
+    // A DOS path resolved as far as its directory.
+    struct Located {
+        Drive* drive = nullptr;
+        DosPath path;
+        std::string host_dir;          // host directory of the last component
+        const DirSlot* slot = nullptr;  // the file itself, when it exists
+        std::string Host() const { return slot ? Drive::Join(host_dir, slot->Host) : std::string(); }
+    };
+    enum class IfExists : uint8_t { Fail, Open, Replace };
+    enum class IfMissing : uint8_t { Fail, Create };
+    struct Opened {
+        int sft = -1;
+        DosError error = DosError::None;
+        uint8_t action = 0;  // 1 opened, 2 created, 3 replaced (6Ch)
+    };
+
+    // file_services.cpp
+    std::variant<Located, DosError> Locate(const std::string& name, Wildcards wildcards);
+    Opened Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing, uint8_t attributes);
+    int AllocateSft();
+    std::optional<int> SftOfHandle(uint16_t handle);
+    std::optional<uint16_t> AllocateHandle(int sft);
+    DosError Release(int sft, bool quiet);
+    uint8_t Attributes(Drive& drive, const std::string& host, const HostStat& stat);
+    bool ReadOnly(Drive& drive, const std::string& host, const HostStat& stat) { return Attributes(drive, host, stat) & 1; }
+    void StoreAttributes(Drive& drive, const std::string& host, uint8_t attributes);
+    std::time_t ToHostTime(uint16_t date, uint16_t time) const;
+    static void FromHostTime(std::time_t t, uint16_t& date, uint16_t& time);
+    std::time_t Now() const;
+    FarPtr Dta();
+    std::string ReadName(FarPtr at);
+
+    // file_handles.cpp
+    void RegisterHandleServices();
+    std::variant<uint32_t, DosError> Read(int sft, FarPtr to, uint16_t size);
+    std::variant<uint32_t, DosError> Write(int sft, FarPtr from, uint16_t size);
+    std::variant<uint32_t, DosError> WriteBytes(int sft, const uint8_t* data, uint16_t size);
+    uint32_t DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size);
+    DosError Close(uint16_t handle);
+
+    // directories.cpp
+    void RegisterDirectoryServices();
+    // find.cpp
+    void RegisterFindServices();
+    // fcb.cpp
+    void RegisterFcbServices();
+
+    Dos& dos_;
+    Drives drives_;
+    std::vector<OpenFile> sft_;
+    std::map<uint16_t, FarPtr> dta_;                 // by PSP
+    std::map<std::string, uint8_t> attributes_;     // where the host keeps no extended attribute
+    std::vector<std::pair<uint8_t, std::string>> searches_;  // directories searched (drive, host dir)
+    std::string console_line_;                      // cooked console input not yet read
+};
+
+}  // namespace pc::dos

@@ -1,0 +1,143 @@
+// The disk transfer address (1Ah, 2Fh) and find first / find next (4Eh, 4Fh). The search state
+// lives in the find record in the DTA, as in DOS: the pattern, the attribute mask, the position
+// of the next directory slot, and (in the directory-cluster field) which directory is searched.
+// Slot positions only grow, so a search goes on correctly while files are deleted.
+
+#include <cstring>
+
+#include "platform/dos/files.h"
+#include "platform/layouts.h"
+
+namespace pc::dos {
+
+namespace {
+namespace attr {
+constexpr uint8_t ReadOnly = 0x01;
+constexpr uint8_t Hidden = 0x02;
+constexpr uint8_t System = 0x04;
+constexpr uint8_t Volume = 0x08;
+constexpr uint8_t Directory = 0x10;
+}  // namespace attr
+
+// Positions in a directory: the volume label, "." and "..", then the slots.
+constexpr uint16_t LabelPosition = 0;
+constexpr uint16_t DotPosition = 1;
+constexpr uint16_t DotDotPosition = 2;
+constexpr uint16_t FirstSlot = 3;
+}  // namespace
+
+void Files::RegisterFindServices() {
+    Memory& m = dos_.machine().memory;
+
+    dos_.Register(0x1A, [this](Regs& r) { dta_[dos_.CurrentPsp()] = FarPtr(r.DS, r.DX); });  // Set DTA
+    dos_.Register(0x2F, [this](Regs& r) {  // Get DTA
+        FarPtr dta = Dta();
+        r.ES = dta.Segment;
+        r.BX = dta.Offset;
+    });
+
+    // Fills the find record with the next entry from `record`'s position on; false at the end.
+    auto next = [this, &m](FindRecord& record) -> bool {
+        uint16_t id = record.DirectoryCluster;
+        if (id >= searches_.size()) return false;
+        auto [drive_index, host_dir] = searches_[id];
+        Drive* drive = drives_.Get(drive_index);
+        if (!drive) return false;
+        DirTable* table = drive->Table(host_dir, false);
+        if (!table) return false;
+        names::FcbName pattern;
+        std::memcpy(pattern.data(), record.Pattern, 11);
+        uint8_t mask = record.SearchAttribute;
+        for (uint32_t position = record.EntryIndex; position < FirstSlot + table->Slots.size(); ++position) {
+            std::string name;
+            HostStat stat;
+            uint8_t attributes = 0;
+            if (position == LabelPosition) {
+                if (!(mask & attr::Volume) || !host_dir.empty() || drive->Options().Label.empty()) continue;
+                name = drive->Options().Label.substr(0, 11);
+                attributes = attr::Volume;
+                if (!names::Matches(pattern, names::ToFcb(name.size() > 8 ? name.substr(0, 8) + "." + name.substr(8) : name)))
+                    continue;
+            } else if (position == DotPosition || position == DotDotPosition) {
+                if (host_dir.empty() || !(mask & attr::Directory)) continue;
+                name = position == DotPosition ? "." : "..";
+                attributes = attr::Directory;
+                stat.Kind = HostKind::Directory;
+                if (!names::Matches(pattern, names::ToFcb(name))) continue;
+            } else {
+                // A search for the volume label alone finds nothing else.
+                if (mask == attr::Volume) break;
+                const DirSlot& slot = table->Slots[position - FirstSlot];
+                if (!slot.Present || !names::Matches(pattern, names::ToFcb(slot.Dos))) continue;
+                std::string host = Drive::Join(host_dir, slot.Host);
+                auto s = drive->fs().Stat(drive->Root(), host);
+                if (Failed(s)) continue;  // gone on the host since the listing
+                stat = std::get<HostStat>(s);
+                attributes = Attributes(*drive, host, stat);
+                // Hidden, system and directory entries only when the mask asks for them.
+                if (attributes & (attr::Hidden | attr::System | attr::Directory) & ~mask) continue;
+                name = slot.Dos;
+            }
+            record.EntryIndex = uint16_t(position + 1);
+            record.Attribute = attributes;
+            uint16_t date = 0, time = 0;
+            FromHostTime(stat.ModifiedSeconds ? stat.ModifiedSeconds : Now(), date, time);
+            record.Date = date;
+            record.Time = time;
+            record.Size = uint32_t(stat.Kind == HostKind::File ? std::min<uint64_t>(stat.Size, 0xFFFFFFFFu) : 0);
+            std::memset(record.Name, 0, sizeof record.Name);
+            std::memcpy(record.Name, name.data(), std::min<size_t>(name.size(), 12));
+            return true;
+        }
+        record.EntryIndex = uint16_t(std::min<size_t>(FirstSlot + table->Slots.size(), 0xFFFF));
+        return false;
+    };
+
+    dos_.Register(0x4E, [this, &m, next](Regs& r) {  // Find first matching file
+        auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Allow);
+        if (auto* e = std::get_if<DosError>(&located)) return Dos::Fail(r, *e);
+        Located& at = std::get<Located>(located);
+        if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Fail(r, DosError::NoMoreFiles);
+        switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
+        case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
+        case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
+        case FaultOutcome::Proceed: break;
+        }
+        // A search lists the directory afresh: files the host made since are found.
+        if (!at.drive->Table(at.host_dir, true)) return Dos::Fail(r, DosError::PathNotFound);
+        size_t id = 0;
+        while (id < searches_.size() && searches_[id] != std::make_pair(at.path.Drive, at.host_dir)) ++id;
+        if (id == searches_.size()) searches_.emplace_back(at.path.Drive, at.host_dir);
+        FindRecord record{};
+        record.Drive = uint8_t(at.path.Drive + 1);
+        names::FcbName pattern = names::ToFcb(at.path.Name());
+        std::memcpy(record.Pattern, pattern.data(), 11);
+        record.SearchAttribute = uint8_t(r.CX);
+        record.EntryIndex = 0;
+        record.DirectoryCluster = uint16_t(id);
+        bool found = next(record);
+        m.WriteStruct(Dta(), record);
+        if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
+        r.AX = 0;
+        Dos::Succeed(r);
+    });
+
+    dos_.Register(0x4F, [this, &m, next](Regs& r) {  // Find next matching file
+        FarPtr dta = Dta();
+        auto record = m.ReadStruct<FindRecord>(dta);
+        uint8_t drive = uint8_t(record.Drive - 1);
+        if (!drives_.Get(drive)) return Dos::Fail(r, DosError::NoMoreFiles);
+        switch (CheckAccess(drive, DiskOp::Read, DiskArea::Directory)) {
+        case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
+        case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
+        case FaultOutcome::Proceed: break;
+        }
+        bool found = next(record);
+        m.WriteStruct(dta, record);
+        if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
+        r.AX = 0;
+        Dos::Succeed(r);
+    });
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,103 @@
+#pragma once
+// The host file system as the drives see it: every call names a file by a path relative to an
+// open drive root, and no call may reach anything outside that root (not through "..", an
+// absolute path or a symbolic link). Knows nothing of DOS names, handles or faults.
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pc::dos {
+
+enum class HostError : uint8_t {
+    NotFound,      // the file or a directory on the way does not exist
+    NotDirectory,  // a component on the way is not a directory
+    Exists,
+    AccessDenied,  // permission, or the object is of the wrong kind (a directory opened as a file)
+    NotEmpty,
+    NoSpace,
+    Escapes,  // the path would leave the root (a link pointing out, "..")
+    Io,
+};
+
+template <class T>
+using HostResult = std::variant<T, HostError>;
+
+struct HostOk {};
+
+template <class T>
+bool Failed(const HostResult<T>& r) {
+    return std::holds_alternative<HostError>(r);
+}
+template <class T>
+HostError ErrorOf(const HostResult<T>& r) {
+    return std::get<HostError>(r);
+}
+
+enum class HostKind : uint8_t { File, Directory, Other };
+
+struct HostEntry {
+    std::string Name;
+    HostKind Kind = HostKind::File;
+};
+
+struct HostStat {
+    HostKind Kind = HostKind::File;
+    uint64_t Size = 0;
+    std::time_t ModifiedSeconds = 0;
+    bool Writable = true;  // the owner's write permission bit
+};
+
+enum class HostAccess : uint8_t { Read, Write, ReadWrite };
+
+struct HostOpen {
+    HostAccess Access = HostAccess::Read;
+    bool Create = false;     // create when missing
+    bool Exclusive = false;  // fail with Exists when present
+    bool Truncate = false;
+};
+
+// A host file system rooted in one folder per drive. Roots and files are small integer handles
+// owned by the implementation. `relative` is a path of plain names joined by '/', empty for the
+// root itself; it never holds "." or "..".
+class HostFs {
+public:
+    virtual ~HostFs() = default;
+
+    virtual HostResult<int> OpenRoot(const std::string& folder) = 0;
+    virtual void CloseRoot(int root) = 0;
+
+    virtual HostResult<int> Open(int root, const std::string& relative, const HostOpen& how) = 0;
+    virtual void Close(int file) = 0;
+    virtual HostResult<uint32_t> ReadAt(int file, uint64_t offset, void* to, uint32_t size) = 0;
+    virtual HostResult<uint32_t> WriteAt(int file, uint64_t offset, const void* from, uint32_t size) = 0;
+    virtual HostResult<HostOk> Resize(int file, uint64_t size) = 0;
+    virtual HostResult<HostStat> StatFile(int file) = 0;
+    virtual HostResult<HostOk> SetModified(int file, std::time_t seconds) = 0;
+
+    // The entries of a directory, without "." and "..". Links are followed when their target
+    // lies under the root; links that point out of it, dangle or loop are left out.
+    virtual HostResult<std::vector<HostEntry>> List(int root, const std::string& directory) = 0;
+    virtual HostResult<HostStat> Stat(int root, const std::string& relative) = 0;
+    virtual HostResult<HostOk> MakeDirectory(int root, const std::string& relative) = 0;
+    virtual HostResult<HostOk> RemoveDirectory(int root, const std::string& relative) = 0;
+    virtual HostResult<HostOk> Remove(int root, const std::string& relative) = 0;
+    // Fails with Exists when `to` is present.
+    virtual HostResult<HostOk> Rename(int root, const std::string& from, const std::string& to) = 0;
+    virtual HostResult<HostOk> SetWritable(int root, const std::string& relative, bool writable) = 0;
+    // A small extended attribute of the file; nothing when the file system has none.
+    virtual std::optional<std::string> GetAttribute(int root, const std::string& relative, const std::string& name) = 0;
+    virtual bool SetAttribute(int root, const std::string& relative, const std::string& name,
+                              const std::string& value) = 0;
+    // Total bytes of the regular files under the root (for drives with a size limit).
+    virtual uint64_t UsedBytes(int root) = 0;
+};
+
+// The file system of this host (Linux: openat2 with RESOLVE_BENEATH).
+std::unique_ptr<HostFs> MakeHostFs();
+
+}  // namespace pc::dos

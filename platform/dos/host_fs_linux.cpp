@@ -1,0 +1,360 @@
+// The host file system on Linux. Every path is resolved by the kernel relative to the drive's
+// root descriptor with openat2(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS), so neither "..", an
+// absolute link nor a link that points out of the folder can leave it. On a kernel without
+// openat2 the fallback walks the path one component at a time with O_NOFOLLOW and refuses every
+// symbolic link on the way.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos/host_fs.h"
+
+namespace pc::dos {
+
+namespace {
+
+HostError FromErrno(int e) {
+    switch (e) {
+    case ENOENT: return HostError::NotFound;
+    case ENOTDIR: return HostError::NotDirectory;
+    case EEXIST: return HostError::Exists;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY: return HostError::AccessDenied;
+    case ENOTEMPTY: return HostError::NotEmpty;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return HostError::NoSpace;
+    case EXDEV:
+    case ELOOP: return HostError::Escapes;
+    default: return HostError::Io;
+    }
+}
+
+// A relative path of plain names: no leading '/', no empty, "." or ".." component.
+bool PlainRelative(const std::string& path) {
+    if (path.empty()) return true;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = path.find('/', start);
+        std::string_view part(path.data() + start, (slash == std::string::npos ? path.size() : slash) - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (part.find('\0') != std::string_view::npos) return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool g_no_openat2 = false;
+
+// Opens `relative` beneath `root`. Returns the descriptor or -errno.
+int OpenBeneath(int root, const std::string& relative, int flags, mode_t mode = 0) {
+    if (!PlainRelative(relative)) return -EXDEV;
+    const char* path = relative.empty() ? "." : relative.c_str();
+    if (!g_no_openat2) {
+        open_how how{};
+        how.flags = uint64_t(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        for (;;) {
+            long fd = ::syscall(SYS_openat2, root, path, &how, sizeof how);
+            if (fd >= 0) return int(fd);
+            if (errno == EAGAIN || errno == EINTR) continue;  // a rename raced the lookup
+            if (errno == ENOSYS) break;
+            return -errno;
+        }
+        g_no_openat2 = true;
+    }
+    // Fallback: component by component, no link followed anywhere.
+    if (relative.empty()) return ::openat(root, ".", flags | O_CLOEXEC);
+    int dir = ::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -errno;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = relative.find('/', start);
+        std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        bool last = slash == std::string::npos;
+        int next = last ? ::openat(dir, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                        : ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        ::close(dir);
+        if (next < 0) return error == ELOOP ? -EXDEV : -error;
+        if (last) return next;
+        dir = next;
+        start = slash + 1;
+    }
+}
+
+// The parent directory of `relative` and its last name.
+struct Parent {
+    int fd;  // or -errno
+    std::string name;
+};
+Parent OpenParent(int root, const std::string& relative) {
+    if (relative.empty() || !PlainRelative(relative)) return {-EXDEV, {}};
+    size_t slash = relative.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    return {OpenBeneath(root, dir, O_PATH | O_DIRECTORY), name};
+}
+
+HostKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return HostKind::File;
+    if (S_ISDIR(mode)) return HostKind::Directory;
+    return HostKind::Other;
+}
+
+HostStat StatOf(const struct stat& st) {
+    HostStat s;
+    s.Kind = KindOf(st.st_mode);
+    s.Size = uint64_t(st.st_size);
+    s.ModifiedSeconds = st.st_mtim.tv_sec;
+    s.Writable = (st.st_mode & S_IWUSR) != 0;
+    return s;
+}
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+class LinuxHostFs : public HostFs {
+public:
+    HostResult<int> OpenRoot(const std::string& folder) override {
+        int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return FromErrno(errno);
+        return fd;
+    }
+    void CloseRoot(int root) override { ::close(root); }
+
+    HostResult<int> Open(int root, const std::string& relative, const HostOpen& how) override {
+        int flags = how.Access == HostAccess::Read ? O_RDONLY : how.Access == HostAccess::Write ? O_WRONLY : O_RDWR;
+        // Non-blocking so that a FIFO in the folder cannot hang the PC; refused below anyway.
+        flags |= O_NONBLOCK;
+        if (how.Create) flags |= O_CREAT;
+        if (how.Exclusive) flags |= O_EXCL;
+        if (how.Truncate) flags |= O_TRUNC;
+        int fd = OpenBeneath(root, relative, flags, 0666);
+        if (fd < 0) return FromErrno(-fd);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return HostError::AccessDenied;
+        }
+        return fd;
+    }
+    void Close(int file) override { ::close(file); }
+
+    HostResult<uint32_t> ReadAt(int file, uint64_t offset, void* to, uint32_t size) override {
+        uint32_t done = 0;
+        while (done < size) {
+            ssize_t n = ::pread(file, static_cast<char*>(to) + done, size - done, off_t(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return FromErrno(errno);
+            }
+            if (n == 0) break;
+            done += uint32_t(n);
+        }
+        return done;
+    }
+    HostResult<uint32_t> WriteAt(int file, uint64_t offset, const void* from, uint32_t size) override {
+        uint32_t done = 0;
+        while (done < size) {
+            ssize_t n = ::pwrite(file, static_cast<const char*>(from) + done, size - done, off_t(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (done > 0) break;
+                return FromErrno(errno);
+            }
+            done += uint32_t(n);
+        }
+        return done;
+    }
+    HostResult<HostOk> Resize(int file, uint64_t size) override {
+        if (::ftruncate(file, off_t(size)) != 0) return FromErrno(errno);
+        return HostOk{};
+    }
+    HostResult<HostStat> StatFile(int file) override {
+        struct stat st;
+        if (::fstat(file, &st) != 0) return FromErrno(errno);
+        return StatOf(st);
+    }
+    HostResult<HostOk> SetModified(int file, std::time_t seconds) override {
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = seconds;
+        times[1].tv_nsec = 0;
+        if (::futimens(file, times) != 0) return FromErrno(errno);
+        return HostOk{};
+    }
+
+    HostResult<std::vector<HostEntry>> List(int root, const std::string& directory) override {
+        int fd = OpenBeneath(root, directory, O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return FromErrno(-fd);
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return HostError::Io;
+        }
+        std::vector<HostEntry> entries;
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            HostKind kind;
+            if (e->d_type == DT_REG) kind = HostKind::File;
+            else if (e->d_type == DT_DIR) kind = HostKind::Directory;
+            else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                // Resolved by the kernel under the root: a link that leaves it is not listed.
+                std::string path = directory.empty() ? name : directory + "/" + name;
+                int target = OpenBeneath(root, path, O_PATH);
+                if (target < 0) continue;
+                struct stat st;
+                bool ok = ::fstat(target, &st) == 0;
+                ::close(target);
+                if (!ok) continue;
+                kind = KindOf(st.st_mode);
+            } else {
+                continue;
+            }
+            if (kind == HostKind::Other) continue;
+            entries.push_back(HostEntry{std::move(name), kind});
+        }
+        ::closedir(dir);
+        return entries;
+    }
+
+    HostResult<HostStat> Stat(int root, const std::string& relative) override {
+        Descriptor fd(OpenBeneath(root, relative, O_PATH));
+        if (fd.get() < 0) return FromErrno(-fd.get());
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        return StatOf(st);
+    }
+
+    HostResult<HostOk> MakeDirectory(int root, const std::string& relative) override {
+        Parent p = OpenParent(root, relative);
+        if (p.fd < 0) return FromErrno(-p.fd);
+        Descriptor parent(p.fd);
+        if (::mkdirat(parent.get(), p.name.c_str(), 0777) != 0) return FromErrno(errno);
+        return HostOk{};
+    }
+    HostResult<HostOk> RemoveDirectory(int root, const std::string& relative) override {
+        return Unlink(root, relative, AT_REMOVEDIR);
+    }
+    HostResult<HostOk> Remove(int root, const std::string& relative) override { return Unlink(root, relative, 0); }
+
+    HostResult<HostOk> Rename(int root, const std::string& from, const std::string& to) override {
+        Parent a = OpenParent(root, from);
+        if (a.fd < 0) return FromErrno(-a.fd);
+        Descriptor pa(a.fd);
+        Parent b = OpenParent(root, to);
+        if (b.fd < 0) return FromErrno(-b.fd);
+        Descriptor pb(b.fd);
+        if (::renameat2(pa.get(), a.name.c_str(), pb.get(), b.name.c_str(), RENAME_NOREPLACE) == 0) return HostOk{};
+        if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
+        // A file system without RENAME_NOREPLACE: test first (a race here only loses a file that
+        // the host made in the same instant under the new name).
+        struct stat st;
+        if (::fstatat(pb.get(), b.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return HostError::Exists;
+        if (::renameat(pa.get(), a.name.c_str(), pb.get(), b.name.c_str()) != 0) return FromErrno(errno);
+        return HostOk{};
+    }
+
+    HostResult<HostOk> SetWritable(int root, const std::string& relative, bool writable) override {
+        Descriptor fd(OpenBeneath(root, relative, O_PATH));
+        if (fd.get() < 0) return FromErrno(-fd.get());
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        mode_t mode = st.st_mode & 07777;
+        mode = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+        if (::chmod(ProcPath(fd.get()).c_str(), mode) != 0) return FromErrno(errno);
+        return HostOk{};
+    }
+
+    std::optional<std::string> GetAttribute(int root, const std::string& relative, const std::string& name) override {
+        Descriptor fd(OpenBeneath(root, relative, O_PATH));
+        if (fd.get() < 0) return std::nullopt;
+        char value[64];
+        ssize_t n = ::getxattr(ProcPath(fd.get()).c_str(), name.c_str(), value, sizeof value);
+        if (n < 0) return std::nullopt;
+        return std::string(value, size_t(n));
+    }
+    bool SetAttribute(int root, const std::string& relative, const std::string& name,
+                      const std::string& value) override {
+        Descriptor fd(OpenBeneath(root, relative, O_PATH));
+        if (fd.get() < 0) return false;
+        return ::setxattr(ProcPath(fd.get()).c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+    }
+
+    uint64_t UsedBytes(int root) override {
+        int fd = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd < 0 ? 0 : SumTree(fd, 0);
+    }
+
+private:
+    HostResult<HostOk> Unlink(int root, const std::string& relative, int flags) {
+        Parent p = OpenParent(root, relative);
+        if (p.fd < 0) return FromErrno(-p.fd);
+        Descriptor parent(p.fd);
+        if (::unlinkat(parent.get(), p.name.c_str(), flags) != 0) return FromErrno(errno);
+        return HostOk{};
+    }
+
+    // Sums regular files below the directory `fd` (which it closes). Links are not followed.
+    uint64_t SumTree(int fd, int depth) {
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return 0;
+        }
+        uint64_t total = 0;
+        while (dirent* e = ::readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            struct stat st;
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISREG(st.st_mode)) total += uint64_t(st.st_size);
+            else if (S_ISDIR(st.st_mode) && depth < 64) {
+                int sub = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) total += SumTree(sub, depth + 1);
+            }
+        }
+        ::closedir(dir);
+        return total;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HostFs> MakeHostFs() { return std::make_unique<LinuxHostFs>(); }
+
+}  // namespace pc::dos
