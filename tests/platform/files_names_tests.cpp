@@ -1,0 +1,253 @@
+// DOS names: the 8.3 form, aliases of host names, canonical names (60h), current directories
+// (3Bh/47h) and the attribute rules of find first / find next.
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_names.h"
+#include "tests/platform/files_fixture.h"
+
+namespace {
+
+using ku::test::Call;
+using ku::test::FilesTest;
+namespace names = pc::dos::names;
+
+TEST(DosNames, ComponentsAreUpperCaseAndCutTo83) {
+    struct Case {
+        const char* in;
+        std::optional<std::string> out;
+    };
+    const Case cases[] = {
+        {"readme.txt", "README.TXT"},  {"longfilename.text", "LONGFILE.TEX"}, {"a", "A"},
+        {"*.c", "????????.C"},         {"f?o.*", "F?O.???"},                  {"a.b.c", std::nullopt},
+        {".txt", std::nullopt},        {"a+b", std::nullopt},                 {"has space", std::nullopt},
+        {"..", ".."},                  {"", std::nullopt},                    {"name.", "NAME"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names::NormalizeComponent(c.in, pc::dos::Wildcards::Allow), c.out) << c.in;
+    EXPECT_EQ(names::NormalizeComponent("*.c", pc::dos::Wildcards::Refuse), std::nullopt);
+}
+
+TEST(DosNames, ShortFormsAndAliases) {
+    struct Case {
+        const char* host;
+        std::optional<std::string> short_form;
+        std::string alias1;
+    };
+    const Case cases[] = {
+        {"readme.txt", "README.TXT", "README~1.TXT"},
+        {"Long File Name.html", std::nullopt, "LONGFI~1.HTM"},
+        {"archive.tar.gz", std::nullopt, "ARCHIV~1.GZ"},
+        {".profile", std::nullopt, "PROFIL~1"},
+        {"a+b.c", std::nullopt, "A_B~1.C"},
+        {"caf\xC3\xA9.txt", std::nullopt, "CAF__~1.TXT"},
+        {"name.", std::nullopt, "NAME~1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names::ShortForm(c.host), c.short_form) << c.host;
+        EXPECT_EQ(names::Alias(c.host, 1), c.alias1) << c.host;
+    }
+    EXPECT_EQ(names::Alias("Long File Name.html", 12), "LONGF~12.HTM");
+}
+
+TEST(DosNames, DevicesWhateverTheExtension) {
+    EXPECT_EQ(names::Device("nul"), pc::dos::DeviceKind::Nul);
+    EXPECT_EQ(names::Device("CON.TXT"), pc::dos::DeviceKind::Con);
+    EXPECT_EQ(names::Device("LPT1"), pc::dos::DeviceKind::Prn);
+    EXPECT_EQ(names::Device("CONFIG.SYS"), pc::dos::DeviceKind::None);
+}
+
+TEST_F(FilesTest, CanonicalNamesOfExistingAndMissingFiles) {
+    pc_.WriteHostFile('C', "DOS/EDIT.COM", "x");
+    pc_.MapDrive('A', {.Floppy = true});
+    ASSERT_TRUE(ChangeDir("\\DOS").ok);
+    struct Case {
+        const char* in;
+        std::variant<std::string, uint16_t> out;
+    };
+    const Case cases[] = {
+        {"edit.com", std::string("C:\\DOS\\EDIT.COM")},
+        {"c:\\dos\\..\\autoexec.bat", std::string("C:\\AUTOEXEC.BAT")},
+        {"C:/dos/./edit.com", std::string("C:\\DOS\\EDIT.COM")},
+        {"..\\x.com", std::string("C:\\X.COM")},
+        {"C:FILE", std::string("C:\\DOS\\FILE")},
+        {"a:file.txt", std::string("A:\\FILE.TXT")},
+        {"\\nowhere\\deeper\\x.y", std::string("C:\\NOWHERE\\DEEPER\\X.Y")},
+        {"longfilename.text", std::string("C:\\DOS\\LONGFILE.TEX")},
+        {"*.*", std::string("C:\\DOS\\????????.???")},
+        {"C:\\", std::string("C:\\")},
+        {"C:\\DOS\\", std::string("C:\\DOS")},
+        {"q:\\x", uint16_t(3)},          // no such drive
+        {"C:\\..\\x", uint16_t(3)},      // above the root
+        {"C:\\a\\\\b", uint16_t(3)},     // empty component
+        {"C:\\bad|name", uint16_t(3)},
+        {"C:\\*\\x", uint16_t(3)},       // wildcards only in the last component
+    };
+    for (const Case& c : cases) EXPECT_EQ(Canonical(c.in), c.out) << c.in;
+}
+
+TEST_F(FilesTest, CurrentDirectoryPerDriveAnd47hFormat) {
+    pc_.WriteHostFile('C', "DOS/UTIL/x", "");
+    ASSERT_TRUE(ChangeDir("c:/dos/util").ok);
+    pc::Regs r;
+    r.AX = 0x4700;
+    r.DX = 0;
+    pc::FarPtr out = Text("", 2);
+    r.DS = out.Segment;
+    r.SI = out.Offset;
+    r = Raise(r);
+    ASSERT_FALSE(r.CF());
+    EXPECT_EQ(pc_.memory().ReadString(out), "DOS\\UTIL");  // no drive, no leading backslash
+    EXPECT_EQ(ChangeDir("\\NOPE").ax, 3);
+    ASSERT_TRUE(ChangeDir("..").ok);
+    r.AX = 0x4700;
+    r.DX = 3;  // C:
+    r = Raise(r);
+    EXPECT_EQ(pc_.memory().ReadString(out), "DOS");
+    r.AX = 0x4700;
+    r.DX = 9;  // I: is not mapped
+    r = Raise(r);
+    EXPECT_TRUE(r.CF());
+    EXPECT_EQ(r.AX, 15);
+    ASSERT_TRUE(ChangeDir("\\").ok);
+    r.AX = 0x4700;
+    r.DX = 0;
+    r = Raise(r);
+    EXPECT_EQ(pc_.memory().ReadString(out), "");
+}
+
+TEST_F(FilesTest, DefaultDrive) {
+    pc_.MapDrive('A', {.Floppy = true});
+    pc::Regs r;
+    r.AX = 0x1900;
+    EXPECT_EQ(Raise(r).AL(), 2);
+    r.AX = 0x0E00;
+    r.DX = 0;
+    EXPECT_EQ(Raise(r).AL(), 26);  // the number of drive letters
+    r.AX = 0x1900;
+    EXPECT_EQ(Raise(r).AL(), 0);
+    r.AX = 0x0E00;
+    r.DX = 20;  // not mapped: the default stays
+    Raise(r);
+    r.AX = 0x1900;
+    EXPECT_EQ(Raise(r).AL(), 0);
+}
+
+TEST_F(FilesTest, HostNamesAppearAs83NamesAndStableAliases) {
+    pc_.WriteHostFile('C', "readme.txt", "r");
+    pc_.WriteHostFile('C', "Long File Name.html", "1");
+    pc_.WriteHostFile('C', "Long File Nest.html", "2");
+    pc_.WriteHostFile('C', "LONGFI~1.HTM", "real");  // a host file that already has the alias's name
+    auto found = FindAll("*.*");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"LONGFI~1.HTM", "LONGFI~2.HTM", "LONGFI~3.HTM", "README.TXT"}));
+    // Each alias opens its own file, in every call.
+    auto read_all = [&](const std::string& name) {
+        Call c = Open(name);
+        EXPECT_TRUE(c.ok) << name;
+        auto bytes = Read(c.ax, 100);
+        Close(c.ax);
+        return bytes.value_or("?");
+    };
+    EXPECT_EQ(read_all("longfi~1.htm"), "real");
+    EXPECT_EQ(read_all("C:\\LONGFI~2.HTM"), "1");
+    EXPECT_EQ(read_all("LONGFI~3.HTM"), "2");
+    EXPECT_EQ(read_all("README.TXT"), "r");
+    // Stable: a new long name that shortens alike takes the next number; the others keep theirs.
+    pc_.WriteHostFile('C', "Long File Aaaa.html", "3");
+    EXPECT_EQ(FindAll("LONGFI~4.HTM"), std::vector<std::string>{"LONGFI~4.HTM"});
+    EXPECT_EQ(read_all("LONGFI~4.HTM"), "3");
+    EXPECT_EQ(read_all("LONGFI~2.HTM"), "1");
+    // Renamed through the alias, it gets its DOS name on the host.
+    ASSERT_TRUE(Rename("LONGFI~2.HTM", "SHORT.HTM").ok);
+    EXPECT_EQ(pc_.ReadHostFile('C', "SHORT.HTM"), "1");
+}
+
+TEST_F(FilesTest, FindFirstMasksAndPatterns) {
+    pc_.WriteHostFile('C', "PLAIN.TXT", "12345");
+    pc_.WriteHostFile('C', "RO.TXT", "");
+    pc_.WriteHostFile('C', "HIDDEN.TXT", "");
+    pc_.WriteHostFile('C', "SYSTEM.SYS", "");
+    pc_.WriteHostFile('C', "README", "");
+    pc_.WriteHostFile('C', "SUB/INNER.TXT", "");
+    ASSERT_TRUE(SetAttributes("RO.TXT", 0x01).ok);
+    ASSERT_TRUE(SetAttributes("HIDDEN.TXT", 0x02).ok);
+    ASSERT_TRUE(SetAttributes("SYSTEM.SYS", 0x04).ok);
+    auto sorted = [&](const std::string& pattern, uint16_t mask) {
+        auto v = FindAll(pattern, mask);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* pattern;
+        uint16_t mask;
+        V found;
+    };
+    const Case cases[] = {
+        {"*.*", 0x00, V{"PLAIN.TXT", "README", "RO.TXT"}},
+        {"*.*", 0x02, V{"HIDDEN.TXT", "PLAIN.TXT", "README", "RO.TXT"}},
+        {"*.*", 0x16, V{"HIDDEN.TXT", "PLAIN.TXT", "README", "RO.TXT", "SUB", "SYSTEM.SYS"}},
+        {"*.TXT", 0x00, V{"PLAIN.TXT", "RO.TXT"}},
+        {"*", 0x00, V{"README"}},             // "*" has an empty extension
+        {"?????.*", 0x00, V{"PLAIN.TXT", "RO.TXT"}},  // ? matches the blanks of shorter names
+        {"readme", 0x00, V{"README"}},
+        {"*.XYZ", 0x00, V{}},
+        {"SUB\\*.*", 0x10, V{".", "..", "INNER.TXT"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sorted(c.pattern, c.mask), c.found) << c.pattern << " mask " << c.mask;
+        EXPECT_EQ(last_.ax, 18) << c.pattern;  // DOS's "no more files" ends every search
+    }
+    FindAll("NOWHERE\\*.*");
+    EXPECT_EQ(last_.ax, 3);
+}
+
+TEST_F(FilesTest, FindRecordHoldsAttributeSizeDateAndName) {
+    pc_.WriteHostFile('C', "PLAIN.TXT", "12345");
+    Call c = Open("PLAIN.TXT", 2);
+    ASSERT_TRUE(c.ok);
+    pc::Regs r;
+    r.AX = 0x5701;
+    r.BX = c.ax;
+    r.CX = (13 << 11) | (45 << 5) | 10;         // 13:45:20
+    r.DX = ((1994 - 1980) << 9) | (3 << 5) | 15;  // 1994-03-15
+    ASSERT_FALSE(Raise(r).CF());
+    ASSERT_TRUE(Close(c.ax).ok);
+    ASSERT_EQ(FindAll("plain.txt"), std::vector<std::string>{"PLAIN.TXT"});
+    auto record = pc_.memory().ReadStruct<pc::FindRecord>(pc::FarPtr(scratch_, 0x7000));
+    EXPECT_EQ(record.Attribute, 0x20);
+    EXPECT_EQ(uint32_t(record.Size), 5u);
+    EXPECT_EQ(uint16_t(record.Time), r.CX);
+    EXPECT_EQ(uint16_t(record.Date), r.DX);
+    EXPECT_EQ(record.Drive, 3);
+}
+
+TEST_F(FilesTest, SearchGoesOnWhileFilesAreDeleted) {
+    for (const char* n : {"A.DAT", "B.DAT", "C.DAT", "D.DAT"}) pc_.WriteHostFile('C', n, n);
+    pc::Regs dta;
+    dta.AX = 0x1A00;
+    dta.DS = scratch_;
+    dta.DX = 0x7000;
+    Raise(dta);
+    std::vector<std::string> seen;
+    pc::Regs r = NameCall(0x4E00, "*.DAT");
+    while (!r.CF()) {
+        std::string name = pc_.memory().ReadStruct<pc::FindRecord>(pc::FarPtr(scratch_, 0x7000)).Name;
+        seen.push_back(name);
+        EXPECT_TRUE(Delete(name).ok) << name;
+        pc::Regs next;
+        next.AX = 0x4F00;
+        r = Raise(next);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(FindAll("*.*").size(), 0u);
+}
+
+TEST_F(FilesTest, VolumeLabelOnlyWhenAsked) {
+    pc_.MapDrive('A', {.Floppy = true, .Label = "KUDISK"});
+    pc_.WriteHostFile('A', "F.TXT", "");
+    EXPECT_EQ(FindAll("A:\\*.*", 0x08), std::vector<std::string>{"KUDISK"});
+    EXPECT_EQ(FindAll("A:\\*.*", 0x00), std::vector<std::string>{"F.TXT"});
+}
+
+}  // namespace
