@@ -2,11 +2,15 @@
 
 #include "common/call_counter.h"
 #include "monitor/monitor.h"
+#include "shell/interpreter.h"
 
 namespace ku::host {
 
 void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     registry.Register<ku::CallCounter>("CALLCNT");
+    // COMMAND.COM: code and records, the transfer area its DOS calls need, a small stack.
+    registry.Register<ku::shell::CommandInterpreter>(
+        "COMMAND", pc::ProgramLayout{0x6000, ku::shell::area::Bytes, 0x0100, 0x0800});
     registry.Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
 }
 

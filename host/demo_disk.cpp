@@ -1,0 +1,122 @@
+#include "host/demo_disk.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/programs.h"
+
+namespace ku::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteFile(const fs::path& path, const std::string& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (!out) {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+// Text with DOS line ends.
+std::string Dos(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct DemoFile {
+    const char* Path;
+    const char* Text;
+};
+
+constexpr DemoFile DemoFiles[] = {
+    {"AUTOEXEC.BAT",
+     "@ECHO OFF\n"
+     "PROMPT $P$G\n"
+     "PATH Z:\\;C:\\KU;C:\\DOS;C:\\UTIL\n"
+     "C:\\KU\\KURES\n"},
+    {"CONFIG.SYS", "FILES=30\nBUFFERS=20\n"},
+    {"DOS/README.TXT",
+     "This folder stands for the DOS utilities of the demo PC.\n"
+     "Copy a file to the diskette with:  COPY C:\\DOS\\EDIT.COM A:\n"},
+    {"DOS/EDIT.COM", nullptr},
+    {"DOS/FORMAT.COM", nullptr},
+    {"DOCS/LETTER.TXT",
+     "Dear Sir or Madam,\n\nthank you for your letter of the 3rd. The disk is full again.\n\nYours faithfully\n"},
+    {"DOCS/REPORT.TXT", "Quarterly report\n================\n\nSales rose by 4 per cent.\n"},
+    {"DOCS/NOTES.TXT", "- back up the accounts\n- ask about the new hard disk\n"},
+    {"WORK/BUDGET.DAT", "1994;rent;1200\n1994;power;310\n1994;phone;95\n"},
+    {"WORK/TODO.TXT", "Clean up the hard disk: run KUDIR and see what is never used.\n"},
+    {"WORK/OLD/ARCHIVE.TXT", "Nobody has opened this file in years.\n"},
+    {"UTIL/CLEANUP.BAT", "@ECHO OFF\nECHO Files in C:\\WORK:\nDIR C:\\WORK /W\n"},
+};
+
+}  // namespace
+
+std::string DataDirectory(const std::optional<std::string>& option) {
+    if (option) return *option;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "kupc").string();
+    const char* home = std::getenv("HOME");
+    return (fs::path(home && *home ? home : ".") / ".local" / "share" / "kupc").string();
+}
+
+std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string& error) {
+    fs::path root = fs::path(data_dir) / "demo";
+    DemoDisk disk{(root / "C").string(), (root / "A").string()};
+    std::error_code ec;
+    if (fs::exists(root, ec)) {
+        fs::create_directories(disk.C, ec);
+        fs::create_directories(disk.A, ec);
+        return disk;
+    }
+    // Made in a scratch folder and renamed, so a half-made demo disk is never taken for one.
+    fs::path scratch = fs::path(data_dir) / "demo.new";
+    fs::remove_all(scratch, ec);
+    fs::create_directories(scratch / "C" / "KU", ec);
+    fs::create_directories(scratch / "A", ec);
+    if (ec) {
+        error = "cannot make the demo disk in " + scratch.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    for (const DemoFile& file : DemoFiles) {
+        fs::path path = scratch / "C" / file.Path;
+        fs::create_directories(path.parent_path(), ec);
+        std::string bytes = file.Text ? Dos(file.Text) : pc::ProgramRegistry::FileContent(path.stem().string());
+        if (!WriteFile(path, bytes, error)) return std::nullopt;
+    }
+    for (const auto& program : PackageProgramFiles)
+        if (!WriteFile(scratch / "C" / "KU" / program[0], pc::ProgramRegistry::FileContent(program[1]), error))
+            return std::nullopt;
+    fs::rename(scratch, root, ec);
+    if (ec) {
+        error = "cannot make the demo disk " + root.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    return disk;
+}
+
+std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::string& error) {
+    fs::path z = fs::path(data_dir) / "system";
+    std::error_code ec;
+    fs::create_directories(z, ec);
+    if (ec) {
+        error = "cannot make the system drive folder " + z.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    if (!WriteFile(z / "COMMAND.COM", pc::ProgramRegistry::FileContent("COMMAND"), error)) return std::nullopt;
+    for (const auto& program : PackageProgramFiles)
+        if (!WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1]), error)) return std::nullopt;
+    return z.string();
+}
+
+}  // namespace ku::host

@@ -1,0 +1,34 @@
+#pragma once
+// kupc's folders on the host: the data folder, the demo disk made in it on first run (C: with
+// AUTOEXEC.BAT, a few folders of ordinary files and the package installed in C:\KU; A: an empty
+// diskette), and the system drive Z: (COMMAND.COM and the package's programs), written afresh
+// at every start. Host file system only; knows nothing of the PC.
+
+#include <optional>
+#include <string>
+
+namespace ku::host {
+
+// --data-dir, else $XDG_DATA_HOME/kupc, else ~/.local/share/kupc.
+std::string DataDirectory(const std::optional<std::string>& option);
+
+struct DemoDisk {
+    std::string C;  // host folder of drive C:
+    std::string A;  // host folder of the diskette A:
+};
+
+// The demo disk under `data_dir`, made when it does not exist yet. Nothing (and `error`) when
+// the folders cannot be made.
+std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string& error);
+
+// The folder of drive Z: under `data_dir`, with COMMAND.COM and the package's program files.
+std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::string& error);
+
+// The package's program files, as C:\KU and Z: hold them.
+constexpr const char* PackageProgramFiles[][2] = {
+    {"KURES.EXE", "KURES"},
+    {"KUDIR.EXE", "KUDIR"},
+    {"KUINSTAL.EXE", "KUINSTAL"},
+};
+
+}  // namespace ku::host

@@ -1,0 +1,122 @@
+#include "host/interactive.h"
+
+#include <string>
+
+#include "platform/bios/cp437.h"
+#include "platform/bios/key_script.h"
+#include "platform/layouts.h"
+
+namespace ku::host {
+
+namespace {
+constexpr auto PollInterval = std::chrono::milliseconds(10);
+constexpr auto RenderInterval = std::chrono::milliseconds(33);
+// A lone Esc: no more bytes of a sequence came within this time.
+constexpr auto EscapeWait = std::chrono::milliseconds(30);
+// After a pause longer than this (the process was stopped) the clock does not catch up.
+constexpr int MaxCatchUpTicks = 18;
+
+std::optional<uint8_t> ReverseGlyph(uint32_t code_point) { return pc::cp437::FromUnicode(char32_t(code_point)); }
+}  // namespace
+
+std::optional<pc::KeyEvent> ToPcKey(const TerminalKey& key) {
+    switch (key.kind) {
+    case TerminalKey::Kind::Char:
+        return pc::keys::FromChar(key.Char < 0x80 ? char32_t(key.Char) : pc::cp437::ToUnicode(key.Char));
+    case TerminalKey::Kind::Ctrl: {
+        // Ctrl with a letter or one of [ \ ] ^ _: the control code and that key's scan code.
+        char base = char(key.Char + 0x40);
+        if (base >= 'A' && base <= 'Z') base = char(base - 'A' + 'a');
+        std::optional<pc::KeyEvent> plain = pc::keys::FromChar(char32_t(base));
+        if (!plain) return std::nullopt;
+        return pc::KeyEvent{key.Char, plain->Scan, pc::keyboard_status::Ctrl};
+    }
+    case TerminalKey::Kind::Named: return pc::keys::Named(key.Name);
+    default: return std::nullopt;
+    }
+}
+
+InteractiveSession::InteractiveSession(Terminal& terminal)
+    : terminal_(terminal), renderer_(&Cp437Glyph), decoder_(&ReverseGlyph) {
+    auto now = Clock::now();
+    next_tick_ = now + TickPeriod;
+    next_poll_ = now;
+    next_render_ = now;
+    last_input_ = now;
+}
+
+void InteractiveSession::Render(pc::Machine& machine) {
+    TerminalSize size = terminal_.Size();
+    bool small = size.Columns < ScreenColumns || size.Rows < ScreenRows;
+    if (terminal_.Resized() || small != too_small_) {
+        renderer_.Invalidate();
+        terminal_.Write("\x1b[0m\x1b[H\x1b[2J");
+    }
+    too_small_ = small;
+    if (small) {
+        std::string message = "\x1b[H\x1b[0mkupc needs a terminal of at least 80x25 characters; this one is " +
+                              std::to_string(size.Columns) + "x" + std::to_string(size.Rows) +
+                              ".\r\nMake it larger to see the PC's screen. (Ctrl+] powers the PC off.)\x1b[K";
+        terminal_.Write(message);
+        return;
+    }
+    std::string bytes = renderer_.Render(CaptureScreen(machine));
+    if (!bytes.empty()) terminal_.Write(bytes);
+}
+
+int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
+    int delivered = 0;
+    std::string typed = terminal_.Read(wait_ms);
+    auto now = Clock::now();
+    if (!typed.empty()) {
+        decoder_.Feed(typed);
+        last_input_ = now;
+    } else if (decoder_.Waiting() && now - last_input_ >= EscapeWait) {
+        decoder_.Flush();
+    }
+    while (std::optional<TerminalKey> key = decoder_.Next()) {
+        if (key->kind == TerminalKey::Kind::PowerOff) throw pc::PowerOff(0, "powered off");
+        if (key->kind == TerminalKey::Kind::HotKey) {
+            machine.PressKey(pc::keys::HotKeyPress);
+            machine.PressKey(pc::keys::HotKeyRelease);
+            ++delivered;
+            continue;
+        }
+        if (std::optional<pc::KeyEvent> event = ToPcKey(*key)) {
+            machine.PressKey(*event);
+            ++delivered;
+        }
+    }
+    now = Clock::now();
+    if (now - next_tick_ > TickPeriod * MaxCatchUpTicks) next_tick_ = now;
+    while (now >= next_tick_) {
+        machine.TimerTick();
+        next_tick_ += TickPeriod;
+        ++delivered;
+    }
+    return delivered;
+}
+
+void InteractiveSession::WaitForInput(pc::Machine& machine) {
+    for (;;) {
+        Render(machine);
+        next_render_ = Clock::now() + RenderInterval;
+        auto until_tick = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick_ - Clock::now()).count();
+        int wait = int(std::clamp<long long>(until_tick, 0, 55));
+        if (decoder_.Waiting()) wait = std::min(wait, int(EscapeWait.count()));
+        if (Deliver(machine, wait) > 0) return;
+    }
+}
+
+void InteractiveSession::Poll(pc::Machine& machine) {
+    auto now = Clock::now();
+    if (now < next_poll_) return;
+    next_poll_ = now + PollInterval;
+    Deliver(machine, 0);
+    if (now >= next_render_) {
+        Render(machine);
+        next_render_ = now + RenderInterval;
+    }
+}
+
+}  // namespace ku::host

@@ -1,0 +1,48 @@
+#pragma once
+// The interactive front-end: a pc::EventSource that shows video memory in the terminal, turns
+// typed bytes into PC keys and delivers timer ticks at 18.2 a second of wall time. The PC asks
+// it for events at its safe points only (a program waiting for input, entry to INT 21h).
+// Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+] powers the PC off.
+
+#include <chrono>
+#include <optional>
+
+#include "host/key_decoder.h"
+#include "host/screen_renderer.h"
+#include "host/terminal.h"
+#include "platform/machine.h"
+
+namespace ku::host {
+
+// The PC key a decoded terminal key stands for; nothing for keys the PC does not have.
+std::optional<pc::KeyEvent> ToPcKey(const TerminalKey& key);
+
+class InteractiveSession : public pc::EventSource {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit InteractiveSession(Terminal& terminal);
+
+    void WaitForInput(pc::Machine& machine) override;
+    void Poll(pc::Machine& machine) override;
+    // Draws the screen now (also at the end of the run, before the terminal is restored).
+    void Render(pc::Machine& machine);
+
+    // 65536 / 1193180 Hz: the period of the PC's timer interrupt.
+    static constexpr std::chrono::nanoseconds TickPeriod{54925416};
+
+private:
+    // Delivers what is due: typed keys and ticks. Returns the number of events delivered.
+    int Deliver(pc::Machine& machine, int wait_ms);
+
+    Terminal& terminal_;
+    ScreenRenderer renderer_;
+    KeyDecoder decoder_;
+    Clock::time_point next_tick_;
+    Clock::time_point next_poll_;
+    Clock::time_point next_render_;
+    Clock::time_point last_input_;
+    bool too_small_ = false;
+};
+
+}  // namespace ku::host

@@ -1,0 +1,278 @@
+#include "host/kupc.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "host/demo_disk.h"
+#include "host/interactive.h"
+#include "host/package_programs.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/cp437.h"
+#include "platform/bios/key_script.h"
+#include "platform/bios/script_input.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/files.h"
+#include "platform/dos/memory_blocks.h"
+#include "platform/dos/processes.h"
+#include "platform/machine.h"
+#include "platform/programs.h"
+
+namespace ku::host {
+
+namespace {
+
+// The capacity of a 1.44 MB diskette: 2847 free clusters of 512 bytes.
+constexpr uint64_t FloppyBytes = 1457664;
+
+class StreamSink : public pc::TextSink {
+public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    void Write(std::string_view bytes) override { out_ << text_.Convert(bytes); }
+    void Finish() {
+        out_ << text_.Finish();
+        out_.flush();
+    }
+
+private:
+    std::ostream& out_;
+    HostText text_;
+};
+
+class FileSink : public pc::TextSink {
+public:
+    explicit FileSink(const std::string& path) : out_(path, std::ios::binary | std::ios::app) {}
+    bool Ok() const { return bool(out_); }
+    void Write(std::string_view bytes) override {
+        out_.write(bytes.data(), std::streamsize(bytes.size()));
+        out_.flush();
+    }
+
+private:
+    std::ofstream out_;
+};
+
+pc::DateTime StartTime(const KupcOptions& options) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    pc::DateTime start;
+    start.Year = uint16_t(std::clamp(local.tm_year + 1900, 1980, 2099));
+    start.Month = uint8_t(local.tm_mon + 1);
+    start.Day = uint8_t(local.tm_mday);
+    start.Hour = uint8_t(local.tm_hour);
+    start.Minute = uint8_t(local.tm_min);
+    start.Second = uint8_t(std::min(local.tm_sec, 59));
+    if (options.Date) {
+        start.Year = options.Date->Year;
+        start.Month = options.Date->Month;
+        start.Day = options.Date->Day;
+    }
+    if (options.Time) {
+        start.Hour = options.Time->Hour;
+        start.Minute = options.Time->Minute;
+        start.Second = 0;
+    }
+    return start;
+}
+
+// Puts the -c lines into a DOS block for COMMAND.COM's /L switch: each line with a NUL, then an
+// empty line. The block belongs to DOS's root process, as the shell's own start-up data would.
+std::optional<uint16_t> PlaceStartupLines(pc::Machine& machine, const std::vector<std::string>& lines) {
+    std::string block;
+    for (const std::string& line : lines) {
+        block += line.substr(0, 127);
+        block.push_back('\0');
+    }
+    block.push_back('\0');
+    uint16_t largest = 0;
+    pc::dos::DosError error;
+    auto& dos = machine.dos();
+    auto segment = dos.blocks().Allocate(uint16_t((block.size() + 15) / 16), dos.processes().RootPsp(), largest, error);
+    if (!segment) return std::nullopt;
+    machine.memory.WriteBlock(pc::FarPtr(*segment, 0), block.data(), uint32_t(block.size()));
+    return *segment;
+}
+
+}  // namespace
+
+std::string HostText::Convert(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\r') {
+            ++pending_cr_;
+            continue;
+        }
+        if (c != '\n') out.append(size_t(pending_cr_), '\r');
+        pending_cr_ = 0;
+        uint8_t b = uint8_t(c);
+        if (b < 0x80 || b == 0) out.push_back(c);
+        else pc::cp437::AppendUtf8(out, pc::cp437::ToUnicode(b));
+    }
+    return out;
+}
+
+std::string HostText::Finish() {
+    std::string out(size_t(pending_cr_), '\r');
+    pending_cr_ = 0;
+    return out;
+}
+
+std::string ScreenSnapshot(const std::vector<std::string>& rows) {
+    std::string out = "=== screen ===\n";
+    for (const std::string& row : rows) out += pc::cp437::ToUtf8(row) + "\n";
+    out += "=== end ===\n";
+    return out;
+}
+
+int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Terminal* terminal) {
+    std::string error;
+    std::string data_dir = DataDirectory(options.DataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+    std::optional<std::string> system_dir = PrepareSystemDrive(data_dir, error);
+    if (!system_dir) {
+        err << "kupc: " << error << "\n";
+        return SetupFailed;
+    }
+
+    pc::ProgramRegistry programs;
+    RegisterPackagePrograms(programs);
+    pc::MachineConfig config;
+    config.Start = StartTime(options);
+    config.Mono = options.Mono;
+    config.DosMajor = options.DosMajor;
+    config.DosMinor = options.DosMinor;
+    pc::Machine machine(config, programs);
+    pc::dos::Drives& drives = machine.dos().files().drives();
+
+    auto map = [&](char letter, const std::string& folder, const pc::dos::DriveOptions& drive_options) {
+        if (auto failure = drives.Map(letter, folder, drive_options)) {
+            err << "kupc: drive " << letter << ": " << *failure << "\n";
+            return false;
+        }
+        return true;
+    };
+    pc::dos::DriveOptions system_options;
+    system_options.ReadOnly = true;
+    system_options.Label = "KUPC";
+    if (!map('Z', *system_dir, system_options)) return SetupFailed;
+
+    char default_letter = 0;
+    if (options.Drives.empty()) {
+        std::optional<DemoDisk> demo = EnsureDemoDisk(data_dir, error);
+        if (!demo) {
+            err << "kupc: " << error << "\n";
+            return SetupFailed;
+        }
+        pc::dos::DriveOptions c_options;
+        c_options.Label = "DEMO";
+        pc::dos::DriveOptions a_options;
+        a_options.Removable = true;
+        a_options.SizeLimit = FloppyBytes;
+        if (!map('C', demo->C, c_options) || !map('A', demo->A, a_options)) return SetupFailed;
+        default_letter = 'C';
+    } else {
+        for (const DriveOption& d : options.Drives) {
+            pc::dos::DriveOptions drive_options;
+            drive_options.Removable = d.Floppy;
+            drive_options.ReadOnly = d.ReadOnly;
+            drive_options.SizeLimit = d.SizeLimit;
+            if (d.Floppy && !d.SizeLimit) drive_options.SizeLimit = FloppyBytes;
+            if (!map(d.Letter, d.HostDir, drive_options)) return SetupFailed;
+        }
+        // C: when it is mapped, else the first fixed drive given, else the first one.
+        for (const DriveOption& d : options.Drives)
+            if (d.Letter == 'C') default_letter = 'C';
+        for (const DriveOption& d : options.Drives)
+            if (!default_letter && !d.Floppy) default_letter = d.Letter;
+        if (!default_letter) default_letter = options.Drives.front().Letter;
+    }
+    drives.SetDefault(uint8_t(default_letter - 'A'));
+
+    std::string printer_path = options.PrinterFile.value_or((std::filesystem::path(data_dir) / "PRINTER.TXT").string());
+    FileSink printer(printer_path);
+    if (!printer.Ok()) {
+        err << "kupc: cannot open the printer file " << printer_path << "\n";
+        return SetupFailed;
+    }
+    machine.bios().printer().SetSink(&printer);
+
+    // Input: the key script when headless, the terminal otherwise.
+    pc::ScriptInput script;
+    std::unique_ptr<InteractiveSession> session;
+    StreamSink mirror(out);
+    if (options.Headless) {
+        if (options.Keys) {
+            pc::KeyScript parsed = pc::ParseKeyScript(*options.Keys);
+            if (!parsed.Ok()) {
+                err << "kupc: --keys: " << parsed.Error->Message << " (at character " << parsed.Error->Offset + 1
+                    << ")\n";
+                return SetupFailed;
+            }
+            script.Add(parsed.Items);
+        }
+        script.SetScreenCallback([&](pc::Machine& m) {
+            mirror.Finish();
+            out << ScreenSnapshot(m.bios().ScreenText());
+        });
+        machine.SetEventSource(&script);
+        machine.SetConsoleMirror(&mirror);
+    } else {
+        if (!terminal) {
+            err << "kupc: no terminal (use --headless)\n";
+            return SetupFailed;
+        }
+        session = std::make_unique<InteractiveSession>(*terminal);
+        machine.SetEventSource(session.get());
+    }
+
+    std::string tail = " /P";
+    if (options.NoAutoexec) tail += " /D";
+    if (!options.Lines.empty()) {
+        std::optional<uint16_t> lines = PlaceStartupLines(machine, options.Lines);
+        if (!lines) {
+            err << "kupc: no DOS memory for the -c lines\n";
+            return SetupFailed;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, " /L:%04X", *lines);
+        tail += text;
+        if (options.Headless) tail += " /X";
+    }
+
+    int exit_code = 0;
+    bool show_screen = options.ScreenAtExit;
+    try {
+        pc::dos::DosError exec_error = pc::dos::DosError::None;
+        std::optional<uint16_t> code = machine.dos().processes().RunFromHost("Z:\\COMMAND.COM", tail, exec_error);
+        if (!code) {
+            err << "kupc: cannot start Z:\\COMMAND.COM (DOS error " << int(exec_error) << ")\n";
+            exit_code = SetupFailed;
+        } else {
+            exit_code = *code & 0xFF;
+        }
+        if (options.Headless) script.ShowPendingScreens(machine);
+    } catch (const pc::PowerOff& off) {
+        exit_code = off.ExitCode();
+        if (exit_code == 99) {
+            show_screen = options.Headless;
+            err << "kupc: " << off.what() << "\n";
+        }
+    } catch (const pc::MachineFault& fault) {
+        if (session) session->Render(machine);
+        err << "kupc: the PC stopped: " << fault.what() << "\n";
+        exit_code = 98;
+        show_screen = options.Headless;
+    }
+    mirror.Finish();
+    if (show_screen && options.Headless) out << ScreenSnapshot(machine.bios().ScreenText());
+    if (session) session->Render(machine);
+    out.flush();
+    return exit_code;
+}
+
+}  // namespace ku::host

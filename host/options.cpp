@@ -1,0 +1,217 @@
+#include "host/options.h"
+
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace ku::host {
+
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<DriveOption> ParseDrive(std::string_view text, std::string& error) {
+    DriveOption drive;
+    if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        error = "--drive wants L=DIR[,floppy][,ro][,size=BYTES], got \"" + std::string(text) + "\"";
+        return std::nullopt;
+    }
+    drive.Letter = char(std::toupper(static_cast<unsigned char>(text[0])));
+    if (drive.Letter == 'Z') {
+        error = "--drive: Z: is the built-in system drive";
+        return std::nullopt;
+    }
+    std::string_view rest = text.substr(2);
+    // The folder runs to the first comma that starts a known flag, so folders with commas work.
+    size_t pos = 0;
+    size_t cut = std::string_view::npos;
+    while ((pos = rest.find(',', pos)) != std::string_view::npos) {
+        std::string_view tail = rest.substr(pos + 1);
+        if (tail.starts_with("floppy") || tail.starts_with("ro") || tail.starts_with("size=")) {
+            cut = pos;
+            break;
+        }
+        ++pos;
+    }
+    drive.HostDir = std::string(rest.substr(0, cut));
+    if (drive.HostDir.empty()) {
+        error = "--drive " + std::string(1, drive.Letter) + ": no folder given";
+        return std::nullopt;
+    }
+    std::string_view flags = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    while (!flags.empty()) {
+        size_t comma = flags.find(',');
+        std::string_view flag = flags.substr(0, comma);
+        flags = comma == std::string_view::npos ? std::string_view() : flags.substr(comma + 1);
+        if (flag == "floppy") {
+            drive.Floppy = true;
+        } else if (flag == "ro") {
+            drive.ReadOnly = true;
+        } else if (flag.starts_with("size=")) {
+            uint64_t bytes = 0;
+            if (!ParseNumber(flag.substr(5), bytes)) {
+                error = "--drive: size wants a number of bytes, got \"" + std::string(flag.substr(5)) + "\"";
+                return std::nullopt;
+            }
+            drive.SizeLimit = bytes;
+        } else {
+            error = "--drive: unknown flag \"" + std::string(flag) + "\"";
+            return std::nullopt;
+        }
+    }
+    return drive;
+}
+
+std::optional<pc::DateTime> ParseDate(std::string_view text) {
+    // YYYY-MM-DD
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    pc::DateTime d;
+    unsigned year = 0, month = 0, day = 0;
+    if (!ParseNumber(text.substr(0, 4), year) || !ParseNumber(text.substr(5, 2), month) ||
+        !ParseNumber(text.substr(8, 2), day))
+        return std::nullopt;
+    // DOS keeps dates from 1980 to 2099.
+    if (year < 1980 || year > 2099 || !pc::Clock::ValidDate(uint16_t(year), uint8_t(month), uint8_t(day)))
+        return std::nullopt;
+    d.Year = uint16_t(year);
+    d.Month = uint8_t(month);
+    d.Day = uint8_t(day);
+    return d;
+}
+
+std::optional<pc::DateTime> ParseTime(std::string_view text) {
+    // HH:MM
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 2 || text.size() - colon != 3) return std::nullopt;
+    unsigned hour = 0, minute = 0;
+    if (!ParseNumber(text.substr(0, colon), hour) || !ParseNumber(text.substr(colon + 1), minute)) return std::nullopt;
+    if (hour > 23 || minute > 59) return std::nullopt;
+    pc::DateTime t;
+    t.Hour = uint8_t(hour);
+    t.Minute = uint8_t(minute);
+    return t;
+}
+
+bool ParseVersion(std::string_view text, uint8_t& major, uint8_t& minor) {
+    size_t dot = text.find('.');
+    if (dot == std::string_view::npos) return false;
+    unsigned a = 0, b = 0;
+    if (!ParseNumber(text.substr(0, dot), a) || !ParseNumber(text.substr(dot + 1), b)) return false;
+    if (a < 2 || a > 9 || b > 99) return false;
+    major = uint8_t(a);
+    minor = uint8_t(b);
+    return true;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    KupcOptions o;
+    ParseResult result;
+    auto fail = [&](std::string message) {
+        result.Error = std::move(message);
+        return result;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inline_value;
+        if (arg.starts_with("--")) {
+            size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inline_value = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto value = [&](std::string& out) {
+            if (inline_value) {
+                out = *inline_value;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        auto flag_only = [&] { return !inline_value; };
+        std::string v;
+        if (arg == "--drive") {
+            if (!value(v)) return fail("--drive wants L=DIR");
+            std::string error;
+            auto drive = ParseDrive(v, error);
+            if (!drive) return fail(error);
+            for (const DriveOption& d : o.Drives)
+                if (d.Letter == drive->Letter) return fail("--drive: " + std::string(1, d.Letter) + ": is mapped twice");
+            o.Drives.push_back(*drive);
+        } else if (arg == "-c") {
+            if (!value(v)) return fail("-c wants a command line");
+            o.Lines.push_back(v);
+        } else if (arg == "--keys") {
+            if (!value(v)) return fail("--keys wants a key script");
+            o.Keys = v;
+        } else if (arg == "--date") {
+            if (!value(v)) return fail("--date wants YYYY-MM-DD");
+            o.Date = ParseDate(v);
+            if (!o.Date) return fail("--date wants a date YYYY-MM-DD from 1980 to 2099, got \"" + v + "\"");
+        } else if (arg == "--time") {
+            if (!value(v)) return fail("--time wants HH:MM");
+            o.Time = ParseTime(v);
+            if (!o.Time) return fail("--time wants a time HH:MM, got \"" + v + "\"");
+        } else if (arg == "--dos-version") {
+            if (!value(v) || !ParseVersion(v, o.DosMajor, o.DosMinor))
+                return fail("--dos-version wants N.M from 2.0 to 9.99");
+        } else if (arg == "--printer") {
+            if (!value(v) || v.empty()) return fail("--printer wants a file name");
+            o.PrinterFile = v;
+        } else if (arg == "--data-dir") {
+            if (!value(v) || v.empty()) return fail("--data-dir wants a folder");
+            o.DataDir = v;
+        } else if (arg == "--no-autoexec" && flag_only()) {
+            o.NoAutoexec = true;
+        } else if (arg == "--headless" && flag_only()) {
+            o.Headless = true;
+        } else if (arg == "--screen-at-exit" && flag_only()) {
+            o.ScreenAtExit = true;
+        } else if (arg == "--mono" && flag_only()) {
+            o.Mono = true;
+        } else if ((arg == "--help" || arg == "-h") && flag_only()) {
+            o.Help = true;
+        } else {
+            return fail("unknown option \"" + args[i] + "\" (kupc --help lists the options)");
+        }
+    }
+    result.Options = std::move(o);
+    return result;
+}
+
+const char* UsageText() {
+    return "usage: kupc [options]\n"
+           "Runs the simulated PC with DOS and the Ku package. Without --drive it starts on the\n"
+           "demo disk (C: and the diskette A: in the data folder).\n"
+           "\n"
+           "  --drive L=DIR[,floppy][,ro][,size=BYTES]  map drive L to a host folder (repeatable)\n"
+           "  -c LINE                 a command line run after AUTOEXEC.BAT (repeatable, in order)\n"
+           "  --no-autoexec           do not run C:\\AUTOEXEC.BAT\n"
+           "  --headless              no terminal; DOS standard output goes to stdout; the PC\n"
+           "                          powers off after the last -c line; the exit code is the\n"
+           "                          ERRORLEVEL of the last program\n"
+           "  --keys SCRIPT           keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}\n"
+           "                          {Tick N} {Screen} ...\n"
+           "  --screen-at-exit        print the last screen when the PC powers off\n"
+           "  --date YYYY-MM-DD       start date of the virtual clock\n"
+           "  --time HH:MM            start time of the virtual clock\n"
+           "  --mono                  monochrome adapter (mode 7)\n"
+           "  --dos-version N.M       the DOS version programs see (default 5.0)\n"
+           "  --printer FILE          where printer output goes (default: PRINTER.TXT in the\n"
+           "                          data folder)\n"
+           "  --data-dir DIR          the data folder (default $XDG_DATA_HOME/kupc or\n"
+           "                          ~/.local/share/kupc)\n"
+           "\n"
+           "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+] powers the PC\n"
+           "off (so does EXIT at the first prompt).\n";
+}
+
+}  // namespace ku::host

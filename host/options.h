@@ -1,0 +1,50 @@
+#pragma once
+// kupc's command line: the options as typed, checked and turned into one KupcOptions value.
+// Knows nothing of the PC it configures; host/kupc.cpp applies the result.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace ku::host {
+
+// One --drive L=DIR[,floppy][,ro][,size=BYTES].
+struct DriveOption {
+    char Letter = 'C';
+    std::string HostDir;
+    bool Floppy = false;
+    bool ReadOnly = false;
+    std::optional<uint64_t> SizeLimit;
+};
+
+struct KupcOptions {
+    std::vector<DriveOption> Drives;
+    std::vector<std::string> Lines;  // -c, in order
+    bool NoAutoexec = false;
+    bool Headless = false;
+    std::optional<std::string> Keys;
+    bool ScreenAtExit = false;
+    std::optional<pc::DateTime> Date;  // only the date fields are set
+    std::optional<pc::DateTime> Time;  // only hour and minute are set
+    bool Mono = false;
+    uint8_t DosMajor = 5;
+    uint8_t DosMinor = 0;
+    std::optional<std::string> PrinterFile;
+    std::optional<std::string> DataDir;  // --data-dir: where the demo disk and drive Z: live
+    bool Help = false;
+};
+
+struct ParseResult {
+    std::optional<KupcOptions> Options;
+    std::string Error;  // set when Options is empty: one line for stderr
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// The usage text of --help.
+const char* UsageText();
+
+}  // namespace ku::host

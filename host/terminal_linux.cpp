@@ -1,0 +1,144 @@
+// The Linux terminal: termios raw mode, the alternate screen, SIGWINCH, and the restore that runs
+// on exit, on std::terminate and from the handlers of the fatal signals.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "host/terminal.h"
+
+namespace ku::host {
+
+namespace {
+
+// Saved state for the restore; plain globals so that a signal handler may use them.
+struct termios saved_termios;
+volatile sig_atomic_t raw_active = 0;
+volatile sig_atomic_t resized = 0;
+// Leaves the alternate screen, resets colours and shows the cursor.
+constexpr char RestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr int FatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void RestoreTerminal() {
+    if (!raw_active) return;
+    raw_active = 0;
+    ssize_t ignored = write(STDOUT_FILENO, RestoreSequence, sizeof RestoreSequence - 1);
+    (void)ignored;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+}
+
+void OnFatalSignal(int signal_number) {
+    RestoreTerminal();
+    // Die of the same signal, so the parent sees what happened.
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void OnResize(int) { resized = 1; }
+
+std::terminate_handler previous_terminate = nullptr;
+void OnTerminate() {
+    RestoreTerminal();
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+class LinuxTerminalImpl : public Terminal {
+public:
+    bool Open(std::string& error) {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+            error = "standard input and output are not a terminal (use --headless)";
+            return false;
+        }
+        if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
+            error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+            return false;
+        }
+        struct sigaction fatal {};
+        fatal.sa_handler = OnFatalSignal;
+        sigemptyset(&fatal.sa_mask);
+        fatal.sa_flags = SA_RESETHAND;
+        for (int s : FatalSignals) sigaction(s, &fatal, nullptr);
+        struct sigaction winch {};
+        winch.sa_handler = OnResize;
+        sigemptyset(&winch.sa_mask);
+        winch.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &winch, nullptr);
+        previous_terminate = std::set_terminate(OnTerminate);
+        std::atexit(RestoreTerminal);
+
+        struct termios raw = saved_termios;
+        // No echo, no line editing, no signal keys (Ctrl+C is a PC key), no CR/LF translation,
+        // no flow control (Ctrl+S too): every byte reaches the PC's keyboard.
+        raw.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+        raw.c_oflag &= ~tcflag_t(OPOST);
+        raw.c_cflag |= CS8;
+        raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
+            error = std::string("cannot set raw mode: ") + std::strerror(errno);
+            return false;
+        }
+        raw_active = 1;
+        Write("\x1b[?1049h\x1b[H\x1b[2J");
+        return true;
+    }
+
+    ~LinuxTerminalImpl() override { RestoreTerminal(); }
+
+    void Write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                return;
+            }
+            bytes.remove_prefix(size_t(n));
+        }
+    }
+
+    std::string Read(int timeout_ms) override {
+        std::string out;
+        struct pollfd p {};
+        p.fd = STDIN_FILENO;
+        p.events = POLLIN;
+        int ready = poll(&p, 1, timeout_ms);
+        if (ready <= 0) return out;
+        char buffer[256];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) out.assign(buffer, size_t(n));
+        return out;
+    }
+
+    TerminalSize Size() override {
+        struct winsize ws {};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return TerminalSize{};
+        return TerminalSize{ws.ws_col, ws.ws_row};
+    }
+
+    bool Resized() override {
+        if (!resized) return false;
+        resized = 0;
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> OpenLinuxTerminal(std::string& error) {
+    auto terminal = std::make_unique<LinuxTerminalImpl>();
+    if (!terminal->Open(error)) return nullptr;
+    return terminal;
+}
+
+}  // namespace ku::host

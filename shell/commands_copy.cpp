@@ -1,0 +1,165 @@
+// COPY: one file or a wildcard of files to a file, a folder, a drive or a name template, and
+// files joined with '+' (or a wildcard onto one file) into one. Data moves through the transfer
+// buffer in 4 KB blocks; the copy keeps the source's date and time; a disk that fills up leaves
+// no partial file behind.
+
+#include "shell/interpreter.h"
+#include "shell/text.h"
+
+namespace ku::shell {
+
+namespace {
+// Is `path` a place rather than a file: a drive, a folder, or ending in '\'?
+bool IsPlace(const char* path) {
+    size_t n = Length(path);
+    if (n == 0) return true;
+    if (path[n - 1] == '\\' || (n == 2 && path[1] == ':')) return true;
+    return !HasWildcards(path) && IsDirectory(path);
+}
+}  // namespace
+
+CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from, const char* to, bool append) {
+    char a[PathRoom], b[PathRoom];
+    if (!append && dos::Canonical(from, a, sizeof a).ok && dos::Canonical(to, b, sizeof b).ok && EqualNoCase(a, b)) {
+        WriteLine("File cannot be copied onto itself");
+        return CopyResult::Failed;
+    }
+    Status in = dos::Open(from, dos::OpenMode::Read);
+    if (!in.ok) {
+        ErrorMessage(in.value);
+        return CopyResult::Failed;
+    }
+    uint16_t time = 0, date = 0;
+    bool dated = dos::GetFileTime(in.value, time, date).ok;
+    Status out{false, 0};
+    if (append) {
+        out = dos::Open(to, dos::OpenMode::Write);
+        if (out.ok) dos::Seek(out.value, dos::SeekFrom::End, 0);
+    } else {
+        out = dos::Create(to, 0);
+    }
+    if (!out.ok) {
+        dos::Close(in.value);
+        ErrorMessage(out.value);
+        return CopyResult::Stop;
+    }
+    pc::FarPtr buffer = At(area::Buffer);
+    CopyResult result = CopyResult::Copied;
+    for (;;) {
+        Status r = dos::Read(in.value, buffer, area::BufferBytes);
+        if (!r.ok) {
+            ErrorMessage(r.value);
+            result = CopyResult::Stop;
+            break;
+        }
+        if (r.value == 0) break;
+        Status w = dos::Write(out.value, buffer, r.value);
+        if (!w.ok || w.value < r.value) {
+            if (w.ok) WriteLine("Insufficient disk space");
+            else ErrorMessage(w.value);
+            result = CopyResult::Stop;
+            break;
+        }
+    }
+    if (result == CopyResult::Copied && dated && !append) dos::SetFileTime(out.value, time, date);
+    dos::Close(out.value);
+    dos::Close(in.value);
+    if (result != CopyResult::Copied && !append) dos::Delete(to);
+    return result;
+}
+
+void CommandInterpreter::CmdCopy(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    const char* source = nullptr;
+    const char* target = nullptr;
+    for (size_t i = 0; i < args.Count; ++i) {
+        const char* a = args.Items[i];
+        if (a[0] == '/') continue;  // /A /B /V: text and binary copies are the same here
+        if (!source) source = a;
+        else if (!target) target = a;
+        else {
+            WriteLine("Too many parameters");
+            return;
+        }
+    }
+    if (!source) {
+        WriteLine("Required parameter missing");
+        return;
+    }
+    char line[PathRoom + 24];
+    // The sources, split at '+'.
+    char sources[LineRoom];
+    CopyText(sources, sizeof sources, source);
+    const char* parts[8];
+    size_t part_count = 0;
+    for (char* p = sources; *p && part_count < 8;) {
+        parts[part_count++] = p;
+        while (*p && *p != '+') ++p;
+        if (*p == '+') *p++ = 0;
+    }
+    const char* to = target ? target : "";
+    bool to_place = IsPlace(to);
+    bool to_template = !to_place && HasWildcards(to);
+    bool joining = part_count > 1 || (!to_place && !to_template && HasWildcards(parts[0]));
+
+    uint32_t copied = 0;
+    bool first_write = true;
+    bool stop = false;
+    for (size_t k = 0; k < part_count && !stop; ++k) {
+        const char* part = parts[k];
+        char folder[PathRoom], name[PathRoom];
+        SplitPath(part, folder, sizeof folder, name, sizeof name);
+        if (!HasWildcards(part) && IsDirectory(part)) {
+            CopyText(folder, sizeof folder, part);
+            CopyText(name, sizeof name, "*.*");
+        }
+        char pattern[PathRoom];
+        JoinPath(folder, name, pattern, sizeof pattern);
+        bool show_names = joining || HasWildcards(pattern);
+        dos::Found found;
+        Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found);
+        if (!s.ok) {
+            TextBuilder(line, sizeof line).Add("File not found - ").Add(part);
+            UpperCase(line);
+            WriteLine(line);
+            continue;
+        }
+        // Names first: a copy into the same folder must not be found by the search again.
+        char names[32][13];
+        size_t count = 0;
+        for (; s.ok && count < 32; s = dos::FindNext(found))
+            if (!(found.Attribute & dos::attr::Directory)) CopyText(names[count++], 13, found.Name);
+        for (size_t i = 0; i < count && !stop; ++i) {
+            char from[PathRoom], dest[PathRoom];
+            JoinPath(folder, names[i], from, sizeof from);
+            if (to_place) {
+                JoinPath(to, names[i], dest, sizeof dest);
+            } else if (to_template) {
+                char dest_folder[PathRoom], dest_name[PathRoom], made[16];
+                SplitPath(to, dest_folder, sizeof dest_folder, dest_name, sizeof dest_name);
+                ApplyTemplate(dest_name, names[i], made, sizeof made);
+                JoinPath(dest_folder, made, dest, sizeof dest);
+            } else {
+                CopyText(dest, sizeof dest, to);
+            }
+            if (show_names) {
+                CopyText(line, sizeof line, from);
+                UpperCase(line);
+                WriteLine(line);
+            }
+            bool append = joining && !first_write;
+            CopyResult r = CopyOneFile(from, dest, append);
+            if (r == CopyResult::Stop) stop = true;
+            if (r == CopyResult::Copied) {
+                first_write = false;
+                if (!joining) ++copied;
+            }
+        }
+    }
+    if (joining && !first_write) copied = 1;
+    TextBuilder(line, sizeof line).Number(copied, 9).Add(" file(s) copied");
+    WriteLine(line);
+}
+
+}  // namespace ku::shell

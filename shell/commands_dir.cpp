@@ -1,0 +1,262 @@
+// DIR, VOL, CD, MD, RD and the change of drive, with MS-DOS 5.0's texts and layout.
+
+#include "shell/interpreter.h"
+#include "shell/text.h"
+
+namespace ku::shell {
+
+namespace {
+void FormatDate(TextBuilder& b, uint16_t date) {
+    b.Number((date >> 5) & 15, 2, '0').Add('-').Number(date & 31, 2, '0').Add('-').Number(((date >> 9) + 80) % 100, 2, '0');
+}
+
+void FormatTime(TextBuilder& b, uint16_t time) {
+    uint8_t hour = uint8_t(time >> 11);
+    uint8_t shown = hour % 12 == 0 ? 12 : hour % 12;
+    b.Number(shown, 2).Add(':').Number((time >> 5) & 63, 2, '0').Add(hour < 12 ? 'a' : 'p');
+}
+
+// The directory part of a DIR listing's pattern, as "C:\KU" (a root keeps its '\').
+void FolderOf(const char* full, char* folder, size_t room) {
+    char name[PathRoom];
+    SplitPath(full, folder, room, name, sizeof name);
+    size_t n = Length(folder);
+    if (n > 3 && folder[n - 1] == '\\') folder[n - 1] = 0;
+}
+}  // namespace
+
+bool CommandInterpreter::WriteVolumeLines(uint8_t drive) {
+    char pattern[8];
+    TextBuilder p(pattern, sizeof pattern);
+    p.Add(char('A' + drive)).Add(":\\*.*");
+    char line[80];
+    TextBuilder b(line, sizeof line);
+    b.Add(" Volume in drive ").Add(char('A' + drive));
+    dos::Found found;
+    Status s = dos::FindFirst(pattern, dos::attr::Volume, found);
+    while (s.ok && !(found.Attribute & dos::attr::Volume)) s = dos::FindNext(found);
+    if (!s.ok && s.value != dos::ErrFileNotFound && s.value != dos::ErrNoMoreFiles) {
+        ErrorMessage(s.value);
+        return false;
+    }
+    if (s.ok) {
+        b.Add(" is ");
+        for (const char* c = found.Name; *c; ++c)
+            if (*c != '.') b.Add(*c);
+    } else {
+        b.Add(" has no label");
+    }
+    WriteLine(line);
+    uint32_t serial = 0;
+    if (dos::SerialNumber(uint8_t(drive + 1), serial)) {
+        TextBuilder n(line, sizeof line);
+        n.Add(" Volume Serial Number is ").Hex(serial >> 16, 4).Add('-').Hex(serial & 0xFFFF, 4);
+        WriteLine(line);
+    }
+    return true;
+}
+
+void CommandInterpreter::CmdVol(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    uint8_t drive = dos::CurrentDrive();
+    if (args.Count > 0) {
+        const char* a = args.Items[0];
+        if (a[1] != ':' || a[2] != 0) {
+            WriteLine("Invalid drive specification");
+            return;
+        }
+        drive = uint8_t(Upper(a[0]) - 'A');
+    }
+    char cwd[68];
+    if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) {
+        WriteLine("Invalid drive specification");
+        return;
+    }
+    NewLine();
+    WriteVolumeLines(drive);
+}
+
+void CommandInterpreter::CmdDir(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    bool wide = false;
+    bool pause = false;
+    const char* spec = nullptr;
+    for (size_t i = 0; i < args.Count; ++i) {
+        const char* a = args.Items[i];
+        if (a[0] == '/') {
+            char s = Upper(a[1]);
+            if (s == 'W' && a[2] == 0) wide = true;
+            else if (s == 'P' && a[2] == 0) pause = true;
+            else {
+                char line[64];
+                TextBuilder(line, sizeof line).Add("Invalid switch - ").Add(a);
+                WriteLine(line);
+                return;
+            }
+        } else if (!spec) {
+            spec = a;
+        } else {
+            WriteLine("Too many parameters");
+            return;
+        }
+    }
+    // What to list: a folder means all its files; a name without an extension means NAME.*.
+    char full[PathRoom];
+    if (!FullPath(spec ? spec : ".", full, sizeof full)) {
+        WriteLine("Invalid drive specification");
+        return;
+    }
+    char pattern[PathRoom];
+    char folder[PathRoom];
+    if (!spec || IsDirectory(spec)) {
+        CopyText(folder, sizeof folder, full);
+        JoinPath(full, "*.*", pattern, sizeof pattern);
+    } else {
+        FolderOf(full, folder, sizeof folder);
+        char dir_part[PathRoom], name[PathRoom];
+        SplitPath(full, dir_part, sizeof dir_part, name, sizeof name);
+        char mask[PathRoom];
+        TextBuilder m(mask, sizeof mask);
+        if (name[0] == '.') m.Add('*');
+        m.Add(name);
+        bool has_dot = false;
+        for (const char* c = name; *c; ++c) has_dot = has_dot || *c == '.';
+        if (!has_dot) m.Add(".*");
+        JoinPath(dir_part, mask, pattern, sizeof pattern);
+    }
+    uint8_t drive = uint8_t(full[0] - 'A');
+
+    NewLine();
+    if (!WriteVolumeLines(drive)) return;
+    char line[96];
+    TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
+    WriteLine(line);
+    NewLine();
+
+    dos::Found found;
+    Status s = dos::FindFirst(pattern, dos::attr::Directory, found);
+    uint32_t files = 0;
+    uint32_t bytes = 0;
+    int column = 0;
+    int lines = 4;
+    for (; s.ok; s = dos::FindNext(found)) {
+        if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
+        bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
+        ++files;
+        if (!is_dir) bytes += found.Size;
+        char base[9] = {}, ext[4] = {};
+        const char* dot = found.Name;
+        while (*dot && *dot != '.') ++dot;
+        if (found.Name[0] == '.') {  // "." and ".."
+            CopyText(base, sizeof base, found.Name);
+        } else {
+            CopyText(base, sizeof base, found.Name, size_t(dot - found.Name));
+            if (*dot == '.') CopyText(ext, sizeof ext, dot + 1);
+        }
+        TextBuilder b(line, sizeof line);
+        if (wide) {
+            if (is_dir) b.Add('[').Add(found.Name).Add(']');
+            else b.Add(found.Name);
+            if (++column < 5) {
+                b.PadTo(16);
+                Write(line);
+                continue;
+            }
+            column = 0;
+        } else {
+            b.Add(base).PadTo(9).Add(ext).PadTo(12);
+            if (is_dir) b.Add(" <DIR>    ");
+            else b.Number(found.Size, 10);
+            b.Add(' ');
+            FormatDate(b, found.Date);
+            b.Add("  ");
+            FormatTime(b, found.Time);
+        }
+        WriteLine(line);
+        if (pause && ++lines >= 23) {
+            lines = 0;
+            CmdPause("");
+            NewLine();
+        }
+    }
+    if (column != 0) NewLine();
+    if (files == 0) {
+        WriteLine("File not found");
+        return;
+    }
+    uint32_t free_bytes = 0;
+    dos::FreeSpace(uint8_t(drive + 1), free_bytes);
+    TextBuilder(line, sizeof line).Number(files, 9).Add(" file(s)").Number(bytes, 12).Add(" bytes");
+    WriteLine(line);
+    TextBuilder(line, sizeof line).Number(free_bytes, 29).Add(" bytes free");
+    WriteLine(line);
+}
+
+bool CommandInterpreter::ChangeDrive(const char* word) {
+    uint8_t drive = uint8_t(Upper(word[0]) - 'A');
+    if (drive < 26) {
+        dos::SelectDrive(drive);
+        char cwd[68];
+        if (dos::CurrentDrive() == drive && dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) return true;
+    }
+    WriteLine("Invalid drive specification");
+    return false;
+}
+
+void CommandInterpreter::CmdCd(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    if (args.Count > 1) {
+        WriteLine("Too many parameters");
+        return;
+    }
+    const char* a = args.Count ? args.Items[0] : "";
+    if (a[0] == 0 || (a[1] == ':' && a[2] == 0)) {
+        // Shows the current directory of a drive.
+        uint8_t drive = a[0] ? uint8_t(Upper(a[0]) - 'A') : dos::CurrentDrive();
+        char cwd[68];
+        if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) {
+            WriteLine("Invalid drive specification");
+            return;
+        }
+        char line[80];
+        TextBuilder(line, sizeof line).Add(char('A' + drive)).Add(":\\").Add(cwd);
+        WriteLine(line);
+        return;
+    }
+    Status s = dos::ChangeDir(a);
+    if (!s.ok) WriteLine(s.value == dos::ErrInvalidDrive ? "Invalid drive specification" : "Invalid directory");
+}
+
+void CommandInterpreter::CmdMd(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    if (args.Count == 0) {
+        WriteLine("Required parameter missing");
+        return;
+    }
+    if (!dos::MakeDir(args.Items[0]).ok) WriteLine("Unable to create directory");
+}
+
+void CommandInterpreter::CmdRd(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    if (args.Count == 0) {
+        WriteLine("Required parameter missing");
+        return;
+    }
+    Status s = dos::RemoveDir(args.Items[0]);
+    if (s.ok) return;
+    if (s.value == 16) {
+        char line[PathRoom + 40];
+        TextBuilder(line, sizeof line).Add("Attempt to remove current directory - ").Add(args.Items[0]);
+        WriteLine(line);
+        return;
+    }
+    WriteLine("Invalid path, not directory,");
+    WriteLine("or directory not empty");
+}
+
+}  // namespace ku::shell

@@ -1,0 +1,165 @@
+// TYPE, DEL/ERASE and REN/RENAME. Wildcard commands first collect a batch of matching names and
+// then change the directory, so they never change a folder while a search walks it.
+
+#include "shell/interpreter.h"
+#include "shell/text.h"
+
+namespace ku::shell {
+
+namespace {
+constexpr size_t NamesPerPass = 32;
+
+struct NameBatch {
+    char Names[NamesPerPass][13];
+    size_t Count = 0;
+    bool More = false;  // the search had more names than fit
+};
+
+// Normal files (read-only ones too) matching `pattern`, skipping the first `skip`.
+Status Collect(const char* pattern, size_t skip, NameBatch& batch) {
+    batch.Count = 0;
+    batch.More = false;
+    dos::Found found;
+    Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found);
+    Status first = s;
+    size_t seen = 0;
+    for (; s.ok; s = dos::FindNext(found)) {
+        if (found.Attribute & dos::attr::Directory) continue;
+        if (seen++ < skip) continue;
+        if (batch.Count == NamesPerPass) {
+            batch.More = true;
+            break;
+        }
+        CopyText(batch.Names[batch.Count++], 13, found.Name);
+    }
+    return first;
+}
+
+// `arg` as a pattern: a folder means every file in it.
+void PatternOf(const char* arg, char* pattern, size_t room) {
+    if (!HasWildcards(arg) && IsDirectory(arg)) JoinPath(arg, "*.*", pattern, room);
+    else CopyText(pattern, room, arg);
+}
+}  // namespace
+
+void CommandInterpreter::CmdType(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    if (args.Count == 0) {
+        WriteLine("Required parameter missing");
+        return;
+    }
+    if (HasWildcards(args.Items[0])) {
+        WriteLine("Invalid filename or file not found");
+        return;
+    }
+    Status h = dos::Open(args.Items[0], dos::OpenMode::Read);
+    if (!h.ok) {
+        ErrorMessage(h.value);
+        return;
+    }
+    pc::FarPtr buffer = At(area::Buffer);
+    for (;;) {
+        Status r = dos::Read(h.value, buffer, area::BufferBytes);
+        if (!r.ok || r.value == 0) break;
+        // Text ends at a Ctrl+Z.
+        uint16_t n = 0;
+        while (n < r.value && pc::Read8(buffer + n) != 0x1A) ++n;
+        if (n > 0) dos::Write(1, buffer, n);
+        if (n < r.value) break;
+    }
+    dos::Close(h.value);
+}
+
+void CommandInterpreter::CmdDel(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    const char* target = nullptr;
+    for (size_t i = 0; i < args.Count; ++i)
+        if (args.Items[i][0] != '/' && !target) target = args.Items[i];
+    if (!target) {
+        WriteLine("Required parameter missing");
+        return;
+    }
+    char pattern[PathRoom];
+    PatternOf(target, pattern, sizeof pattern);
+    char folder[PathRoom], name[PathRoom];
+    SplitPath(pattern, folder, sizeof folder, name, sizeof name);
+    char fcb[11];
+    ToFcbName(name, fcb);
+    bool every_name = true;
+    for (char c : fcb) every_name = every_name && c == '?';
+    if (every_name) {
+        // Every name matches: DOS asks first.
+        WriteLine("All files in directory will be deleted!");
+        for (;;) {
+            Write("Are you sure (Y/N)?");
+            char answer[8];
+            dos::ReadLine(answer, sizeof answer);
+            Write("\n");
+            char c = Upper(*SkipSpaces(answer));
+            if (c == 'N') return;
+            if (c == 'Y') break;
+        }
+    }
+    NameBatch batch;
+    size_t skip = 0;  // names that could not be deleted stay, and are passed over
+    bool any = false;
+    for (;;) {
+        Status s = Collect(pattern, skip, batch);
+        if (!s.ok && s.value == dos::ErrPathNotFound) {
+            WriteLine("Path not found");
+            return;
+        }
+        if (batch.Count == 0) break;
+        any = true;
+        for (size_t i = 0; i < batch.Count; ++i) {
+            char path[PathRoom];
+            JoinPath(folder, batch.Names[i], path, sizeof path);
+            Status d = dos::Delete(path);
+            if (!d.ok) {
+                ++skip;
+                ErrorMessage(d.value);
+            }
+        }
+        if (!batch.More) break;
+    }
+    if (!any) WriteLine("File not found");
+}
+
+void CommandInterpreter::CmdRen(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    if (args.Count < 2) {
+        WriteLine("Required parameter missing");
+        return;
+    }
+    const char* to = args.Items[1];
+    for (const char* c = to; *c; ++c) {
+        if (*c == '\\' || *c == ':') {
+            WriteLine("Invalid parameter");
+            return;
+        }
+    }
+    char folder[PathRoom], name[PathRoom];
+    SplitPath(args.Items[0], folder, sizeof folder, name, sizeof name);
+    NameBatch batch;
+    Collect(args.Items[0], 0, batch);
+    if (batch.Count == 0) {
+        WriteLine("Duplicate file name or file not found");
+        return;
+    }
+    // Renamed names may match the pattern again: take only the names found before any change.
+    bool failed = false;
+    for (size_t i = 0; i < batch.Count; ++i) {
+        char new_name[16];
+        ApplyTemplate(to, batch.Names[i], new_name, sizeof new_name);
+        char from_path[PathRoom], to_path[PathRoom];
+        JoinPath(folder, batch.Names[i], from_path, sizeof from_path);
+        JoinPath(folder, new_name, to_path, sizeof to_path);
+        if (!dos::Rename(from_path, to_path).ok) failed = true;
+    }
+    if (failed) WriteLine("Duplicate file name or file not found");
+}
+
+}  // namespace ku::shell

@@ -1,0 +1,242 @@
+// ECHO, VER, SET, PATH, PROMPT, DATE, TIME, CLS and EXIT.
+
+#include "shell/interpreter.h"
+#include "shell/text.h"
+
+namespace ku::shell {
+
+namespace {
+constexpr const char* Weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// Reads up to three numbers separated by any of `separators`; returns how many.
+int ReadNumbers(const char*& p, const char* separators, uint32_t out[], int max) {
+    int count = 0;
+    while (count < max) {
+        if (!IsDigit(*p)) break;
+        uint32_t v = 0;
+        int digits = 0;
+        while (IsDigit(*p) && digits < 5) {
+            v = v * 10 + uint32_t(*p++ - '0');
+            ++digits;
+        }
+        out[count++] = v;
+        bool separated = false;
+        for (const char* s = separators; *s; ++s) separated = separated || *p == *s;
+        if (!separated) break;
+        ++p;
+    }
+    return count;
+}
+}  // namespace
+
+void CommandInterpreter::CmdEcho(const char* tail) {
+    // "ECHO." and "ECHO:" print an empty line; otherwise the text after the first blank.
+    if (*tail == '.' || *tail == ':' || *tail == '/') {
+        WriteLine(tail + 1);
+        return;
+    }
+    const char* text = SkipSpaces(tail);
+    char word[8];
+    CopyText(word, sizeof word, text);
+    TrimRight(word);
+    if (*text == 0) {
+        WriteLine(echo_on_ ? "ECHO is on" : "ECHO is off");
+    } else if (Length(text) < sizeof word - 1 && EqualNoCase(word, "ON")) {
+        echo_on_ = true;
+    } else if (Length(text) < sizeof word - 1 && EqualNoCase(word, "OFF")) {
+        echo_on_ = false;
+    } else {
+        WriteLine(text);
+    }
+}
+
+void CommandInterpreter::CmdVer(const char*) {
+    uint16_t v = dos::Version();
+    char line[40];
+    TextBuilder(line, sizeof line).Add("MS-DOS Version ").Number(v & 0xFF).Add('.').Number(v >> 8, 2, '0');
+    NewLine();
+    WriteLine(line);
+}
+
+void CommandInterpreter::CmdSet(const char* tail) {
+    const char* text = SkipSpaces(tail);
+    if (*text == 0) {
+        char entry[LineRoom];
+        for (size_t i = 0; environment_.Entry(i, entry, sizeof entry); ++i) WriteLine(entry);
+        return;
+    }
+    const char* eq = text;
+    while (*eq && *eq != '=') ++eq;
+    if (*eq != '=' || eq == text) {
+        WriteLine("Syntax error");
+        return;
+    }
+    char name[64];
+    CopyText(name, sizeof name, text, size_t(eq - text));
+    TrimRight(name);
+    UpperCase(name);
+    if (!environment_.Set(name, eq + 1)) WriteLine("Out of environment space");
+}
+
+void CommandInterpreter::CmdPath(const char* tail) {
+    const char* text = SkipSpaces(tail);
+    if (*text == '=') text = SkipSpaces(text + 1);
+    char value[LineRoom];
+    if (*text == 0) {
+        if (environment_.Get("PATH", value, sizeof value) && value[0]) {
+            char line[LineRoom + 8];
+            TextBuilder(line, sizeof line).Add("PATH=").Add(value);
+            WriteLine(line);
+        } else {
+            WriteLine("No Path");
+        }
+        return;
+    }
+    CopyText(value, sizeof value, text);
+    TrimRight(value);
+    UpperCase(value);
+    if (EqualNoCase(value, ";")) value[0] = 0;
+    if (!environment_.Set("PATH", value)) WriteLine("Out of environment space");
+}
+
+void CommandInterpreter::CmdPrompt(const char* tail) {
+    const char* text = SkipSpaces(tail);
+    if (*text == '=') text = SkipSpaces(text + 1);
+    if (!environment_.Set("PROMPT", text)) WriteLine("Out of environment space");
+}
+
+void CommandInterpreter::WriteDateText(char* out, size_t room) {
+    dos::Date d = dos::GetDate();
+    TextBuilder(out, room)
+        .Add(Weekdays[d.Weekday % 7])
+        .Add(' ')
+        .Number(d.Month, 2, '0')
+        .Add('-')
+        .Number(d.Day, 2, '0')
+        .Add('-')
+        .Number(d.Year, 4, '0');
+}
+
+void CommandInterpreter::WriteTimeText(char* out, size_t room, bool for_prompt) {
+    dos::Time t = dos::GetTime();
+    TextBuilder b(out, room);
+    if (for_prompt) {
+        b.Number(t.Hour, 2).Add(':').Number(t.Minute, 2, '0').Add(':').Number(t.Second, 2, '0').Add('.').Number(
+            t.Hundredths, 2, '0');
+        return;
+    }
+    uint8_t shown = t.Hour % 12 == 0 ? 12 : t.Hour % 12;
+    b.Number(shown, 2).Add(':').Number(t.Minute, 2, '0').Add(':').Number(t.Second, 2, '0').Add('.');
+    b.Number(t.Hundredths, 2, '0').Add(t.Hour < 12 ? 'a' : 'p');
+}
+
+bool CommandInterpreter::SetDateFrom(const char* text) {
+    const char* p = SkipSpaces(text);
+    uint32_t n[3] = {0, 0, 0};
+    if (ReadNumbers(p, "-/.", n, 3) != 3 || *SkipSpaces(p) != 0) return false;
+    uint32_t year = n[2];
+    if (year < 80) year += 2000;
+    else if (year < 100) year += 1900;
+    if (year < 1980 || year > 2099) return false;
+    return dos::SetDate(uint16_t(year), uint8_t(n[0]), uint8_t(n[1]));
+}
+
+bool CommandInterpreter::SetTimeFrom(const char* text) {
+    const char* p = SkipSpaces(text);
+    uint32_t n[3] = {0, 0, 0};
+    int count = ReadNumbers(p, ":.", n, 3);
+    if (count < 1) return false;
+    uint32_t hundredths = 0;
+    if (count == 3 && *p == '.') {
+        uint32_t h[1] = {0};
+        ++p;
+        if (ReadNumbers(p, "", h, 1) == 1) hundredths = h[0];
+    }
+    p = SkipSpaces(p);
+    char half = Upper(*p);
+    if (half == 'A' || half == 'P') {
+        if (n[0] < 1 || n[0] > 12) return false;
+        if (half == 'A' && n[0] == 12) n[0] = 0;
+        if (half == 'P' && n[0] != 12) n[0] += 12;
+        ++p;
+        if (Upper(*p) == 'M') ++p;
+    }
+    if (*SkipSpaces(p) != 0) return false;
+    if (n[0] > 23 || n[1] > 59 || n[2] > 59 || hundredths > 99) return false;
+    return dos::SetTime(uint8_t(n[0]), uint8_t(n[1]), uint8_t(n[2]), uint8_t(hundredths));
+}
+
+void CommandInterpreter::CmdDate(const char* tail) {
+    const char* given = SkipSpaces(tail);
+    if (*given == 0) {
+        char text[24];
+        WriteDateText(text, sizeof text);
+        char line[48];
+        TextBuilder(line, sizeof line).Add("Current date is ").Add(text);
+        WriteLine(line);
+    } else if (SetDateFrom(given)) {
+        return;
+    } else {
+        WriteLine("Invalid date");
+    }
+    for (;;) {
+        Write("Enter new date (mm-dd-yy): ");
+        char answer[32];
+        dos::ReadLine(answer, sizeof answer);
+        Write("\n");
+        if (*SkipSpaces(answer) == 0 || SetDateFrom(answer)) return;
+        WriteLine("Invalid date");
+    }
+}
+
+void CommandInterpreter::CmdTime(const char* tail) {
+    const char* given = SkipSpaces(tail);
+    if (*given == 0) {
+        char text[24];
+        WriteTimeText(text, sizeof text, false);
+        char line[48];
+        TextBuilder(line, sizeof line).Add("Current time is ").Add(text);
+        WriteLine(line);
+    } else if (SetTimeFrom(given)) {
+        return;
+    } else {
+        WriteLine("Invalid time");
+    }
+    for (;;) {
+        Write("Enter new time: ");
+        char answer[32];
+        dos::ReadLine(answer, sizeof answer);
+        Write("\n");
+        if (*SkipSpaces(answer) == 0 || SetTimeFrom(answer)) return;
+        WriteLine("Invalid time");
+    }
+}
+
+void CommandInterpreter::CmdCls(const char*) {
+    // The BIOS clears the screen in the attribute of the cell under the cursor, as DOS does.
+    pc::Regs mode;
+    mode.AX = 0x0F00;
+    pc::Interrupt(0x10, mode);
+    uint8_t columns = mode.AH() ? mode.AH() : 80;
+    pc::Regs cell;
+    cell.AX = 0x0800;
+    cell.SetBH(mode.BH());
+    pc::Interrupt(0x10, cell);
+    uint8_t attribute = cell.AH() ? cell.AH() : 0x07;
+    pc::Regs scroll;
+    scroll.AX = 0x0600;
+    scroll.SetBH(attribute);
+    scroll.CX = 0;
+    scroll.DX = uint16_t((24 << 8) | uint8_t(columns - 1));
+    pc::Interrupt(0x10, scroll);
+    pc::Regs cursor;
+    cursor.AX = 0x0200;
+    cursor.SetBH(mode.BH());
+    cursor.DX = 0;
+    pc::Interrupt(0x10, cursor);
+    command_ran_ = false;
+}
+
+void CommandInterpreter::CmdExit(const char*) { exit_ = true; }
+
+}  // namespace ku::shell

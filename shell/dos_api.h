@@ -1,0 +1,136 @@
+#pragma once
+// The command interpreter's INT 21h calls, one function each. Names and buffers travel through
+// fixed places in the program's transfer area (below), so DOS and the resident programs read them
+// in guest memory exactly as a real COMMAND.COM would pass them. Uses only the program interface.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/program_api.h"
+
+namespace ku::shell {
+
+// Places in the transfer area. Invariant: no two calls in flight use the same place, except
+// Output, which every message goes through between calls.
+namespace area {
+constexpr uint16_t Path1 = 0x000;        // 128 bytes: first file name of a call
+constexpr uint16_t Path2 = 0x080;        // 128 bytes: second file name (rename, exec)
+constexpr uint16_t Dta = 0x100;          // 128 bytes: the shell's disk transfer area
+constexpr uint16_t ExecBlock = 0x180;    // 22 bytes: 4Bh parameter block
+constexpr uint16_t Fcbs = 0x1A0;         // 2 x 16 bytes: the blank FCBs for exec, and misc
+constexpr uint16_t Tail = 0x1C0;         // 128 bytes: command tail for exec
+constexpr uint16_t LineInput = 0x240;    // 2 + 128 bytes: buffered keyboard input (0Ah)
+constexpr uint16_t Scratch = 0x2C8;      // 56 bytes: small results (current directory is 64)
+constexpr uint16_t CurrentDir = 0x300;   // 64 bytes: 47h result
+constexpr uint16_t Output = 0x340;       // 192 bytes: text for 40h
+constexpr uint16_t OutputBytes = 192;
+constexpr uint16_t Buffer = 0x400;       // file data for COPY, TYPE and batch lines
+constexpr uint16_t BufferBytes = 0x1000;
+constexpr uint16_t Bytes = 0x1400;       // size the program's layout must give
+}  // namespace area
+
+pc::FarPtr At(uint16_t offset);
+
+// The outcome of a call: `ok`, and AX (a handle, a count) or the DOS error code.
+struct Status {
+    bool ok;
+    uint16_t value;
+};
+
+namespace dos {
+
+constexpr uint16_t ErrFileNotFound = 2;
+constexpr uint16_t ErrPathNotFound = 3;
+constexpr uint16_t ErrAccessDenied = 5;
+constexpr uint16_t ErrInsufficientMemory = 8;
+constexpr uint16_t ErrInvalidDrive = 15;
+constexpr uint16_t ErrNoMoreFiles = 18;
+
+namespace attr {
+constexpr uint8_t ReadOnly = 0x01;
+constexpr uint8_t Hidden = 0x02;
+constexpr uint8_t System = 0x04;
+constexpr uint8_t Volume = 0x08;
+constexpr uint8_t Directory = 0x10;
+constexpr uint8_t Archive = 0x20;
+}  // namespace attr
+
+enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+enum class SeekFrom : uint8_t { Start = 0, Current = 1, End = 2 };
+
+Status Open(const char* path, OpenMode mode);
+Status Create(const char* path, uint8_t attributes);
+Status Close(uint16_t handle);
+// Reads into / writes from guest memory.
+Status Read(uint16_t handle, pc::FarPtr to, uint16_t count);
+Status Write(uint16_t handle, pc::FarPtr from, uint16_t count);
+Status Seek(uint16_t handle, SeekFrom from, uint32_t offset, uint32_t* position = nullptr);
+Status Delete(const char* path);
+Status Rename(const char* from, const char* to);
+Status MakeDir(const char* path);
+Status RemoveDir(const char* path);
+Status ChangeDir(const char* path);
+Status GetAttributes(const char* path, uint16_t& attributes);
+// 47h: the current directory of `drive` (0 = default, 1 = A:) without drive and leading "\".
+Status CurrentDirectory(uint8_t drive, char* out, size_t room);
+// 60h: the canonical form of `path`.
+Status Canonical(const char* path, char* out, size_t room);
+// 19h: 0 = A:.
+uint8_t CurrentDrive();
+// 0Eh: selects `drive` (0 = A:).
+void SelectDrive(uint8_t drive);
+// 36h: free bytes on `drive` (0 = default); false for an invalid drive.
+bool FreeSpace(uint8_t drive, uint32_t& bytes);
+// 69h: the serial number of a disk; false when DOS gives none.
+bool SerialNumber(uint8_t drive, uint32_t& serial);
+
+// Find first/next in the shell's DTA (area::Dta).
+struct Found {
+    char Name[13];
+    uint8_t Attribute;
+    uint16_t Time;
+    uint16_t Date;
+    uint32_t Size;
+};
+void UseOwnDta();
+Status FindFirst(const char* pattern, uint8_t attributes, Found& found);
+Status FindNext(Found& found);
+
+// 57h.
+Status GetFileTime(uint16_t handle, uint16_t& time, uint16_t& date);
+Status SetFileTime(uint16_t handle, uint16_t time, uint16_t date);
+// 45h/46h.
+Status Duplicate(uint16_t handle);
+Status ForceDuplicate(uint16_t handle, uint16_t onto);
+
+// 4B00h with the path and a command tail; the child inherits the shell's environment.
+Status Execute(const char* path, const char* tail);
+// 4Dh: the child's exit code.
+uint8_t ChildExitCode();
+
+struct Date {
+    uint16_t Year;
+    uint8_t Month, Day, Weekday;
+};
+struct Time {
+    uint8_t Hour, Minute, Second, Hundredths;
+};
+Date GetDate();
+Time GetTime();
+bool SetDate(uint16_t year, uint8_t month, uint8_t day);
+bool SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
+// 30h: major in the low byte.
+uint16_t Version();
+uint16_t CurrentPsp();
+
+// 0Ah into area::LineInput: the line typed, without CR, at most `room` - 1 characters.
+void ReadLine(char* out, size_t room);
+// 08h: one key without echo (extended keys give 0 and then the scan code).
+uint8_t ReadKey();
+
+Status Allocate(uint16_t paragraphs);
+Status Free(uint16_t segment);
+Status Resize(uint16_t segment, uint16_t paragraphs);
+
+}  // namespace dos
+}  // namespace ku::shell

@@ -1,0 +1,137 @@
+#pragma once
+// COMMAND.COM: the command interpreter as a DOS program. It reads command lines (the keyboard
+// through DOS 0Ah, batch files line by line, the start-up lines kupc hands it), runs internal
+// commands and programs, and writes through DOS standard output. Its state is this object's
+// members; it sees the PC only through the program interface.
+//
+// Switches on its command tail: /P primary (runs C:\AUTOEXEC.BAT), /D no AUTOEXEC.BAT,
+// /C line (run one line, then exit), /L:ssss start-up lines at segment ssss (NUL-terminated
+// lines, an empty one ends them), /X exit after the start-up lines instead of prompting.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/program_api.h"
+#include "shell/dos_api.h"
+#include "shell/environment.h"
+#include "shell/line_parser.h"
+#include "shell/paths.h"
+
+namespace ku::shell {
+
+class CommandInterpreter : public pc::Program {
+public:
+    uint8_t Main() override;
+
+private:
+    struct Command {
+        const char* Name;
+        void (CommandInterpreter::*Run)(const char* tail);
+    };
+    static const Command Commands[];
+    static const Command* FindCommand(const char* word);
+
+    // A batch file being run: DOS reopens it for every line at the saved position, so a batch
+    // file may be changed while it runs.
+    struct BatchFrame {
+        char Path[PathRoom];
+        uint32_t Offset;
+        char Parameters[LineRoom];  // the tail it was started with
+        uint8_t Shift;
+        bool EchoBefore;
+    };
+    static constexpr int MaxBatchDepth = 4;
+
+    // interpreter.cpp: start-up, the line loop, dispatch, redirection, output.
+    void ParseSwitches(const char* tail);
+    bool NextLine(char* line, size_t room);
+    bool NextStartupLine(char* line, size_t room);
+    void Execute(const char* line);
+    void RunCommand(const char* line);
+    bool ApplyRedirections(const Redirections& r);
+    void UndoRedirections();
+    void BeginPrompt();
+    void WritePrompt();
+    void Write(const char* text);
+    void Write(const char* text, size_t length);
+    void WriteLine(const char* text);
+    void NewLine();
+    void ErrorMessage(uint16_t dos_error);
+
+    // programs.cpp: finding and running .COM, .EXE and .BAT files.
+    enum class ProgramKind : uint8_t { None, Binary, Batch };
+    ProgramKind FindProgram(const char* word, char* path, size_t room);
+    void RunProgram(const char* word, const char* tail);
+
+    // batch.cpp
+    void StartBatch(const char* path, const char* tail, bool nested);
+    bool ReadBatchLine(char* line, size_t room);
+    void EndBatch();
+    void BatchParameters(const char* params[10], char* storage, size_t room) const;
+    static bool LookupVariable(void* self, const char* name, char* out, size_t room);
+    void CmdGoto(const char* tail);
+    void CmdIf(const char* tail);
+    void CmdCall(const char* tail);
+    void CmdShift(const char* tail);
+    void CmdPause(const char* tail);
+    void CmdRem(const char* tail);
+
+    // commands_dir.cpp
+    void CmdDir(const char* tail);
+    void CmdCd(const char* tail);
+    void CmdMd(const char* tail);
+    void CmdRd(const char* tail);
+    void CmdVol(const char* tail);
+    bool WriteVolumeLines(uint8_t drive);
+    bool ChangeDrive(const char* word);
+
+    // commands_files.cpp
+    void CmdType(const char* tail);
+    void CmdDel(const char* tail);
+    void CmdRen(const char* tail);
+
+    // commands_copy.cpp
+    void CmdCopy(const char* tail);
+    enum class CopyResult : uint8_t { Copied, Failed, Stop };
+    CopyResult CopyOneFile(const char* from, const char* to, bool append);
+
+    // commands_misc.cpp
+    void CmdEcho(const char* tail);
+    void CmdVer(const char* tail);
+    void CmdSet(const char* tail);
+    void CmdPath(const char* tail);
+    void CmdPrompt(const char* tail);
+    void CmdDate(const char* tail);
+    void CmdTime(const char* tail);
+    void CmdCls(const char* tail);
+    void CmdExit(const char* tail);
+    bool SetDateFrom(const char* text);
+    bool SetTimeFrom(const char* text);
+    void WriteDateText(char* out, size_t room);
+    void WriteTimeText(char* out, size_t room, bool for_prompt);
+
+    uint16_t psp_ = 0;
+    Environment environment_;
+    bool primary_ = false;
+    bool skip_autoexec_ = false;
+    bool exit_after_startup_ = false;
+    bool exit_ = false;
+    bool echo_on_ = true;
+    // A command ran since the last prompt: DOS leaves a blank line before the next one.
+    bool command_ran_ = false;
+    uint8_t errorlevel_ = 0;
+
+    uint16_t startup_segment_ = 0;
+    uint16_t startup_offset_ = 0;
+    char single_line_[LineRoom] = {};
+    bool has_single_line_ = false;
+
+    BatchFrame batch_[MaxBatchDepth] = {};
+    int batch_depth_ = 0;
+
+    // Standard handles saved while a redirection is in force (FFFFh = none).
+    uint16_t saved_input_ = 0xFFFF;
+    uint16_t saved_output_ = 0xFFFF;
+};
+
+}  // namespace ku::shell

@@ -1,0 +1,56 @@
+#pragma once
+// Small text routines of the command interpreter over NUL-terminated char buffers: copying with
+// a limit, comparing without case, numbers to text, a bounded text builder. Freestanding; no
+// DOS calls here.
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace ku::shell {
+
+inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+inline bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t Length(const char* text);
+// Copies at most `room` - 1 characters and a NUL; returns the length copied.
+size_t CopyText(char* out, size_t room, const char* text);
+size_t CopyText(char* out, size_t room, const char* text, size_t length);
+bool EqualNoCase(const char* a, const char* b);
+bool EqualNoCase(const char* a, const char* b, size_t length);
+// True when `text` starts with `prefix`, without regard to case.
+bool StartsNoCase(const char* text, const char* prefix);
+void UpperCase(char* text);
+const char* SkipSpaces(const char* text);
+// Drops blanks at the end.
+void TrimRight(char* text);
+// Parses a whole text as a decimal number; false when it is not one.
+bool ParseDecimal(const char* text, uint32_t& value);
+
+// Builds a text in a fixed buffer; what does not fit is dropped.
+class TextBuilder {
+public:
+    TextBuilder(char* buffer, size_t room) : buffer_(buffer), room_(room) { buffer_[0] = 0; }
+
+    TextBuilder& Add(const char* text);
+    TextBuilder& Add(const char* text, size_t length);
+    TextBuilder& Add(char c);
+    // `value` in decimal, right-aligned in `width` columns with `fill`.
+    TextBuilder& Number(uint32_t value, size_t width = 0, char fill = ' ');
+    TextBuilder& Hex(uint32_t value, size_t digits);
+    // Pads with blanks to `column` characters.
+    TextBuilder& PadTo(size_t column);
+    void Truncate(size_t size) {
+        if (size < size_) buffer_[size_ = size] = 0;
+    }
+
+    const char* Text() const { return buffer_; }
+    size_t Size() const { return size_; }
+
+private:
+    char* buffer_;
+    size_t room_;
+    size_t size_ = 0;
+};
+
+}  // namespace ku::shell
