@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "monitor/monitor.h"
+#include "platform/layouts.h"
+#include "tests/monitor/monitor_support.h"
+
+namespace {
+
+using namespace ku::test;
+using pc::FarPtr;
+
+constexpr char Title[] = "KuRes 1.02 - resident file usage monitor\n\r";
+constexpr uint8_t Hooked[] = {0x09, 0x1C, 0x21, 0x2F};
+
+std::vector<FarPtr> Vectors(TestPc& pc) {
+    std::vector<FarPtr> v;
+    for (uint8_t n : Hooked) v.push_back(pc.machine().interrupts.Vector(n));
+    return v;
+}
+
+uint16_t MonitorPsp(TestPc& pc) {
+    for (const auto& b : pc.Chain())
+        if (b.Name == "KURES" && b.Owner == b.Segment()) return b.Segment();
+    return 0;
+}
+
+// Takes memory from DOS so that only `paragraphs` stay free at the end of the chain.
+void LeaveFree(TestPc& pc, uint16_t paragraphs) {
+    pc::Regs probe;
+    probe.AX = 0x4800;
+    probe.BX = 0xFFFF;
+    pc.machine().Raise(0x21, probe);
+    pc::Regs take;
+    take.AX = 0x4800;
+    take.BX = uint16_t(probe.BX - paragraphs - 1);
+    pc.machine().Raise(0x21, take);
+    ASSERT_FALSE(take.CF());
+}
+
+TEST_F(MonitorTest, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
+    ASSERT_EQ(InstallMonitor(pc_), 0x0300);
+    EXPECT_EQ(pc_.Stdout(), std::string(Title) + "KuRes successfully loaded\n\r");
+
+    ku::ProbeResult probe = ProbeFromHost(pc_);
+    ASSERT_TRUE(probe.Found);
+    uint16_t psp = MonitorPsp(pc_);
+    ASSERT_NE(psp, 0);
+    EXPECT_EQ(probe.Header, FarPtr(psp, ku::monitor::MonitorLayout.DataOffset()));
+    for (FarPtr v : Vectors(pc_)) EXPECT_EQ(v.Segment, psp);
+
+    ku::ResidentHeader expected = ku::InitialResidentHeader();
+    ku::ResidentHeader h = ReadHeader(pc_);
+    FarPtr table = h.TablePointer;
+    expected.TableAllocated = 1;
+    expected.TablePointer = FarPtr(table.Segment, 0);
+    EXPECT_EQ(std::memcmp(&h, &expected, sizeof h), 0);
+
+    // Program block cut to the stack, the table block directly after it, owned by the monitor.
+    auto chain = pc_.Chain();
+    size_t i = 0;
+    while (i < chain.size() && chain[i].Segment() != psp) ++i;
+    ASSERT_LT(i + 1, chain.size());
+    EXPECT_EQ(chain[i].Size, (ku::monitor::MonitorLayout.StackTop() - 2) / 16 + 1);
+    EXPECT_EQ(chain[i + 1].Segment(), table.Segment);
+    EXPECT_EQ(chain[i + 1].Owner, psp);
+    EXPECT_EQ(chain[i + 1].Size, ku::resident::TableParagraphs(100));
+}
+
+TEST_F(MonitorTest, OptionsReachTheHeaderAndSizeTheTable) {
+    ASSERT_EQ(InstallMonitor(pc_, "n 50 I 700"), 0x0300);
+    ku::ResidentHeader h = ReadHeader(pc_);
+    EXPECT_EQ(h.Capacity, 700);
+    EXPECT_EQ(h.CountDisplay, 0);
+    EXPECT_EQ(h.DiagnosticMode, 1);
+    FarPtr table = h.TablePointer;
+    for (const auto& b : pc_.Chain())
+        if (b.Segment() == table.Segment) {
+            EXPECT_EQ(b.Size, 4069);
+        }
+}
+
+// A handler between the monitor and DOS sees the monitor's own calls: the order of its hooks.
+TEST_F(MonitorTest, HooksKeyboardMultiplexTimerAndDosInThisOrder) {
+    pc::Machine& m = pc_.machine();
+    static FarPtr previous;
+    static std::vector<uint8_t>* set_vectors;
+    std::vector<uint8_t> seen;
+    set_vectors = &seen;
+    previous = m.interrupts.Vector(0x21);
+    FarPtr entry(0xF000, 0x1100);
+    m.interrupts.Bind(
+        entry,
+        [](pc::Regs& r) {
+            if (r.AH() == 0x25) set_vectors->push_back(r.AL());
+            return pc::HandlerResult::PassOn;
+        },
+        &previous, 0, "spy");
+    m.interrupts.SetVector(0x21, entry);
+    ASSERT_EQ(InstallMonitor(pc_), 0x0300);
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x09, 0x2F, 0x1C, 0x21}));
+}
+
+TEST_F(MonitorTest, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
+    ASSERT_EQ(InstallMonitor(pc_), 0x0300);
+    auto vectors = Vectors(pc_);
+    auto owned_before = pc_.Chain();
+    std::string first_output = pc_.Stdout();
+    EXPECT_EQ(InstallMonitor(pc_), 1);
+    EXPECT_EQ(pc_.Stdout().substr(first_output.size()),
+              std::string(Title) + "KuRes already loaded.  No changes made.  Bye....\n\r");
+    EXPECT_EQ(Vectors(pc_), vectors);
+    auto chain = pc_.Chain();
+    for (const auto& b : chain) EXPECT_TRUE(b.Owner == 0 || b.Segment() < owned_before.back().Segment()) << b.Name;
+    ExpectEntries(ReadTable(pc_), {MakeEntry(ku::access::Execute, 1, 3, 15, 10, 30, "", 'C', "\\", "KURES", "COM")});
+}
+
+TEST(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
+    TestPcOptions old;
+    old.DosMajor = 2;
+    old.DosMinor = 11;
+    TestPc pc(old);
+    AddMonitorPrograms(pc);
+    auto vectors = Vectors(pc);
+    size_t blocks = pc.Chain().size();
+    EXPECT_EQ(InstallMonitor(pc), 1);
+    EXPECT_EQ(pc.Stdout(), std::string(Title) + "DOS Version must be 3 or above.  Bye....\n\r");
+    EXPECT_EQ(Vectors(pc), vectors);
+    EXPECT_FALSE(ProbeFromHost(pc).Found);
+    EXPECT_LE(pc.Chain().size(), blocks + 1);  // at most the freed blocks, not yet joined
+}
+
+TEST(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
+    TestPc pc;
+    AddMonitorPrograms(pc);
+    // Room for the environment and the program, not for the 582 paragraphs of the table.
+    LeaveFree(pc, 0x300);
+    auto vectors = Vectors(pc);
+    EXPECT_EQ(InstallMonitor(pc), 1);
+    EXPECT_EQ(pc.Stdout(), std::string(Title) + "Insufficient memory for DIRECTORY.  Bye....\n\r");
+    EXPECT_EQ(Vectors(pc), vectors);
+    EXPECT_FALSE(ProbeFromHost(pc).Found);
+}
+
+TEST(MonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
+    TestPc pc;
+    AddMonitorPrograms(pc);
+    // Enough for the image (PSP, code, transfer and data areas), not for the stack.
+    uint16_t image = uint16_t((ku::monitor::MonitorLayout.ImageBytes() + 15) / 16);
+    LeaveFree(pc, uint16_t(image + 0x08 + 0x10));
+    EXPECT_EQ(InstallMonitor(pc), 3);
+    EXPECT_EQ(pc.Stdout(), "Abnormal program termination\r\n");
+    EXPECT_FALSE(ProbeFromHost(pc).Found);
+}
+
+}  // namespace
