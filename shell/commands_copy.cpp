@@ -120,8 +120,10 @@ void CommandInterpreter::CmdCopy(const char* tail) {
         dos::Found found;
         Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found);
         if (!s.ok) {
-            TextBuilder(line, sizeof line).Add("File not found - ").Add(part);
-            UpperCase(line);
+            char shown[PathRoom];
+            CopyText(shown, sizeof shown, part);
+            UpperCase(shown);
+            TextBuilder(line, sizeof line).Add("File not found - ").Add(shown);
             WriteLine(line);
             continue;
         }

@@ -139,33 +139,35 @@ void CommandInterpreter::CmdDir(const char* tail) {
     Status s = dos::FindFirst(pattern, dos::attr::Directory, found);
     uint32_t files = 0;
     uint32_t bytes = 0;
-    int column = 0;
     int lines = 4;
+    // The wide form collects five names of 16 columns to a line.
+    char wide_line[96];
+    TextBuilder w(wide_line, sizeof wide_line);
+    int column = 0;
     for (; s.ok; s = dos::FindNext(found)) {
         if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
         bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
         ++files;
         if (!is_dir) bytes += found.Size;
-        char base[9] = {}, ext[4] = {};
-        const char* dot = found.Name;
-        while (*dot && *dot != '.') ++dot;
-        if (found.Name[0] == '.') {  // "." and ".."
-            CopyText(base, sizeof base, found.Name);
-        } else {
-            CopyText(base, sizeof base, found.Name, size_t(dot - found.Name));
-            if (*dot == '.') CopyText(ext, sizeof ext, dot + 1);
-        }
-        TextBuilder b(line, sizeof line);
         if (wide) {
-            if (is_dir) b.Add('[').Add(found.Name).Add(']');
-            else b.Add(found.Name);
-            if (++column < 5) {
-                b.PadTo(16);
-                Write(line);
-                continue;
-            }
+            w.PadTo(size_t(column) * 16);
+            if (is_dir) w.Add('[').Add(found.Name).Add(']');
+            else w.Add(found.Name);
+            if (++column < 5) continue;
+            WriteLine(wide_line);
+            w = TextBuilder(wide_line, sizeof wide_line);
             column = 0;
         } else {
+            char base[9] = {}, ext[4] = {};
+            const char* dot = found.Name;
+            while (*dot && *dot != '.') ++dot;
+            if (found.Name[0] == '.') {  // "." and ".."
+                CopyText(base, sizeof base, found.Name);
+            } else {
+                CopyText(base, sizeof base, found.Name, size_t(dot - found.Name));
+                if (*dot == '.') CopyText(ext, sizeof ext, dot + 1);
+            }
+            TextBuilder b(line, sizeof line);
             b.Add(base).PadTo(9).Add(ext).PadTo(12);
             if (is_dir) b.Add(" <DIR>    ");
             else b.Number(found.Size, 10);
@@ -173,15 +175,15 @@ void CommandInterpreter::CmdDir(const char* tail) {
             FormatDate(b, found.Date);
             b.Add("  ");
             FormatTime(b, found.Time);
+            WriteLine(line);
         }
-        WriteLine(line);
         if (pause && ++lines >= 23) {
             lines = 0;
             CmdPause("");
             NewLine();
         }
     }
-    if (column != 0) NewLine();
+    if (column != 0) WriteLine(wide_line);
     if (files == 0) {
         WriteLine("File not found");
         return;

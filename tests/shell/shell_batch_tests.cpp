@@ -1,0 +1,146 @@
+// Batch files and programs: line by line as DOS runs them, parameters, GOTO, IF, CALL, the
+// search along PATH, ERRORLEVEL, the environment children get, and the keyboard prompt.
+
+#include <gtest/gtest.h>
+
+#include "tests/shell/shell_fixture.h"
+
+namespace ku::test {
+namespace {
+
+class ShellBatch : public ::testing::Test {
+protected:
+    std::string Run(const std::vector<std::string>& lines, const std::string& keys = "") {
+        shell.Run(lines, keys);
+        return shell.Output();
+    }
+    ShellPc shell;
+};
+
+TEST_F(ShellBatch, EchoOnShowsEachLineWithThePromptAndAtHidesOne) {
+    shell.File('C', "T.BAT", "echo one\r\n@echo two\r\n:label\r\n\r\nver\r\n");
+    EXPECT_EQ(Run({"T"}),
+              "C:\\>T\n"
+              "\n"
+              "C:\\>echo one\n"
+              "one\n"
+              "two\n"
+              "\n"
+              "C:\\>ver\n"
+              "\n"
+              "MS-DOS Version 5.00\n");
+}
+
+TEST_F(ShellBatch, ParametersShiftAndVariables) {
+    shell.File('C', "ARGS.BAT",
+               "@echo off\r\necho %0 [%1] [%2] [%3]\r\nshift\r\necho %0 [%1]\r\necho %comspec% 100%%\r\n");
+    EXPECT_EQ(Run({"@ECHO OFF", "ARGS one,two   three"}),
+              "C:\\>@ECHO OFF\nARGS [one] [two] [three]\none [two]\nZ:\\COMMAND.COM 100%\n");
+}
+
+TEST_F(ShellBatch, EchoStateComesBackWhenTheBatchEnds) {
+    shell.File('C', "QUIET.BAT", "@echo off\r\necho inside\r\n");
+    EXPECT_EQ(Run({"QUIET", "ECHO"}), "C:\\>QUIET\ninside\n\nC:\\>ECHO\nECHO is on\n");
+}
+
+TEST_F(ShellBatch, GotoAndIfErrorlevelMakeALoop) {
+    shell.File('C', "LOOP.BAT",
+               "@echo off\r\n"
+               "exitcode 0\r\n"
+               ":again\r\n"
+               "if errorlevel 3 goto done\r\n"
+               "if errorlevel 2 exitcode 3\r\n"
+               "if not errorlevel 2 exitcode 2\r\n"
+               "echo round\r\n"
+               "goto AGAIN\r\n"
+               ":done\r\n"
+               "if exist loop.bat echo found\r\n"
+               "if \"%1\"==\"x\" echo one is x\r\n"
+               "if not %1==x echo never\r\n"
+               "goto nowhere\r\n"
+               "echo not reached\r\n");
+    EXPECT_EQ(Run({"@ECHO OFF", "LOOP x"}), "C:\\>@ECHO OFF\nround\nround\nfound\none is x\nLabel not found\n");
+}
+
+TEST_F(ShellBatch, IfSyntaxErrors) {
+    shell.File('C', "BAD.BAT", "@echo off\r\nif errorlevel x echo no\r\nif a== \r\nif nothing\r\necho end\r\n");
+    EXPECT_EQ(Run({"@ECHO OFF", "BAD"}), "C:\\>@ECHO OFF\nSyntax error\nSyntax error\nSyntax error\nend\n");
+}
+
+TEST_F(ShellBatch, CallReturnsAndPlainBatchChainsWithoutReturning) {
+    shell.File('C', "MAIN.BAT", "@echo off\r\necho main\r\ncall sub A\r\necho back\r\nsub B\r\necho never\r\n");
+    shell.File('C', "SUB.BAT", "@echo sub %1\r\n");
+    EXPECT_EQ(Run({"@ECHO OFF", "MAIN", "ECHO after"}), "C:\\>@ECHO OFF\nmain\nsub A\nback\nsub B\nafter\n");
+}
+
+TEST_F(ShellBatch, ALineAddedWhileTheBatchRunsIsRun) {
+    // DOS reads a batch file again for every line, so a batch that appends to itself runs the
+    // new line.
+    shell.File('C', "GROW.BAT", "@echo off\r\necho echo added>> grow.bat\r\n");
+    EXPECT_EQ(Run({"@ECHO OFF", "GROW"}), "C:\\>@ECHO OFF\nadded\n");
+}
+
+TEST_F(ShellBatch, ViewerBatchFilesOfCopyAndDelLinesRun) {
+    shell.File('C', "WORK/OLD1.DAT", "1");
+    shell.File('C', "WORK/OLD2.DAT", "22");
+    shell.File('C', "KUCOPUN.BAT", "copy C:\\WORK\\OLD1.DAT A:\r\ncopy C:\\WORK\\OLD2.DAT A:\r\n");
+    shell.File('C', "KUDELUN.BAT", "del C:\\WORK\\OLD1.DAT\r\ndel C:\\WORK\\OLD2.DAT\r\n");
+    std::string out = Run({"KUCOPUN", "KUDELUN"});
+    EXPECT_EQ(out,
+              "C:\\>KUCOPUN\n"
+              "\nC:\\>copy C:\\WORK\\OLD1.DAT A:\n        1 file(s) copied\n"
+              "\nC:\\>copy C:\\WORK\\OLD2.DAT A:\n        1 file(s) copied\n"
+              "\nC:\\>KUDELUN\n"
+              "\nC:\\>del C:\\WORK\\OLD1.DAT\n"
+              "\nC:\\>del C:\\WORK\\OLD2.DAT\n");
+    EXPECT_EQ(shell.Read('A', "OLD2.DAT"), "22");
+    EXPECT_FALSE(shell.Read('C', "WORK/OLD1.DAT"));
+}
+
+TEST_F(ShellBatch, AutoexecRunsFirstWhenPrimary) {
+    shell.File('C', "AUTOEXEC.BAT", "@echo off\r\necho booted\r\nset BOOT=yes\r\n");
+    shell.Run({"SET"}, "", true);
+    EXPECT_EQ(shell.Output(), "booted\n\nC:\\>SET\nCOMSPEC=Z:\\COMMAND.COM\nPATH=Z:\\\nBOOT=yes\n");
+}
+
+TEST_F(ShellBatch, ProgramsAreFoundComBeforeExeBeforeBatAndAlongPath) {
+    shell.pc().AddProgramFile("C:\\TOOLS\\SHOWENV.COM", "SHOWENV");
+    shell.File('C', "TOOLS/SHOWENV.BAT", "@echo the batch\r\n");
+    shell.File('C', "TOOLS/ONLY.BAT", "@echo only a batch\r\n");
+    std::string out = Run({"@ECHO OFF", "PATH C:\\TOOLS;Z:\\", "SHOWENV a b", "TOOLS\\SHOWENV.BAT", "ONLY",
+                           "Z:SHOWENV"});
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "tail=[ a b]\nCOMSPEC=Z:\\COMMAND.COM\nPATH=C:\\TOOLS;Z:\\\nC:\\TOOLS\\SHOWENV.COM\n"
+              "parent=Z:\\COMMAND.COM\n"
+              "the batch\n"
+              "only a batch\n"
+              "tail=[]\nCOMSPEC=Z:\\COMMAND.COM\nPATH=C:\\TOOLS;Z:\\\nZ:\\SHOWENV.EXE\nparent=Z:\\COMMAND.COM\n");
+}
+
+TEST_F(ShellBatch, ExitCodeIsTheLastProgramsErrorlevel) {
+    EXPECT_EQ(shell.Run({"EXITCODE 7", "VER"}), 7);
+    ShellPc other;
+    EXPECT_EQ(other.Run({"EXITCODE 7", "EXITCODE 0"}), 0);
+}
+
+TEST_F(ShellBatch, AProgramFileNamingNoProgramIsAnExecFailure) {
+    shell.pc().AddProgramFile("C:\\KU\\KUDIR.EXE", "KUDIR");
+    EXPECT_EQ(Run({"@ECHO OFF", "C:\\KU\\KUDIR"}), "C:\\>@ECHO OFF\nEXEC failure\n");
+}
+
+TEST_F(ShellBatch, ThePromptReadsLinesFromTheKeyboard) {
+    // A spent key script ends the run at the next prompt, as kupc does.
+    shell.File('C', "AUTOEXEC.BAT", "@echo off\r\n");
+    shell.pc().Keys("ver{Enter}cd docs{Enter}exit{Enter}");
+    std::optional<uint16_t> code = shell.pc().Run("Z:\\COMMAND.COM", " /P /D");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(shell.Output(), "C:\\>ver\n\nMS-DOS Version 5.00\n\nC:\\>cd docs\nInvalid directory\n\nC:\\>exit\n");
+}
+
+TEST_F(ShellBatch, PauseWaitsForAKey) {
+    EXPECT_EQ(Run({"@ECHO OFF", "PAUSE", "ECHO done"}, "{F1}"), "C:\\>@ECHO OFF\nPress any key to continue . . .\ndone\n");
+}
+
+}  // namespace
+}  // namespace ku::test

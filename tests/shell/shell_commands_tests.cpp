@@ -1,0 +1,221 @@
+// The internal commands, run as kupc runs command lines, compared with what MS-DOS 5.0 prints.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/shell/shell_fixture.h"
+
+namespace ku::test {
+namespace {
+
+class ShellCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell.File('C', "AUTOEXEC.BAT", "@ECHO OFF\r\n");
+        shell.Folder('C', "DOCS");
+        shell.File('C', "DOCS/LETTER.TXT", "Dear Sir,\r\n", FileDate{1993, 11, 2, 15, 5});
+        shell.File('C', "DOCS/NOTES.TXT", "notes\r\n\x1Ahidden after the end\r\n", FileDate{1994, 1, 9, 0, 0});
+        shell.File('C', "DOCS/REPORT.DOC", std::string(1234, 'r'), FileDate{1994, 3, 15, 12, 45});
+    }
+    std::string Run(const std::vector<std::string>& lines, const std::string& keys = "") {
+        shell.Run(lines, keys);
+        return shell.Output();
+    }
+    ShellPc shell;
+};
+
+TEST_F(ShellCommands, EchoesEachLineAfterThePromptWithABlankLineBetween) {
+    EXPECT_EQ(Run({"VER", "ECHO hello   world", "ECHO."}),
+              "C:\\>VER\n"
+              "\n"
+              "MS-DOS Version 5.00\n"
+              "\n"
+              "C:\\>ECHO hello   world\n"
+              "hello   world\n"
+              "\n"
+              "C:\\>ECHO.\n"
+              "\n");
+}
+
+TEST_F(ShellCommands, EchoOffHidesThePromptAndEchoReportsItsState) {
+    EXPECT_EQ(Run({"ECHO OFF", "ECHO", "VER", "ECHO ON", "ECHO"}),
+              "C:\\>ECHO OFF\n"
+              "ECHO is off\n"
+              "\nMS-DOS Version 5.00\n"
+              "\n"
+              "C:\\>ECHO\n"
+              "ECHO is on\n");
+}
+
+TEST_F(ShellCommands, DirListsInDos5Form) {
+    EXPECT_EQ(Run({"@ECHO OFF", "DIR DOCS"}),
+              "C:\\>@ECHO OFF\n"
+              "\n"
+              " Volume in drive C is TESTDISK\n"
+              " Directory of C:\\DOCS\n"
+              "\n"
+              ".            <DIR>     03-15-94  10:30a\n"
+              "..           <DIR>     03-15-94  10:30a\n"
+              "LETTER   TXT        11 11-02-93   3:05p\n"
+              "NOTES    TXT        30 01-09-94  12:00a\n"
+              "REPORT   DOC      1234 03-15-94  12:45p\n"
+              "        5 file(s)        1275 bytes\n"
+              "                      1047040 bytes free\n");
+}
+
+TEST_F(ShellCommands, DirPatternsAndWideForm) {
+    std::string out = Run({"@ECHO OFF", "CD DOCS", "DIR *.TXT /W", "DIR REPORT", "DIR *.XYZ"});
+    EXPECT_NE(out.find(" Directory of C:\\DOCS\n\nLETTER.TXT      NOTES.TXT\n        2 file(s)          41 bytes\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("REPORT   DOC      1234 03-15-94  12:45p\n        1 file(s)        1234 bytes\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" Directory of C:\\DOCS\n\nFile not found\n"), std::string::npos) << out;
+}
+
+TEST_F(ShellCommands, DirErrors) {
+    std::string out = Run({"@ECHO OFF", "DIR /Q", "DIR Q:", "DIR A B"});
+    EXPECT_EQ(out, "C:\\>@ECHO OFF\nInvalid switch - /Q\nInvalid drive specification\nToo many parameters\n");
+}
+
+TEST_F(ShellCommands, DirectoriesAndDrives) {
+    shell.File('C', "DOCS/SUB/X.TXT", "x");
+    std::string out = Run({"@ECHO OFF", "MD NEW", "CD NEW", "CD", "CD..", "CD \\DOCS", "CD", "CD \\NOPE", "CD",
+                           "MD \\DOCS", "RD \\DOCS", "RD SUB", "CD \\", "RD NEW", "RD NEW", "A:", "CD", "Q:", "C:",
+                           "CD A:"});
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "C:\\NEW\n"
+              "C:\\DOCS\n"
+              "Invalid directory\n"
+              "C:\\DOCS\n"
+              "Unable to create directory\n"
+              "Attempt to remove current directory - \\DOCS\n"
+              "Invalid path, not directory,\nor directory not empty\n"
+              "Invalid path, not directory,\nor directory not empty\n"
+              "A:\\\n"
+              "Invalid drive specification\n"
+              "A:\\\n");
+    EXPECT_FALSE(std::filesystem::exists(shell.pc().HostFolder('C') + "/NEW"));
+}
+
+TEST_F(ShellCommands, TypeStopsAtCtrlZ) {
+    EXPECT_EQ(Run({"@ECHO OFF", "TYPE DOCS\\NOTES.TXT", "TYPE NOPE.TXT", "TYPE", "TYPE *.TXT"}),
+              "C:\\>@ECHO OFF\nnotes\nFile not found\nRequired parameter missing\n"
+              "Invalid filename or file not found\n");
+}
+
+TEST_F(ShellCommands, CopyOneFileKeepsItsDateAndBytes) {
+    std::string out = Run({"@ECHO OFF", "COPY DOCS\\REPORT.DOC A:", "COPY DOCS\\LETTER.TXT A:\\MAIL.TXT",
+                           "COPY A:MAIL.TXT A:", "COPY NOPE.TXT A:", "DIR A:"});
+    EXPECT_NE(out.find("C:\\>@ECHO OFF\n"
+                       "        1 file(s) copied\n"
+                       "        1 file(s) copied\n"
+                       "File cannot be copied onto itself\n"
+                       "        0 file(s) copied\n"
+                       "File not found - NOPE.TXT\n"
+                       "        0 file(s) copied\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("REPORT   DOC      1234 03-15-94  12:45p\nMAIL     TXT        11 11-02-93   3:05p\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(shell.Read('A', "REPORT.DOC"), std::string(1234, 'r'));
+}
+
+TEST_F(ShellCommands, CopyWildcardsToADriveATemplateAndOneFile) {
+    std::string out = Run({"@ECHO OFF", "COPY C:\\DOCS\\*.TXT A:", "COPY DOCS\\*.TXT DOCS\\*.BAK",
+                           "COPY DOCS\\LETTER.TXT+DOCS\\REPORT.DOC ALL.TXT"});
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "C:\\DOCS\\LETTER.TXT\nC:\\DOCS\\NOTES.TXT\n        2 file(s) copied\n"
+              "DOCS\\LETTER.TXT\nDOCS\\NOTES.TXT\n        2 file(s) copied\n"
+              "DOCS\\LETTER.TXT\nDOCS\\REPORT.DOC\n        1 file(s) copied\n");
+    EXPECT_EQ(shell.Read('A', "NOTES.TXT"), "notes\r\n\x1Ahidden after the end\r\n");
+    EXPECT_EQ(shell.Read('C', "DOCS/LETTER.BAK"), "Dear Sir,\r\n");
+    EXPECT_EQ(shell.Read('C', "ALL.TXT"), "Dear Sir,\r\n" + std::string(1234, 'r'));
+}
+
+TEST_F(ShellCommands, CopyToAFullDiskLeavesNoPartialFile) {
+    shell.pc().MapDrive('B', TestDrive{true, false, 1000, ""});
+    std::string out = Run({"@ECHO OFF", "COPY DOCS\\REPORT.DOC B:"});
+    EXPECT_EQ(out, "C:\\>@ECHO OFF\nInsufficient disk space\n        0 file(s) copied\n");
+    EXPECT_FALSE(shell.Read('B', "REPORT.DOC"));
+}
+
+TEST_F(ShellCommands, DeleteAndRename) {
+    shell.File('C', "TMP/A.TMP", "a");
+    shell.File('C', "TMP/B.TMP", "b");
+    shell.File('C', "TMP/KEEP.DAT", "k");
+    std::string out = Run({"@ECHO OFF", "REN TMP\\*.TMP *.OLD", "DEL TMP\\A.OLD", "DEL TMP\\A.OLD", "REN TMP\\B.OLD KEEP.DAT",
+                           "REN TMP\\B.OLD C:\\X.DAT", "DEL TMP", "DEL TMP", "DEL"},
+                          "n{Enter}y{Enter}");
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "File not found\n"
+              "Duplicate file name or file not found\n"
+              "Invalid parameter\n"
+              "All files in directory will be deleted!\n"
+              "Are you sure (Y/N)?n\n"
+              "All files in directory will be deleted!\n"
+              "Are you sure (Y/N)?y\n"
+              "Required parameter missing\n");
+    EXPECT_TRUE(std::filesystem::is_empty(shell.pc().HostFolder('C') + "/TMP"));
+}
+
+TEST_F(ShellCommands, RedirectionToAFileAndAppending) {
+    Run({"@ECHO OFF", "ECHO first> OUT.TXT", "ECHO second >>OUT.TXT", "DIR DOCS\\*.DOC > LIST.TXT", "TYPE NOPE > ERR.TXT"});
+    EXPECT_EQ(shell.Read('C', "OUT.TXT"), "first\r\nsecond \r\n");
+    std::optional<std::string> list = shell.Read('C', "LIST.TXT");
+    ASSERT_TRUE(list);
+    EXPECT_NE(list->find("REPORT   DOC      1234 03-15-94  12:45p\r\n"), std::string::npos) << *list;
+    EXPECT_EQ(shell.Read('C', "ERR.TXT"), "File not found\r\n");
+    EXPECT_EQ(shell.Output(), "C:\\>@ECHO OFF\n");
+}
+
+TEST_F(ShellCommands, EnvironmentPathAndPrompt) {
+    std::string out = Run({"@ECHO OFF", "SET KU=C:\\KU", "SET", "PATH", "PATH ;", "PATH", "PATH c:\\ku;z:\\",
+                           "SET KU=", "SET", "SET NOEQUALS", "PROMPT $N$G", "ECHO ON", "VER"});
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "COMSPEC=Z:\\COMMAND.COM\nPATH=Z:\\\nKU=C:\\KU\n"
+              "PATH=Z:\\\n"
+              "No Path\n"
+              "COMSPEC=Z:\\COMMAND.COM\nPATH=C:\\KU;Z:\\\n"
+              "Syntax error\n"
+              "\nC>VER\n\nMS-DOS Version 5.00\n");
+}
+
+// The clock keeps the time as BIOS ticks of 1/18.2 s, so a time set to the hundredth reads back
+// to the nearest tick, as on a PC.
+TEST_F(ShellCommands, DateAndTimeShowTheVirtualClockAndSetIt) {
+    std::string out = Run({"@ECHO OFF", "DATE", "TIME", "DATE 12-31-99", "TIME 11:59p", "DATE", "TIME"},
+                          "{Enter}13-01-94{Enter}{Enter}{Enter}{Enter}");
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "Current date is Tue 03-15-1994\n"
+              "Enter new date (mm-dd-yy): \n"
+              "Current time is 10:30:00.00a\n"
+              "Enter new time: 13-01-94\n"
+              "Invalid time\n"
+              "Enter new time: \n"
+              "Current date is Fri 12-31-1999\n"
+              "Enter new date (mm-dd-yy): \n"
+              "Current time is 11:59:00.02p\n"
+              "Enter new time: \n");
+}
+
+TEST_F(ShellCommands, UnknownCommandsAndMalformedLines) {
+    EXPECT_EQ(Run({"@ECHO OFF", "FROBNICATE", "DOCS\\LETTER.TXT", "DIR >", "DIR | MORE", "REM > NOFILE.TXT"}),
+              "C:\\>@ECHO OFF\nBad command or file name\nBad command or file name\nSyntax error\nSyntax error\n");
+    EXPECT_FALSE(shell.Read('C', "NOFILE.TXT"));
+}
+
+TEST_F(ShellCommands, ExitEndsTheShellBeforeLaterLines) {
+    EXPECT_EQ(Run({"@ECHO OFF", "EXIT", "VER"}), "C:\\>@ECHO OFF\n");
+}
+
+}  // namespace
+}  // namespace ku::test
