@@ -36,6 +36,11 @@ public:
         out_ << text_.Finish();
         out_.flush();
     }
+    // Ends the line the PC's output left open, so a snapshot starts on a line of its own.
+    void EndLine() {
+        Finish();
+        if (!text_.AtLineStart()) out_ << text_.Convert("\n");
+    }
 
 private:
     std::ostream& out_;
@@ -103,13 +108,14 @@ std::string HostText::Convert(std::string_view bytes) {
     std::string out;
     for (char c : bytes) {
         if (c == '\r') {
-            ++pending_cr_;
+            if (!at_line_start_) ++pending_cr_;
             continue;
         }
         if (c != '\n') out.append(size_t(pending_cr_), '\r');
         pending_cr_ = 0;
+        at_line_start_ = c == '\n';
         uint8_t b = uint8_t(c);
-        if (b < 0x80 || b == 0) out.push_back(c);
+        if (b < 0x80) out.push_back(c);
         else pc::cp437::AppendUtf8(out, pc::cp437::ToUnicode(b));
     }
     return out;
@@ -216,7 +222,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
             script.Add(parsed.Items);
         }
         script.SetScreenCallback([&](pc::Machine& m) {
-            mirror.Finish();
+            mirror.EndLine();
             out << ScreenSnapshot(m.bios().ScreenText());
         });
         machine.SetEventSource(&script);
@@ -268,8 +274,11 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         exit_code = 98;
         show_screen = options.Headless;
     }
+    if (show_screen && options.Headless) {
+        mirror.EndLine();
+        out << ScreenSnapshot(machine.bios().ScreenText());
+    }
     mirror.Finish();
-    if (show_screen && options.Headless) out << ScreenSnapshot(machine.bios().ScreenText());
     if (session) session->Render(machine);
     out.flush();
     return exit_code;

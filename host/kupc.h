@@ -23,15 +23,19 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
 // with their trailing blanks, "=== end ===".
 std::string ScreenSnapshot(const std::vector<std::string>& rows);
 
-// Text of DOS standard output for a host terminal or file: code page 437 as UTF-8, CR LF as LF.
+// Text of DOS standard output for a host terminal or file: code page 437 as UTF-8, and line ends
+// as LF: a CR before or right after a LF is dropped, a CR inside a line is kept.
 class HostText {
 public:
-    // Converts `bytes`, holding back a CR that may start a CR LF.
+    // Converts `bytes`, holding back a CR until the next character shows what it is.
     std::string Convert(std::string_view bytes);
     std::string Finish();
+    // The text so far ends a line (or nothing was written).
+    bool AtLineStart() const { return at_line_start_ && pending_cr_ == 0; }
 
 private:
     int pending_cr_ = 0;
+    bool at_line_start_ = true;
 };
 
 }  // namespace ku::host

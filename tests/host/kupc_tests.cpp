@@ -1,0 +1,127 @@
+// kupc run in-process, headless: the demo disk, -c lines, key scripts, screens and exit codes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "host/demo_disk.h"
+#include "host/kupc.h"
+
+namespace ku::host {
+namespace {
+
+class Kupc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kupc-host-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        data_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(data_); }
+
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--headless", "--data-dir", data_, "--date", "1994-03-15", "--time", "10:30"});
+        ParseResult parsed = ParseOptions(args);
+        EXPECT_TRUE(parsed.Options) << parsed.Error;
+        if (!parsed.Options) return -1;
+        out_.str("");
+        err_.str("");
+        return RunKupc(*parsed.Options, out_, err_, nullptr);
+    }
+
+    std::string data_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+TEST_F(Kupc, DemoDiskIsMadeOnFirstRunAndAutoexecLoadsTheMonitor) {
+    EXPECT_EQ(Run({"-c", "DIR C:\\KU"}), 0) << err_.str();
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::is_directory(data_ + "/demo/A"));
+    EXPECT_TRUE(fs::is_empty(data_ + "/demo/A"));
+    EXPECT_TRUE(fs::exists(data_ + "/demo/C/AUTOEXEC.BAT"));
+    EXPECT_TRUE(fs::exists(data_ + "/system/COMMAND.COM"));
+    std::string out = out_.str();
+    EXPECT_NE(out.find("KuRes"), std::string::npos) << out;
+    EXPECT_NE(out.find("C:\\>DIR C:\\KU\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Directory of C:\\KU\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("KURES    EXE"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << "CR LF reaches the host as LF";
+
+    // A second run finds the disk as the first left it.
+    std::filesystem::remove(data_ + "/demo/C/CONFIG.SYS");
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "DIR CONFIG.SYS"}), 0);
+    EXPECT_NE(out_.str().find("File not found"), std::string::npos) << out_.str();
+}
+
+TEST_F(Kupc, ExitCodeIsTheErrorlevelOfTheLastProgram) {
+    // KURES refuses a second copy of itself with a non-zero exit code.
+    int first = Run({"--no-autoexec", "-c", "C:\\KU\\KURES"});
+    int second = Run({"--no-autoexec", "-c", "C:\\KU\\KURES", "-c", "C:\\KU\\KURES"});
+    EXPECT_EQ(first, 0) << out_.str();
+    EXPECT_NE(second, 0) << out_.str();
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "C:\\KU\\KURES", "-c", "C:\\KU\\KURES", "-c", "VER"}), second);
+}
+
+TEST_F(Kupc, AProgramWaitingWithTheScriptSpentEndsWith99AndTheScreen) {
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "PAUSE"}), 99);
+    std::string out = out_.str();
+    EXPECT_NE(out.find("=== screen ===\nC:\\>PAUSE"), std::string::npos) << out;
+    EXPECT_NE(out.find("Press any key to continue . . ."), std::string::npos) << out;
+    EXPECT_NE(out.find("=== end ===\n"), std::string::npos) << out;
+    std::string err = err_.str();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(Kupc, KeysScreensAndTheLastScreen) {
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "PAUSE", "-c", "ECHO done", "--keys", "{Screen}x", "--screen-at-exit"}), 0)
+        << err_.str();
+    std::string out = out_.str();
+    size_t first = out.find("=== screen ===");
+    ASSERT_NE(first, std::string::npos) << out;
+    size_t second = out.find("=== screen ===", first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    // The first snapshot is taken while PAUSE waits, on a line of its own; the second at
+    // power-off.
+    EXPECT_EQ(out.substr(first - 1, 1), "\n");
+    std::string waiting = out.substr(first, out.find("=== end ===", first) - first);
+    EXPECT_NE(waiting.find("Press any key"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find("done"), std::string::npos) << waiting;
+    EXPECT_NE(out.substr(second).find("done"), std::string::npos);
+    // 25 rows of 80 columns between the marks.
+    std::string screen = out.substr(second + 15);
+    screen = screen.substr(0, screen.find("=== end ==="));
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
+    EXPECT_EQ(screen.find('\n'), 80u);
+}
+
+TEST_F(Kupc, MappedDrivesInsteadOfTheDemoDisk) {
+    std::string c = data_ + "/c";
+    std::filesystem::create_directories(c);
+    EXPECT_EQ(Run({"--drive", "C=" + c, "-c", "ECHO made> MADE.TXT", "-c", "A:"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(c + "/MADE.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(data_ + "/demo"));
+    EXPECT_NE(out_.str().find("Invalid drive specification"), std::string::npos) << out_.str();
+    EXPECT_EQ(Run({"--drive", "C=" + data_ + "/missing"}), SetupFailed);
+    EXPECT_NE(err_.str().find("drive C:"), std::string::npos) << err_.str();
+}
+
+TEST_F(Kupc, DriveZIsReadOnlyAndOnThePath) {
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "COPY Z:\\COMMAND.COM Z:\\X.COM", "-c", "PATH"}), 0);
+    std::string out = out_.str();
+    EXPECT_NE(out.find("Access denied"), std::string::npos) << out;
+    EXPECT_NE(out.find("PATH=Z:\\\n"), std::string::npos) << out;
+}
+
+TEST(HostText, Cp437AsUtf8AndCrLfAsLf) {
+    HostText text;
+    std::string out = text.Convert("a\r");
+    out += text.Convert("\n\xC9\xCD\xBB\r\rb\n\rc");
+    out += text.Finish();
+    EXPECT_EQ(out, "a\n\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\rb\nc");
+}
+
+}  // namespace
+}  // namespace ku::host

@@ -1,0 +1,77 @@
+// kupc's command line: every option's good and bad forms.
+
+#include <gtest/gtest.h>
+
+#include "host/options.h"
+
+namespace ku::host {
+namespace {
+
+TEST(Options, DrivesWithTheirFlags) {
+    ParseResult r = ParseOptions({"--drive", "c=/tmp/c", "--drive=A=/tmp/a,floppy", "--drive",
+                                  "D=/tmp/with,comma,ro,size=1000"});
+    ASSERT_TRUE(r.Options) << r.Error;
+    ASSERT_EQ(r.Options->Drives.size(), 3u);
+    const DriveOption& c = r.Options->Drives[0];
+    EXPECT_EQ(c.Letter, 'C');
+    EXPECT_EQ(c.HostDir, "/tmp/c");
+    EXPECT_FALSE(c.Floppy);
+    EXPECT_TRUE(r.Options->Drives[1].Floppy);
+    const DriveOption& d = r.Options->Drives[2];
+    EXPECT_EQ(d.HostDir, "/tmp/with,comma");
+    EXPECT_TRUE(d.ReadOnly);
+    EXPECT_EQ(d.SizeLimit, 1000u);
+}
+
+TEST(Options, LinesKeysClockAndSwitches) {
+    ParseResult r = ParseOptions({"-c", "KURES", "-c", "DIR /W", "--headless", "--keys", "{F1}x", "--date",
+                                  "1994-03-15", "--time", "9:05", "--mono", "--dos-version", "3.30",
+                                  "--no-autoexec", "--screen-at-exit", "--printer", "out.txt", "--data-dir", "/d"});
+    ASSERT_TRUE(r.Options) << r.Error;
+    const KupcOptions& o = *r.Options;
+    EXPECT_EQ(o.Lines, (std::vector<std::string>{"KURES", "DIR /W"}));
+    EXPECT_TRUE(o.Headless && o.Mono && o.NoAutoexec && o.ScreenAtExit);
+    EXPECT_EQ(o.Keys, "{F1}x");
+    ASSERT_TRUE(o.Date && o.Time);
+    EXPECT_EQ(o.Date->Year, 1994);
+    EXPECT_EQ(o.Date->Month, 3);
+    EXPECT_EQ(o.Date->Day, 15);
+    EXPECT_EQ(o.Time->Hour, 9);
+    EXPECT_EQ(o.Time->Minute, 5);
+    EXPECT_EQ(o.DosMajor, 3);
+    EXPECT_EQ(o.DosMinor, 30);
+    EXPECT_EQ(o.PrinterFile, "out.txt");
+    EXPECT_EQ(o.DataDir, "/d");
+}
+
+TEST(Options, BadFormsAreRefusedWithAMessage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--drive", "C"},
+        {"--drive", "C="},
+        {"--drive", "1=/tmp"},
+        {"--drive", "Z=/tmp"},
+        {"--drive", "C=/tmp,size=big"},
+        {"--drive", "C=/a", "--drive", "c=/b"},
+        {"-c"},
+        {"--date", "1994-02-30"},
+        {"--date", "1979-12-31"},
+        {"--date", "15.03.1994"},
+        {"--time", "24:00"},
+        {"--time", "10:5"},
+        {"--dos-version", "5"},
+        {"--dos-version", "1.0"},
+        {"--headless=yes"},
+        {"--frobnicate"},
+    };
+    for (const auto& args : cases) {
+        ParseResult r = ParseOptions(args);
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_FALSE(r.Options) << joined;
+        EXPECT_FALSE(r.Error.empty()) << joined;
+        EXPECT_EQ(r.Error.find('\n'), std::string::npos) << joined;
+    }
+}
+
+}  // namespace
+}  // namespace ku::host
