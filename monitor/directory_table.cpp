@@ -9,12 +9,15 @@ pc::FarPtr Field(pc::FarPtr header, size_t offset) { return header + uint16_t(of
 }  // namespace
 
 int FindEntry(pc::FarPtr table, uint16_t count, const EntryKey& key) {
+    // The file name tells most records apart: only a record whose name matches is read whole.
+    constexpr uint16_t NameOffset = offsetof(DirEntry, FileName);
+    char name[sizeof key.FileName];
     EntryKey other;
-    pc::FarPtr at = table + EntryKeyOffset;
+    pc::FarPtr at = table;
     for (uint16_t i = 0; i < count; ++i, at = at + resident::EntryBytes) {
-        // The drive byte first: most records of another drive are passed over with one read.
-        if (char(pc::Read8(at)) != key.Drive) continue;
-        pc::ReadBlock(at, &other, sizeof other);
+        pc::ReadBlock(at + NameOffset, name, sizeof name);
+        if (!EqualBytes(name, key.FileName, sizeof name)) continue;
+        pc::ReadBlock(at + EntryKeyOffset, &other, sizeof other);
         if (EqualBytes(&other, &key, sizeof other)) return int(i);
     }
     return -1;

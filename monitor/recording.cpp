@@ -24,10 +24,10 @@ uint16_t OwnerOfBlockAt(uint16_t segment) { return pc::Read16(pc::FarPtr(uint16_
 // Every DOS call passes here. Unwatched calls cost the function test and the InDOS read.
 pc::HandlerResult Monitor::OnDos(void* self, pc::Regs& regs) {
     auto* me = static_cast<Monitor*>(self);
-    WatchedCall call;
     // A watched call while a recording runs (a DOS call made from inside it, or an interrupt-
     // driven program calling DOS meanwhile) goes on unrecorded, leaving the work state alone.
-    if (ClassifyDosCall(regs, call) && !me->recording_) me->RecordAccess(call);
+    WatchedCall call;
+    if (MayBeWatched(regs.AH()) && !me->recording_ && ClassifyDosCall(regs, call)) me->RecordAccess(call);
     // The call DOS is about to take is the outermost one when InDOS is still 0: while it runs
     // InDOS is 1, and a removal may use DOS then only if it is a console function.
     if (pc::Read8(me->in_dos_) == 0) me->outer_function_ = regs.AH();

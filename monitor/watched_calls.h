@@ -21,6 +21,12 @@ struct WatchedCall {
     bool Fcb;          // 0Fh or 16h: Name points to an FCB
 };
 
+// The quick first test of every DOS call: a function that has watched forms.
+constexpr bool MayBeWatched(uint8_t function) {
+    return function == 0x3C || function == 0x3D || function == 0x4B || function == 0x5B || function == 0x6C ||
+           function == 0x0F || function == 0x16;
+}
+
 // Whether the INT 21h call in `regs` is watched; if so, fills `call`.
 bool ClassifyDosCall(const pc::Regs& regs, WatchedCall& call);
 // The multiplex call AX = 1226h in `regs` as a watched call.
