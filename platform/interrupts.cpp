@@ -16,12 +16,27 @@ std::string Address(FarPtr p) { return Hex(p.Segment, 4) + ":" + Hex(p.Offset, 4
 
 void Interrupts::Bind(FarPtr at, HostHandler handler, const FarPtr* chain, uint16_t owner_segment,
                       std::string label) {
-    bindings_[at.Linear()] =
-        std::make_shared<const Binding>(Binding{std::move(handler), chain, owner_segment, std::move(label)});
+    auto binding = std::make_unique<const Binding>(Binding{std::move(handler), chain, owner_segment, std::move(label)});
+    std::unique_ptr<const Binding>& slot = bindings_[at.Linear()];
+    if (slot) Retire(std::move(slot));
+    slot = std::move(binding);
+    ClearCache();
 }
 
 void Interrupts::UnbindRange(uint32_t begin, uint32_t end) {
-    std::erase_if(bindings_, [&](const auto& item) { return item.first >= begin && item.first < end; });
+    for (auto it = bindings_.begin(); it != bindings_.end();) {
+        if (it->first >= begin && it->first < end) {
+            Retire(std::move(it->second));
+            it = bindings_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ClearCache();
+}
+
+void Interrupts::Retire(std::unique_ptr<const Binding> binding) {
+    if (call_depth_ > 0) retired_.push_back(std::move(binding));
 }
 
 std::string Interrupts::LabelAt(FarPtr at) const {
@@ -29,31 +44,46 @@ std::string Interrupts::LabelAt(FarPtr at) const {
     return it == bindings_.end() ? std::string() : it->second->label;
 }
 
+const Interrupts::Binding* Interrupts::Find(uint32_t linear) {
+    // Fibonacci hashing spreads the addresses of entries 4, 8 or 16 bytes apart over the slots.
+    CacheSlot& slot = cache_[(linear * 2654435769u) >> (32 - CacheBits)];
+    if (slot.linear == linear) return slot.binding;
+    auto it = bindings_.find(linear);
+    if (it == bindings_.end()) return nullptr;
+    slot = CacheSlot{linear, it->second.get()};
+    return slot.binding;
+}
+
 void Interrupts::CallFar(FarPtr target, Regs& regs, int number) {
+    // Restores the caller's running segment however the call ends, and frees the bindings
+    // retired during the call once no handler can be running any more.
+    struct CallScope {
+        Interrupts& self;
+        uint16_t outer_segment;
+        explicit CallScope(Interrupts& interrupts) : self(interrupts), outer_segment(interrupts.running_segment_) {
+            ++self.call_depth_;
+        }
+        ~CallScope() {
+            self.running_segment_ = outer_segment;
+            if (--self.call_depth_ == 0) self.retired_.clear();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+    } scope(*this);
     // Each link of a chain is a far jump to the next handler; walking it in a loop keeps long
     // chains off the host stack.
     for (;;) {
-        auto it = bindings_.find(target.Linear());
-        if (it == bindings_.end()) {
+        const Binding* binding = Find(target.Linear());
+        if (!binding) {
             std::string what = number >= 0 ? "INT " + Hex(uint32_t(number), 2) + "h" : std::string("far call");
             throw MachineFault(what + " reached " + Address(target) + ", where no code is bound (AX=" +
                                Hex(regs.AX, 4) + ")");
         }
-        // Copy what the call needs: the handler may unbind itself (a resident program that frees
-        // its own memory) while it runs.
-        std::shared_ptr<const Binding> binding = it->second;
+        // Read what the call needs before it runs: the handler may unbind itself.
         const FarPtr* chain = binding->chain;
-        uint16_t owner = binding->owner_segment;
-        uint16_t outer_segment = running_segment_;
-        if (owner != 0) running_segment_ = owner;
-        HandlerResult result;
-        try {
-            result = binding->handler(regs);
-        } catch (...) {
-            running_segment_ = outer_segment;
-            throw;
-        }
-        running_segment_ = outer_segment;
+        if (binding->owner_segment != 0) running_segment_ = binding->owner_segment;
+        HandlerResult result = binding->handler(regs);
+        running_segment_ = scope.outer_segment;
         if (result == HandlerResult::Answered || chain == nullptr) return;
         target = *chain;
     }

@@ -4,12 +4,14 @@
 // a call on jumps to the address in its chain slot, so chains are as real as on a PC. Owns the
 // bindings; does not know BIOS or DOS.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/program_api.h"
@@ -56,9 +58,27 @@ private:
         uint16_t owner_segment;
         std::string label;
     };
+    // Every link of every chain is looked up on every call, so a small direct-mapped cache sits
+    // in front of the map. Invariant: a slot names a binding that is in the map; any change to
+    // the bindings empties the cache.
+    struct CacheSlot {
+        uint32_t linear = 0xFFFFFFFF;
+        const Binding* binding = nullptr;
+    };
+    static constexpr unsigned CacheBits = 6;
+
+    const Binding* Find(uint32_t linear);
+    // Takes a binding out of service. While a call runs, the handler being executed may be the
+    // one removed (a resident program that frees its own memory), so it is kept until the
+    // outermost call returns.
+    void Retire(std::unique_ptr<const Binding> binding);
+    void ClearCache() { cache_.fill(CacheSlot{}); }
 
     Memory& memory_;
-    std::unordered_map<uint32_t, std::shared_ptr<const Binding>> bindings_;
+    std::unordered_map<uint32_t, std::unique_ptr<const Binding>> bindings_;
+    std::array<CacheSlot, 1u << CacheBits> cache_{};
+    std::vector<std::unique_ptr<const Binding>> retired_;
+    int call_depth_ = 0;
     uint16_t running_segment_ = 0;
 };
 

@@ -7,6 +7,17 @@
 
 namespace pc {
 
+namespace {
+// Strings are joined by appending: g++ 12 at -O2 and above warns falsely (-Wrestrict) on chains
+// of operator+.
+std::string Join(std::string_view a, std::string_view b, std::string_view c = {}, std::string_view d = {}) {
+    std::string out;
+    out.reserve(a.size() + b.size() + c.size() + d.size());
+    out.append(a).append(b).append(c).append(d);
+    return out;
+}
+}  // namespace
+
 namespace keys {
 
 namespace {
@@ -42,14 +53,17 @@ std::vector<NamedKey> BuildTable() {
         {"Ctrl+End", {0x00, 0x75, Ctrl}}, {"Ctrl+PgUp", {0x00, 0x84, Ctrl}}, {"Ctrl+PgDn", {0x00, 0x76, Ctrl}},
         {"Ctrl+Left", {0x00, 0x73, Ctrl}}, {"Ctrl+Right", {0x00, 0x74, Ctrl}},
     };
-    for (uint8_t i = 0; i < 10; ++i) table.push_back({"F" + std::to_string(i + 1), {0x00, uint8_t(0x3B + i), 0}});
+    for (uint8_t i = 0; i < 10; ++i) table.push_back({Join("F", std::to_string(i + 1)), {0x00, uint8_t(0x3B + i), 0}});
     for (uint8_t i = 0; i < 26; ++i) {
-        table.push_back({std::string("Alt+") + char('A' + i), {0x00, LetterScan[i], Alt}});
-        table.push_back({std::string("Ctrl+") + char('A' + i), {uint8_t(i + 1), LetterScan[i], Ctrl}});
+        char letter[2] = {char('A' + i), 0};
+        table.push_back({Join("Alt+", letter), {0x00, LetterScan[i], Alt}});
+        table.push_back({Join("Ctrl+", letter), {uint8_t(i + 1), LetterScan[i], Ctrl}});
     }
     // Alt with the top-row digits: 78h for 1 up to 80h for 9, then 81h for 0.
-    for (uint8_t i = 0; i < 10; ++i)
-        table.push_back({std::string("Alt+") + char('0' + i), {0x00, uint8_t(i == 0 ? 0x81 : 0x77 + i), Alt}});
+    for (uint8_t i = 0; i < 10; ++i) {
+        char digit[2] = {char('0' + i), 0};
+        table.push_back({Join("Alt+", digit), {0x00, uint8_t(i == 0 ? 0x81 : 0x77 + i), Alt}});
+    }
     return table;
 }
 }  // namespace
@@ -119,7 +133,7 @@ bool ParseBraced(std::string_view name, std::vector<ScriptItem>& items, std::str
         uint32_t count = 0;
         auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), count);
         if (number.empty() || result != std::errc() || end != number.data() + number.size()) {
-            error = "{" + Printable(name) + "}: the tick count must be a whole number";
+            error = Join("{", Printable(name), "}: the tick count must be a whole number");
             return false;
         }
         items.push_back(ScriptTicks{count});
@@ -129,7 +143,7 @@ bool ParseBraced(std::string_view name, std::vector<ScriptItem>& items, std::str
         items.push_back(*key);
         return true;
     }
-    error = "unknown key name {" + Printable(name) + "}";
+    error = Join("unknown key name {", Printable(name), "}");
     return false;
 }
 
@@ -139,7 +153,7 @@ KeyScript ParseKeyScript(std::string_view text) {
     KeyScript script;
     auto fail = [&](size_t offset, std::string message) {
         script.Items.clear();
-        script.Error = KeyScriptError{offset, message + " at offset " + std::to_string(offset)};
+        script.Error = KeyScriptError{offset, Join(message, " at offset ", std::to_string(offset))};
         return script;
     };
     size_t at = 0;
@@ -164,7 +178,7 @@ KeyScript ParseKeyScript(std::string_view text) {
         } else {
             std::optional<char32_t> ch = cp437::DecodeUtf8(text, at);
             std::optional<KeyEvent> key = ch ? keys::FromChar(*ch) : std::nullopt;
-            if (!key) return fail(start, "a character no key types (\"" + Printable(text.substr(start, at - start)) + "\")");
+            if (!key) return fail(start, Join("a character no key types (\"", Printable(text.substr(start, at - start)), "\")"));
             script.Items.push_back(*key);
         }
     }
