@@ -170,7 +170,7 @@ void Files::StoreAttributes(Drive& drive, const std::string& host, uint8_t attri
 }
 
 Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
-                          uint8_t attributes) {
+                          uint8_t attributes, bool relisted) {
     bool creating = if_missing == IfMissing::Create || if_exists == IfExists::Replace;
     if ((mode & 0x07) > 2) return {-1, DosError::InvalidAccess, 0};
     auto located = Locate(name, Wildcards::Allow);
@@ -203,14 +203,17 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
         if (at.slot->Kind == HostKind::Directory) return {-1, DosError::AccessDenied, 0};
         if (if_exists == IfExists::Fail) return {-1, DosError::FileExists, 0};
         host = at.Host();
-        auto stat = drive.fs().Stat(drive.Root(), host);
-        if (Failed(stat)) {
-            drive.ForgetTables();
-            return {-1, creating ? DosError::PathNotFound : DosError::FileNotFound, 0};
-        }
+        // Only a writer needs the attributes: reading opens straight away.
         bool writes = how.Access != HostAccess::Read || if_exists == IfExists::Replace;
-        if (writes && (drive.Options().ReadOnly || ReadOnly(drive, host, std::get<HostStat>(stat))))
-            return {-1, DosError::AccessDenied, 0};
+        if (writes) {
+            auto stat = drive.fs().Stat(drive.Root(), host);
+            if (Failed(stat)) {
+                drive.ForgetTables();
+                return {-1, creating ? DosError::PathNotFound : DosError::FileNotFound, 0};
+            }
+            if (drive.Options().ReadOnly || ReadOnly(drive, host, std::get<HostStat>(stat)))
+                return {-1, DosError::AccessDenied, 0};
+        }
         if (if_exists == IfExists::Replace) {
             switch (CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory)) {
             case FaultOutcome::Fail: return {-1, DosError::FailOnInt24, 0};
@@ -240,7 +243,10 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     if (Failed(file)) {
         switch (ErrorOf(file)) {
         case HostError::NotFound:
+            // The host took the file away or renamed it since DOS listed the directory: list
+            // again and look once more.
             drive.ForgetTables();
+            if (!relisted) return Open(name, mode, if_exists, if_missing, attributes, true);
             return {-1, DosError::FileNotFound, 0};
         case HostError::NotDirectory: return {-1, DosError::PathNotFound, 0};
         default: return {-1, DosError::AccessDenied, 0};  // a name the host keeps for itself

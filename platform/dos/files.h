@@ -109,7 +109,8 @@ private:
 
     // file_services.cpp
     std::variant<Located, DosError> Locate(const std::string& name, Wildcards wildcards);
-    Opened Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing, uint8_t attributes);
+    Opened Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing, uint8_t attributes,
+                bool relisted = false);
     int AllocateSft();
     std::optional<int> SftOfHandle(uint16_t handle);
     std::optional<uint16_t> AllocateHandle(int sft);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "tests/platform/files_fixture.h"
@@ -334,6 +335,26 @@ TEST_F(FilesTest, ExecReadsProgramFilesThroughTheDrives) {
     EXPECT_EQ(pc_.last_error(), pc::dos::DosError::FileNotFound);
     EXPECT_FALSE(pc_.Run("C:\\NODIR\\STEPS.EXE"));
     EXPECT_EQ(pc_.last_error(), pc::dos::DosError::PathNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilesTest, HostChangesWhileThePcRunsAreSeen) {
+    pc_.WriteHostFile('C', "readme.txt", "first");
+    ku::test::Call c = Open("README.TXT");
+    ASSERT_TRUE(c.ok);
+    Close(c.ax);
+    // Replaced on the host under another case: the DOS name finds the new file at once.
+    std::filesystem::remove(pc_.HostFolder('C') + "/readme.txt");
+    pc_.WriteHostFile('C', "README.txt", "second");
+    c = Open("README.TXT");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(Read(c.ax, 10), "second");
+    Close(c.ax);
+    pc_.WriteHostFile('C', "LATE.TXT", "late");
+    EXPECT_TRUE(Open("LATE.TXT").ok);
 }
 
 }  // namespace
