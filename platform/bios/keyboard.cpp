@@ -119,10 +119,11 @@ HandlerResult Keyboard::Service(Regs& r) {
         break;
     case 0x01:    // Is a key waiting? ZF=1 when not; else AX the key, left in the buffer
     case 0x11: {  // the same with enhanced codes
+        bool classic = r.AH() == 0x01;
         machine_.Poll();
         std::optional<uint16_t> key = ring_.Peek();
         r.SetZF(!key);
-        if (key) r.AX = r.AH() == 0x01 ? Classic(*key) : *key;
+        if (key) r.AX = classic ? Classic(*key) : *key;
         break;
     }
     case 0x02:  // Shift status
