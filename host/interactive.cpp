@@ -77,21 +77,39 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
     while (std::optional<TerminalKey> key = decoder_.Next()) {
         if (key->kind == TerminalKey::Kind::PowerOff) throw pc::PowerOff(0, "powered off");
         if (key->kind == TerminalKey::Kind::HotKey) {
-            machine.PressKey(pc::keys::HotKeyPress);
-            machine.PressKey(pc::keys::HotKeyRelease);
-            ++delivered;
-            continue;
-        }
-        if (std::optional<pc::KeyEvent> event = ToPcKey(*key)) {
-            machine.PressKey(*event);
-            ++delivered;
+            keys_.push_back(pc::keys::HotKeyPress);
+            keys_.push_back(pc::keys::HotKeyRelease);
+        } else if (std::optional<pc::KeyEvent> event = ToPcKey(*key)) {
+            keys_.push_back(*event);
         }
     }
+    delivered += DeliverKeys(machine);
     now = Clock::now();
     if (now - next_tick_ > TickPeriod * MaxCatchUpTicks) next_tick_ = now;
     while (now >= next_tick_) {
         machine.TimerTick();
         next_tick_ += TickPeriod;
+        ++delivered;
+    }
+    return delivered;
+}
+
+int InteractiveSession::DeliverKeys(pc::Machine& machine) {
+    const pc::Memory& m = machine.memory;
+    int delivered = 0;
+    while (!keys_.empty()) {
+        pc::KeyEvent key = keys_.front();
+        // A key with neither character nor scan code only changes the shift state.
+        if (key.Char != 0 || key.Scan != 0) {
+            uint16_t head = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferHead));
+            uint16_t tail = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferTail));
+            uint16_t start = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferStart));
+            uint16_t end = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferEnd));
+            uint16_t next = uint16_t(tail + 2) >= end ? start : uint16_t(tail + 2);
+            if (next == head) break;
+        }
+        keys_.pop_front();
+        machine.PressKey(key);
         ++delivered;
     }
     return delivered;

@@ -5,6 +5,7 @@
 // Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+] powers the PC off.
 
 #include <chrono>
+#include <deque>
 #include <optional>
 
 #include "host/key_decoder.h"
@@ -34,10 +35,14 @@ public:
 private:
     // Delivers what is due: typed keys and ticks. Returns the number of events delivered.
     int Deliver(pc::Machine& machine, int wait_ms);
+    // Hands queued keys to the keyboard while the BIOS buffer has room for them: a typist faster
+    // than the program waits, as on a PC, instead of losing keys.
+    int DeliverKeys(pc::Machine& machine);
 
     Terminal& terminal_;
     ScreenRenderer renderer_;
     KeyDecoder decoder_;
+    std::deque<pc::KeyEvent> keys_;
     Clock::time_point next_tick_;
     Clock::time_point next_poll_;
     Clock::time_point next_render_;

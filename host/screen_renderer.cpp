@@ -80,13 +80,22 @@ std::string ScreenRenderer::AttributeSgr(uint8_t attribute, bool mono) {
 
 void ScreenRenderer::MoveTo(std::string& out, int row, int col) {
     if (term_row_ == row && term_col_ == col) return;
-    out += "\x1b[";
-    AppendNumber(out, row + 1);
-    if (col != 0) {
-        out += ';';
-        AppendNumber(out, col + 1);
+    if (term_row_ >= 0 && term_col_ == ScreenColumns && row == term_row_ + 1 && col == 0) {
+        // After the last column the terminal waits to wrap; CR LF goes to the next row.
+        out += "\r\n";
+    } else if (term_row_ == row && term_col_ >= 0 && term_col_ < col && term_col_ < ScreenColumns) {
+        out += "\x1b[";
+        if (col - term_col_ > 1) AppendNumber(out, col - term_col_);
+        out += 'C';
+    } else {
+        out += "\x1b[";
+        AppendNumber(out, row + 1);
+        if (col != 0) {
+            out += ';';
+            AppendNumber(out, col + 1);
+        }
+        out += 'H';
     }
-    out += 'H';
     term_row_ = row;
     term_col_ = col;
 }
@@ -97,31 +106,28 @@ std::string ScreenRenderer::Render(const ScreenFrame& frame) {
     if (full) {
         term_row_ = term_col_ = term_attr_ = term_cursor_visible_ = -1;
     }
-    bool hid_cursor = false;
+    // Many changes are drawn with the cursor hidden, so it does not flicker across the screen.
+    size_t changed = 0;
+    for (size_t i = 0; i < frame.Cells.size() && changed <= HideCursorAbove; i += 2)
+        if (full || frame.Cells[i] != last_.Cells[i] || frame.Cells[i + 1] != last_.Cells[i + 1]) ++changed;
+    if (changed > HideCursorAbove && term_cursor_visible_ != 0) {
+        out += "\x1b[?25l";
+        term_cursor_visible_ = 0;
+    }
     for (int row = 0; row < ScreenRows; ++row) {
         for (int col = 0; col < ScreenColumns; ++col) {
             size_t i = size_t((row * ScreenColumns + col) * 2);
             uint8_t ch = frame.Cells[i];
             uint8_t attr = frame.Cells[i + 1];
             if (!full && ch == last_.Cells[i] && attr == last_.Cells[i + 1]) continue;
-            if (!hid_cursor && term_cursor_visible_ != 0) {
-                // Drawing with the cursor on shows it jumping about.
-                out += "\x1b[?25l";
-                term_cursor_visible_ = 0;
-                hid_cursor = true;
-            }
             MoveTo(out, row, col);
             if (term_attr_ != attr) {
                 out += AttributeSgr(attr, frame.Mono);
                 term_attr_ = attr;
             }
             out += glyph_(ch);
-            // After the last column the terminal's cursor waits to wrap: its position is unknown.
-            if (col + 1 < ScreenColumns) {
-                term_col_ = col + 1;
-            } else {
-                term_row_ = term_col_ = -1;
-            }
+            // After the last column the cursor stays there, waiting to wrap (column 80 here).
+            term_col_ = col + 1;
         }
     }
     if (frame.CursorVisible) {

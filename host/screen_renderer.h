@@ -50,12 +50,14 @@ public:
     static std::string AttributeSgr(uint8_t attribute, bool mono);
 
 private:
+    static constexpr size_t HideCursorAbove = 8;
     void MoveTo(std::string& out, int row, int col);
 
     GlyphFn glyph_;
     ScreenFrame last_;
     bool valid_ = false;
-    // The terminal's state as our output left it; -1 = unknown.
+    // The terminal's state as our output left it; -1 = unknown. A column of 80 is the state
+    // after the last column was written, before the terminal wraps.
     int term_row_ = -1;
     int term_col_ = -1;
     int term_attr_ = -1;

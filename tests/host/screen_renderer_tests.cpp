@@ -45,7 +45,7 @@ TEST(ScreenRenderer, FirstFrameDrawsEveryCellThenOnlyChanges) {
 
     Put(frame, 10, 20, 0xC9, 0x1F);  // ╔ bright white on blue
     std::string one = renderer.Render(frame);
-    EXPECT_EQ(one, "\x1b[?25l\x1b[11;21H\x1b[0;97;44m\xe2\x95\x94\x1b[1H\x1b[?25h");
+    EXPECT_EQ(one, "\x1b[11;21H\x1b[0;97;44m\xe2\x95\x94\x1b[1H");
 }
 
 TEST(ScreenRenderer, NeighbouringCellsNeedNoMoveAndTheCursorFollows) {
@@ -56,11 +56,24 @@ TEST(ScreenRenderer, NeighbouringCellsNeedNoMoveAndTheCursorFollows) {
     Put(frame, 0, 1, 'B');
     frame.CursorRow = 0;
     frame.CursorColumn = 2;
-    EXPECT_EQ(renderer.Render(frame), "\x1b[?25lAB\x1b[?25h");
+    EXPECT_EQ(renderer.Render(frame), "AB");
+    // A gap on the row is stepped over; the next row after the last column is CR LF.
+    Put(frame, 0, 5, 'C');
+    Put(frame, 0, 79, 'D');
+    Put(frame, 1, 0, 'E');
+    frame.CursorRow = 1;
+    frame.CursorColumn = 1;
+    EXPECT_EQ(renderer.Render(frame), "\x1b[3CC\x1b[73CD\r\nE");
     frame.CursorVisible = false;
     EXPECT_EQ(renderer.Render(frame), "\x1b[?25l");
     renderer.Invalidate();
-    EXPECT_GE(renderer.Render(frame).size(), size_t(ScreenRows * ScreenColumns));
+    std::string redraw = renderer.Render(frame);
+    EXPECT_GE(redraw.size(), size_t(ScreenRows * ScreenColumns));
+    // A whole screen moves the cursor once: the rows follow each other with CR LF.
+    EXPECT_EQ(redraw.find("\x1b[2H"), std::string::npos);
+    size_t crlf = 0;
+    for (size_t at = 0; (at = redraw.find("\r\n", at)) != std::string::npos; ++at) ++crlf;
+    EXPECT_EQ(crlf, size_t(ScreenRows - 1));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End to end through a real terminal: kupc runs interactively inside tmux on the demo disk. Types
+# DIR and reads the listing back from the pane, copies a file to the diskette, checks the message
+# of a terminal smaller than 80x25, powers off with Ctrl+] and finds the terminal restored; then
+# the same after kupc is killed by a signal.
+# Usage: tmux_e2e.sh KUPC
+set -euo pipefail
+kupc="$1"
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+work=$(mktemp -d /tmp/kupc-e2e-XXXXXX)
+socket="kupc-e2e-$$"
+t() { tmux -L "$socket" "$@"; }
+cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+# Waits until the pane shows `text` (a fixed string), at most 10 s.
+wait_for() {
+    for _ in $(seq 100); do
+        if t capture-pane -p -t e2e | grep -qF -- "$1"; then return 0; fi
+        sleep 0.1
+    done
+    echo "FAIL: the pane never showed: $1"
+    t capture-pane -p -t e2e
+    exit 1
+}
+
+start() {
+    # After kupc ends, the wrapper reports its exit code and whether the terminal is cooked again.
+    t new-session -d -s e2e -x 80 -y 25 \
+        "bash -c 'echo \$\$ > $work/pid; exec $kupc --data-dir $work --date 1994-03-15 --time 10:30'; \
+         echo \"kupc ended \$?\"; \
+         stty -a | grep -q ' icanon' && stty -a | grep -q ' echo ' && echo 'terminal cooked'; sleep 60"
+}
+
+start
+wait_for 'C:\>'
+t send-keys -t e2e 'dir' Enter
+wait_for ' Directory of C:\'
+wait_for 'AUTOEXEC BAT'
+wait_for 'bytes free'
+t send-keys -t e2e 'copy c:\dos\edit.com a:' Enter
+wait_for '1 file(s) copied'
+[ -f "$work/demo/A/EDIT.COM" ] || { echo "FAIL: EDIT.COM did not reach the diskette folder"; exit 1; }
+t send-keys -t e2e 'type c:\docs\notes.txt' Enter
+wait_for 'ask about the new hard disk'
+
+# A terminal smaller than 80x25 gets a message instead of a cut screen, and the screen comes back.
+t resize-window -t e2e -x 60 -y 20
+wait_for 'at least 80x25'
+t resize-window -t e2e -x 80 -y 25
+wait_for 'ask about the new hard disk'
+
+# F12 is the hot key; the PC goes on running.
+t send-keys -t e2e F12
+t send-keys -t e2e 'ver' Enter
+wait_for 'MS-DOS Version 5.00'
+
+t send-keys -t e2e C-]
+wait_for 'kupc ended 0'
+wait_for 'terminal cooked'
+[ "$(t display -p -t e2e '#{alternate_on}')" = "0" ] || { echo "FAIL: still on the alternate screen"; exit 1; }
+t kill-session -t e2e
+
+# Killed by a signal: the terminal is restored all the same.
+start
+wait_for 'C:\>'
+kill -TERM "$(cat "$work/pid")"
+wait_for 'kupc ended 143'
+wait_for 'terminal cooked'
+echo "tmux end-to-end: all passed"
