@@ -152,6 +152,42 @@ TEST(ScriptInput, PendingScreensAreShownAtTheEndOfARun) {
     EXPECT_EQ(input.Pending(), 2u);
 }
 
+// Echoes the keys it reads through DOS until Esc, as a line editor would.
+class Echo : public pc::Program {
+public:
+    uint8_t Main() override {
+        for (;;) {
+            pc::Regs r;
+            r.AX = 0x0700;
+            pc::Interrupt(0x21, r);
+            if (r.AL() == 0x1B) return 5;
+            pc::Regs w;
+            w.AX = 0x0200;
+            w.DX = r.AL() == 0 ? '*' : r.AL();  // an extended key shows as a star
+            pc::Interrupt(0x21, w);
+            if (r.AL() == 0) {
+                r.AX = 0x0700;
+                pc::Interrupt(0x21, r);  // its scan code
+            }
+        }
+    }
+};
+
+TEST(ScriptInput, ProgramReadsTheScriptThroughDosAndSnapshotsShowItsScreen) {
+    ku::test::TestPc pc;
+    pc.programs().Register<Echo>("ECHO");
+    pc.AddProgramFile("C:\\ECHO.COM", "ECHO");
+    pc.Keys("Hi{F1}{Screen}{Tick 2}!{Esc}");
+    std::optional<uint16_t> code = pc.Run("C:\\ECHO.COM");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 5);
+    ASSERT_EQ(pc.Snapshots().size(), 1u);
+    EXPECT_EQ(pc.Snapshots()[0][0].substr(0, 4), "Hi* ");
+    EXPECT_EQ(pc.Screen()[0].substr(0, 4), "Hi*!");
+    EXPECT_EQ(pc.machine().clock.TotalTicks(), 2u);
+    EXPECT_TRUE(pc.InputSpent());
+}
+
 TEST(KeyScript, TestPcKeysRefusesABadScript) {
     ku::test::TestPc pc;
     EXPECT_THROW(pc.Keys("{Nope}"), std::invalid_argument);
