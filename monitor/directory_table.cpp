@@ -9,16 +9,18 @@ pc::FarPtr Field(pc::FarPtr header, size_t offset) { return header + uint16_t(of
 }  // namespace
 
 int FindEntry(pc::FarPtr table, uint16_t count, const EntryKey& key) {
-    // The file name tells most records apart: only a record whose name matches is read whole.
-    constexpr uint16_t NameOffset = offsetof(DirEntry, FileName);
-    char name[sizeof key.FileName];
-    EntryKey other;
-    pc::FarPtr at = table;
-    for (uint16_t i = 0; i < count; ++i, at = at + resident::EntryBytes) {
-        pc::ReadBlock(at + NameOffset, name, sizeof name);
-        if (!EqualBytes(name, key.FileName, sizeof name)) continue;
-        pc::ReadBlock(at + EntryKeyOffset, &other, sizeof other);
-        if (EqualBytes(&other, &key, sizeof other)) return int(i);
+    // Records come over in runs of a few, and the file name, which tells most records apart,
+    // is compared first; the whole key only where the name matches.
+    constexpr uint16_t RunRecords = 8;
+    uint8_t run[RunRecords * resident::EntryBytes];
+    for (uint16_t first = 0; first < count; first = uint16_t(first + RunRecords)) {
+        uint16_t in_run = uint16_t(count - first < RunRecords ? count - first : RunRecords);
+        pc::ReadBlock(table + uint16_t(first * resident::EntryBytes), run, uint16_t(in_run * resident::EntryBytes));
+        for (uint16_t j = 0; j < in_run; ++j) {
+            const uint8_t* record = run + j * resident::EntryBytes;
+            if (!EqualBytes(record + offsetof(DirEntry, FileName), key.FileName, sizeof key.FileName)) continue;
+            if (EqualBytes(record + EntryKeyOffset, &key, sizeof key)) return int(first + j);
+        }
     }
     return -1;
 }
