@@ -152,7 +152,7 @@ void CommandInterpreter::CmdCopy(const char* tail) {
             }
             bool append = joining && !first_write;
             CopyResult r = CopyOneFile(from, dest, append);
-            if (r == CopyResult::Stop) stop = true;
+            if (r == CopyResult::Stop || critical_abort_) stop = true;
             if (r == CopyResult::Copied) {
                 first_write = false;
                 if (!joining) ++copied;

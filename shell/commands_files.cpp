@@ -121,6 +121,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
                 ++skip;
                 ErrorMessage(d.value);
             }
+            if (critical_abort_) return;
         }
         if (!batch.More) break;
     }

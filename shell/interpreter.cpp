@@ -50,6 +50,7 @@ uint8_t CommandInterpreter::Main() {
     dos::Resize(psp_, uint16_t((top + 15) / 16));
     environment_.TakeOver(psp_);
     dos::UseOwnDta();
+    pc::HookVector(0x24, critical_hook_, &CommandInterpreter::OnCriticalError, this);
 
     char tail[LineRoom];
     pc::FarPtr psp_tail(psp_, 0x80);
@@ -162,6 +163,8 @@ void CommandInterpreter::Execute(const char* text) {
     while (*start == '@' || IsSpace(*start)) ++start;
     if (*start == 0 || *start == ':') return;
     command_ran_ = true;
+    critical_failed_ = false;
+    critical_abort_ = false;
 
     // REM keeps its text as it is, redirection signs included.
     char word[PathRoom];
@@ -331,6 +334,8 @@ void CommandInterpreter::WriteLine(const char* text) {
 void CommandInterpreter::NewLine() { Write("\r\n", 2); }
 
 void CommandInterpreter::ErrorMessage(uint16_t dos_error) {
+    // After a critical error the question was the message.
+    if (critical_abort_ || critical_failed_) return;
     switch (dos_error) {
     case dos::ErrFileNotFound: WriteLine("File not found"); break;
     case dos::ErrPathNotFound: WriteLine("Path not found"); break;

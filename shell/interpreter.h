@@ -58,6 +58,10 @@ private:
     void NewLine();
     void ErrorMessage(uint16_t dos_error);
 
+    // critical_error.cpp
+    static pc::HandlerResult OnCriticalError(void* self, pc::Regs& regs);
+    bool CallerIsShell() const;
+
     // programs.cpp: finding and running .COM, .EXE and .BAT files.
     enum class ProgramKind : uint8_t { None, Binary, Batch };
     ProgramKind FindProgram(const char* word, char* path, size_t room);
@@ -120,6 +124,12 @@ private:
     // A command ran since the last prompt: DOS leaves a blank line before the next one.
     bool command_ran_ = false;
     uint8_t errorlevel_ = 0;
+
+    pc::HookRecord critical_hook_;
+    // Set by the critical-error handler during the current command: the user failed a call (its
+    // question was the message), or aborted, which ends the command.
+    bool critical_failed_ = false;
+    bool critical_abort_ = false;
 
     uint16_t startup_segment_ = 0;
     uint16_t startup_offset_ = 0;

@@ -219,3 +219,32 @@ TEST_F(ShellCommands, ExitEndsTheShellBeforeLaterLines) {
 
 }  // namespace
 }  // namespace ku::test
+
+namespace ku::test {
+namespace {
+
+// DOS allows every answer for these disk errors, so the question offers all four.
+class ShellCriticalErrors : public ShellCommands {};
+
+TEST_F(ShellCriticalErrors, TheShellAsksAbortRetryFailAndFailEndsTheCall) {
+    shell.pc().Faults('A').NotReady = true;
+    EXPECT_EQ(Run({"@ECHO OFF", "DIR A:", "ECHO next"}, "xrf"),
+              "C:\\>@ECHO OFF\n"
+              "\n\nNot ready reading drive A\nAbort, Retry, Ignore, Fail?x\nAbort, Retry, Ignore, Fail?r\n"
+              "\nNot ready reading drive A\nAbort, Retry, Ignore, Fail?f\n"
+              "next\n");
+}
+
+TEST_F(ShellCriticalErrors, AbortEndsTheShellsCommandButNotTheShell) {
+    shell.pc().Faults('A').WriteProtected = true;
+    EXPECT_EQ(Run({"@ECHO OFF", "COPY DOCS\\*.TXT A:", "ECHO next"}, "a"),
+              "C:\\>@ECHO OFF\n"
+              "DOCS\\LETTER.TXT\n"
+              "\nWrite protect error writing drive A\nAbort, Retry, Ignore, Fail?a\n"
+              "        0 file(s) copied\n"
+              "next\n");
+    EXPECT_FALSE(shell.Read('A', "LETTER.TXT"));
+}
+
+}  // namespace
+}  // namespace ku::test

@@ -1,0 +1,108 @@
+// The command interpreter's critical-error handler (INT 24h): DOS's question "Abort, Retry,
+// Fail?" on the console, the answer as a key. Programs started from the shell inherit it unless
+// they install their own. Inside INT 24h only the DOS character functions may be used, so the
+// handler talks through 02h and 08h alone.
+
+#include "shell/interpreter.h"
+#include "shell/text.h"
+
+namespace ku::shell {
+
+namespace {
+// DOS's texts for the error codes in the low byte of DI.
+const char* CriticalText(uint8_t code) {
+    switch (code) {
+    case 0x00: return "Write protect error";
+    case 0x01: return "Invalid unit";
+    case 0x02: return "Not ready";
+    case 0x03: return "Invalid device request";
+    case 0x04: return "Data error";
+    case 0x06: return "Seek error";
+    case 0x07: return "Invalid media type";
+    case 0x08: return "Sector not found";
+    case 0x09: return "Printer out of paper error";
+    case 0x0A: return "Write fault error";
+    case 0x0B: return "Read fault error";
+    default: return "General failure";
+    }
+}
+
+void Say(const char* text) {
+    for (; *text; ++text) {
+        pc::Regs r;
+        r.AX = 0x0200;
+        r.SetDL(uint8_t(*text));
+        pc::Interrupt(0x21, r);
+    }
+}
+
+uint8_t Key() {
+    pc::Regs r;
+    r.AX = 0x0800;
+    pc::Interrupt(0x21, r);
+    return r.AL();
+}
+
+// Flags in AH: which answers DOS allows.
+constexpr uint8_t AllowFail = 0x08;
+constexpr uint8_t AllowRetry = 0x10;
+constexpr uint8_t AllowIgnore = 0x20;
+constexpr uint8_t AnswerIgnore = 0, AnswerRetry = 1, AnswerAbort = 2, AnswerFail = 3;
+}  // namespace
+
+pc::HandlerResult CommandInterpreter::OnCriticalError(void* self, pc::Regs& regs) {
+    auto* shell = static_cast<CommandInterpreter*>(self);
+    uint8_t allowed = regs.AH();
+    char line[64];
+    TextBuilder b(line, sizeof line);
+    b.Add("\r\n").Add(CriticalText(uint8_t(regs.DI)));
+    if ((regs.AH() & 0x80) == 0) {
+        b.Add((regs.AH() & 1) ? " writing drive " : " reading drive ").Add(char('A' + (regs.AL() & 0x1F)));
+    } else {
+        b.Add(" on device");
+    }
+    b.Add("\r\n");
+    Say(line);
+    TextBuilder q(line, sizeof line);
+    q.Add("Abort");
+    if (allowed & AllowRetry) q.Add(", Retry");
+    if (allowed & AllowIgnore) q.Add(", Ignore");
+    if (allowed & AllowFail) q.Add(", Fail");
+    q.Add('?');
+    for (;;) {
+        Say(line);
+        uint8_t key = Key();
+        if (key == 0) {
+            Key();  // an extended key: not an answer
+            Say("\r\n");
+            continue;
+        }
+        char c = Upper(char(key));
+        char echo[4] = {char(key), '\r', '\n', 0};
+        uint8_t answer = 0xFF;
+        if (c == 'A') answer = AnswerAbort;
+        else if (c == 'R' && (allowed & AllowRetry)) answer = AnswerRetry;
+        else if (c == 'I' && (allowed & AllowIgnore)) answer = AnswerIgnore;
+        else if (c == 'F' && (allowed & AllowFail)) answer = AnswerFail;
+        Say(echo);
+        if (answer == 0xFF) continue;
+        // Abort during one of the shell's own commands ends that command, not the shell: the call
+        // fails and the command stops without a message of its own.
+        if (answer == AnswerAbort && shell->CallerIsShell()) {
+            answer = (allowed & AllowFail) || !(allowed & AllowIgnore) ? AnswerFail : AnswerIgnore;
+            shell->critical_abort_ = true;
+        }
+        if (answer == AnswerFail) shell->critical_failed_ = true;
+        regs.SetAL(answer);
+        return pc::HandlerResult::Answered;
+    }
+}
+
+bool CommandInterpreter::CallerIsShell() const {
+    pc::Regs r;
+    r.AX = 0x5100;  // current PSP: one of the calls DOS allows inside INT 24h
+    pc::Interrupt(0x21, r);
+    return r.BX == psp_;
+}
+
+}  // namespace ku::shell
