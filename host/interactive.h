@@ -28,6 +28,8 @@ public:
     void Poll(pc::Machine& machine) override;
     // Draws the screen now (also at the end of the run, before the terminal is restored).
     void Render(pc::Machine& machine);
+    // A key typed before any from the terminal.
+    void PreType(const pc::KeyEvent& key) { keys_.push_back(key); }
 
     // 65536 / 1193180 Hz: the period of the PC's timer interrupt.
     static constexpr std::chrono::nanoseconds TickPeriod{54925416};

@@ -47,16 +47,19 @@ private:
     HostText text_;
 };
 
+// The printer's paper: a host file, opened when the first character is printed and added to
+// from run to run.
 class FileSink : public pc::TextSink {
 public:
-    explicit FileSink(const std::string& path) : out_(path, std::ios::binary | std::ios::app) {}
-    bool Ok() const { return bool(out_); }
+    explicit FileSink(std::string path) : path_(std::move(path)) {}
     void Write(std::string_view bytes) override {
+        if (!out_.is_open()) out_.open(path_, std::ios::binary | std::ios::app);
         out_.write(bytes.data(), std::streamsize(bytes.size()));
         out_.flush();
     }
 
 private:
+    std::string path_;
     std::ofstream out_;
 };
 
@@ -199,12 +202,9 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     }
     drives.SetDefault(uint8_t(default_letter - 'A'));
 
-    std::string printer_path = options.PrinterFile.value_or((std::filesystem::path(data_dir) / "PRINTER.TXT").string());
-    FileSink printer(printer_path);
-    if (!printer.Ok()) {
-        err << "kupc: cannot open the printer file " << printer_path << "\n";
-        return SetupFailed;
-    }
+    // The printer's file lies next to the demo disk's drives, or in the data folder.
+    std::filesystem::path paper_dir = std::filesystem::path(data_dir) / (options.Drives.empty() ? "demo" : "");
+    FileSink printer(options.PrinterFile.value_or((paper_dir / "PRINTER.TXT").string()));
     machine.bios().printer().SetSink(&printer);
 
     // Input: the key script when headless, the terminal otherwise.
@@ -233,6 +233,17 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
             return SetupFailed;
         }
         session = std::make_unique<InteractiveSession>(*terminal);
+        if (options.Keys) {
+            // Keys of a script are typed before the terminal's; ticks and snapshots belong to
+            // headless runs.
+            pc::KeyScript parsed = pc::ParseKeyScript(*options.Keys);
+            if (!parsed.Ok()) {
+                err << "kupc: --keys: " << parsed.Error->Message << "\n";
+                return SetupFailed;
+            }
+            for (const pc::ScriptItem& item : parsed.Items)
+                if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
+        }
         machine.SetEventSource(session.get());
     }
 

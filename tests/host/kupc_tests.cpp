@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "host/demo_disk.h"
@@ -113,6 +114,20 @@ TEST_F(Kupc, DriveZIsReadOnlyAndOnThePath) {
     std::string out = out_.str();
     EXPECT_NE(out.find("Access denied"), std::string::npos) << out;
     EXPECT_NE(out.find("PATH=Z:\\\n"), std::string::npos) << out;
+}
+
+TEST_F(Kupc, PrinterOutputGoesToTheFileNamed) {
+    std::string paper = data_ + "/paper.txt";
+    EXPECT_EQ(Run({"--no-autoexec", "--printer", paper, "-c", "ECHO first>PRN", "-c", "COPY C:\\WORK\\TODO.TXT PRN"}),
+              0);
+    std::ifstream in(paper, std::ios::binary);
+    std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "first\r\nClean up the hard disk: run KUDIR and see what is never used.\r\n");
+    // Without --printer, the paper lies next to the demo disk's drives, made when first printed.
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "VER"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(data_ + "/demo/PRINTER.TXT"));
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "ECHO x>PRN"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(data_ + "/demo/PRINTER.TXT"));
 }
 
 TEST(HostText, Cp437AsUtf8AndCrLfAsLf) {
