@@ -103,11 +103,6 @@ void CommandInterpreter::ParseSwitches(const char* tail) {
 }
 
 bool CommandInterpreter::NextStartupLine(char* line, size_t room) {
-    if (has_single_line_) {
-        has_single_line_ = false;
-        CopyText(line, room, single_line_);
-        return true;
-    }
     if (startup_segment_ == 0) return false;
     pc::FarPtr at(startup_segment_, startup_offset_);
     if (pc::Read8(at) == 0) {
@@ -133,6 +128,12 @@ bool CommandInterpreter::NextLine(char* line, size_t room) {
             if (ReadBatchLine(line, room)) return true;
             EndBatch();
             continue;
+        }
+        if (has_single_line_) {
+            // COMMAND /C runs its line without showing it.
+            has_single_line_ = false;
+            CopyText(line, room, single_line_);
+            return true;
         }
         if (NextStartupLine(line, room)) {
             if (echo_on_) {

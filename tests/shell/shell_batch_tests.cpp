@@ -138,6 +138,20 @@ TEST_F(ShellBatch, ThePromptReadsLinesFromTheKeyboard) {
     EXPECT_EQ(shell.Output(), "C:\\>ver\n\nMS-DOS Version 5.00\n\nC:\\>cd docs\nInvalid directory\n\nC:\\>exit\n");
 }
 
+TEST_F(ShellBatch, ASecondShellRunsALineWithSlashCOrPromptsUntilExit) {
+    EXPECT_EQ(shell.Run({"COMMAND /C EXITCODE 4", "IF ERRORLEVEL 4 ECHO four", "COMMAND", "ECHO after"},
+                        "set X=inner{Enter}set{Enter}exit{Enter}"),
+              0);
+    EXPECT_EQ(shell.Output(),
+              "C:\\>COMMAND /C EXITCODE 4\n"
+              "\nC:\\>IF ERRORLEVEL 4 ECHO four\nfour\n"
+              "\nC:\\>COMMAND\n"
+              "C:\\>set X=inner\n"
+              "\nC:\\>set\nCOMSPEC=Z:\\COMMAND.COM\nPATH=Z:\\\nX=inner\n"
+              "\nC:\\>exit\n"
+              "\nC:\\>ECHO after\nafter\n");
+}
+
 TEST_F(ShellBatch, PauseWaitsForAKey) {
     EXPECT_EQ(Run({"@ECHO OFF", "PAUSE", "ECHO done"}, "{F1}"), "C:\\>@ECHO OFF\nPress any key to continue . . .\ndone\n");
 }
