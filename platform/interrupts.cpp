@@ -16,8 +16,18 @@ std::string Address(FarPtr p) { return Hex(p.Segment, 4) + ":" + Hex(p.Offset, 4
 
 void Interrupts::Bind(FarPtr at, HostHandler handler, const FarPtr* chain, uint16_t owner_segment,
                       std::string label) {
-    auto binding = std::make_unique<const Binding>(Binding{std::move(handler), chain, owner_segment, std::move(label)});
-    std::unique_ptr<const Binding>& slot = bindings_[at.Linear()];
+    Install(at.Linear(), std::make_unique<const Binding>(
+                             Binding{std::move(handler), nullptr, nullptr, chain, owner_segment, std::move(label)}));
+}
+
+void Interrupts::Bind(FarPtr at, HandlerFn fn, void* context, const FarPtr* chain, uint16_t owner_segment,
+                      std::string label) {
+    Install(at.Linear(),
+            std::make_unique<const Binding>(Binding{nullptr, fn, context, chain, owner_segment, std::move(label)}));
+}
+
+void Interrupts::Install(uint32_t linear, std::unique_ptr<const Binding> binding) {
+    std::unique_ptr<const Binding>& slot = bindings_[linear];
     if (slot) Retire(std::move(slot));
     slot = std::move(binding);
     ClearCache();
@@ -82,7 +92,7 @@ void Interrupts::CallFar(FarPtr target, Regs& regs, int number) {
         // Read what the call needs before it runs: the handler may unbind itself.
         const FarPtr* chain = binding->chain;
         if (binding->owner_segment != 0) running_segment_ = binding->owner_segment;
-        HandlerResult result = binding->handler(regs);
+        HandlerResult result = binding->fn ? binding->fn(binding->context, regs) : binding->handler(regs);
         running_segment_ = scope.outer_segment;
         if (result == HandlerResult::Answered || chain == nullptr) return;
         target = *chain;

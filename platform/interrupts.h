@@ -37,6 +37,9 @@ public:
     // Binds `handler` at `at`. `chain`, when given, is read each time the handler passes a call on.
     // `owner_segment` is the code segment the handler runs in (0 for BIOS and DOS code).
     void Bind(FarPtr at, HostHandler handler, const FarPtr* chain, uint16_t owner_segment, std::string label);
+    // The same for a program's handler: a plain function and its context, called without the
+    // std::function layer, since every call of every program passes through such links.
+    void Bind(FarPtr at, HandlerFn fn, void* context, const FarPtr* chain, uint16_t owner_segment, std::string label);
     // Removes every binding whose address lies in [begin, end) (linear): its memory was given back.
     void UnbindRange(uint32_t begin, uint32_t end);
     bool IsBound(FarPtr at) const { return bindings_.count(at.Linear()) != 0; }
@@ -54,6 +57,8 @@ public:
 private:
     struct Binding {
         HostHandler handler;
+        HandlerFn fn;  // when set, called with `context` instead of `handler`
+        void* context;
         const FarPtr* chain;
         uint16_t owner_segment;
         std::string label;
@@ -68,6 +73,7 @@ private:
     static constexpr unsigned CacheBits = 6;
 
     const Binding* Find(uint32_t linear);
+    void Install(uint32_t linear, std::unique_ptr<const Binding> binding);
     // Takes a binding out of service. While a call runs, the handler being executed may be the
     // one removed (a resident program that frees its own memory), so it is kept until the
     // outermost call returns.

@@ -37,8 +37,7 @@ FarPtr BindEntry(HandlerFn fn, void* context, const FarPtr* chain) {
         throw MachineFault("program " + p.Entry->Name + " ran out of room for interrupt entries");
     FarPtr entry(p.Psp, p.NextEntryOffset);
     p.NextEntryOffset = uint16_t(p.NextEntryOffset + 4);
-    CurrentMachine().interrupts.Bind(
-        entry, [fn, context](Regs& r) { return fn(context, r); }, chain, p.Psp, p.Entry->Name);
+    CurrentMachine().interrupts.Bind(entry, fn, context, chain, p.Psp, p.Entry->Name);
     return entry;
 }
 
