@@ -78,16 +78,17 @@ std::string Alias(std::string_view host_name, int n) {
     size_t dot = trimmed.rfind('.');
     std::string_view base = dot == std::string_view::npos ? trimmed : trimmed.substr(0, dot);
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : trimmed.substr(dot + 1);
-    std::string tail = "~" + std::to_string(n);
+    std::string tail = "~";
+    tail.append(std::to_string(n));
     std::string basis;
     for (char c : base)
         if (char b = BasisChar(uint8_t(c)); b != 0 && basis.size() + tail.size() < 8) basis.push_back(b);
-    if (basis.empty()) basis = "_";
+    if (basis.empty()) basis.push_back('_');
     std::string extension;
     for (char c : ext)
         if (char b = BasisChar(uint8_t(c)); b != 0 && extension.size() < 3) extension.push_back(b);
     std::string out = basis + tail;
-    if (!extension.empty()) out += "." + extension;
+    if (!extension.empty()) out.append(".").append(extension);
     return out;
 }
 
