@@ -1,0 +1,88 @@
+// The interactive front-end with a fake terminal: typed bytes reach the program in order even
+// when they come faster than it reads, the screen is drawn, a small terminal gets its message,
+// and Ctrl+] powers off.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "host/interactive.h"
+#include "shell/dos_api.h"
+#include "shell/interpreter.h"
+#include "tests/support/test_pc.h"
+
+namespace ku::host {
+namespace {
+
+class FakeTerminal : public Terminal {
+public:
+    void Write(std::string_view bytes) override { written.append(bytes); }
+    std::string Read(int) override {
+        if (typed.empty()) return {};
+        std::string next = typed.front();
+        typed.pop_front();
+        return next;
+    }
+    TerminalSize Size() override { return size; }
+    bool Resized() override { return std::exchange(resized, false); }
+
+    std::deque<std::string> typed;
+    std::string written;
+    TerminalSize size;
+    bool resized = false;
+};
+
+class Interactive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc_.programs().Register<shell::CommandInterpreter>(
+            "COMMAND", pc::ProgramLayout{0x6000, shell::area::Bytes, 0x0100, 0x0800});
+        pc_.MapDrive('C');
+        pc_.AddProgramFile("Z:\\COMMAND.COM", "COMMAND");
+        pc_.dos().files().drives().SetDefault(2);
+        pc_.machine().SetEventSource(&session_);
+    }
+    std::optional<uint16_t> RunShell() { return pc_.Run("Z:\\COMMAND.COM", " /P /D"); }
+
+    test::TestPc pc_;
+    FakeTerminal terminal_;
+    InteractiveSession session_{terminal_};
+};
+
+TEST_F(Interactive, KeysTypedFasterThanTheProgramReadsAreNotLost) {
+    // More than the 15 keys the BIOS buffer holds, in one read.
+    std::string line = "echo 0123456789abcdefghijklmnopqrstuvwxyz";
+    terminal_.typed.push_back(line + "\r");
+    terminal_.typed.push_back("exit\r");
+    ASSERT_TRUE(RunShell());
+    EXPECT_NE(pc_.Stdout().find("0123456789abcdefghijklmnopqrstuvwxyz\r\n"), std::string::npos) << pc_.Stdout();
+    session_.Render(pc_.machine());
+    EXPECT_NE(terminal_.written.find("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+}
+
+TEST_F(Interactive, ASmallTerminalGetsAMessageInsteadOfTheScreen) {
+    terminal_.size = TerminalSize{60, 20};
+    terminal_.typed.push_back("exit\r");
+    ASSERT_TRUE(RunShell());
+    EXPECT_NE(terminal_.written.find("at least 80x25 characters; this one is 60x20"), std::string::npos);
+    EXPECT_EQ(terminal_.written.find("C:\\>"), std::string::npos);
+    terminal_.size = TerminalSize{80, 25};
+    terminal_.resized = true;
+    session_.Render(pc_.machine());
+    EXPECT_NE(terminal_.written.find("C:\\>"), std::string::npos);
+}
+
+TEST_F(Interactive, CtrlBracketPowersOffAndF12IsTheHotKey) {
+    terminal_.typed.push_back("\x1b[24~");
+    terminal_.typed.push_back("\x1d");
+    try {
+        RunShell();
+        FAIL() << "the PC did not power off";
+    } catch (const pc::PowerOff& off) {
+        EXPECT_EQ(off.ExitCode(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace ku::host
