@@ -44,7 +44,10 @@ constexpr DemoFile DemoFiles[] = {
      "@ECHO OFF\n"
      "PROMPT $P$G\n"
      "PATH Z:\\;C:\\KU;C:\\DOS;C:\\UTIL\n"
-     "C:\\KU\\KURES\n"},
+     "C:\\KU\\KURES\n"
+     "ECHO.\n"
+     "ECHO Try DIR, TYPE C:\\DOCS\\LETTER.TXT, COPY C:\\DOS\\EDIT.COM A: or CLEANUP.\n"
+     "ECHO F12 is the hot key (Ctrl + both Shift keys); EXIT or Ctrl+] powers off.\n"},
     {"CONFIG.SYS", "FILES=30\nBUFFERS=20\n"},
     {"DOS/README.TXT",
      "This folder stands for the DOS utilities of the demo PC.\n"
