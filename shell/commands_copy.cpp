@@ -4,6 +4,7 @@
 // no partial file behind.
 
 #include "shell/interpreter.h"
+#include "shell/name_batch.h"
 #include "shell/text.h"
 
 namespace ku::shell {
@@ -117,9 +118,9 @@ void CommandInterpreter::CmdCopy(const char* tail) {
         char pattern[PathRoom];
         JoinPath(folder, name, pattern, sizeof pattern);
         bool show_names = joining || HasWildcards(pattern);
-        dos::Found found;
-        Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found);
-        if (!s.ok) {
+        NameBatch batch;
+        Status s = CollectNames(pattern, 0, batch);
+        if (!s.ok || batch.Count == 0) {
             char shown[PathRoom];
             CopyText(shown, sizeof shown, part);
             UpperCase(shown);
@@ -127,36 +128,38 @@ void CommandInterpreter::CmdCopy(const char* tail) {
             WriteLine(line);
             continue;
         }
-        // Names first: a copy into the same folder must not be found by the search again.
-        char names[32][13];
-        size_t count = 0;
-        for (; s.ok && count < 32; s = dos::FindNext(found))
-            if (!(found.Attribute & dos::attr::Directory)) CopyText(names[count++], 13, found.Name);
-        for (size_t i = 0; i < count && !stop; ++i) {
-            char from[PathRoom], dest[PathRoom];
-            JoinPath(folder, names[i], from, sizeof from);
-            if (to_place) {
-                JoinPath(to, names[i], dest, sizeof dest);
-            } else if (to_template) {
-                char dest_folder[PathRoom], dest_name[PathRoom], made[16];
-                SplitPath(to, dest_folder, sizeof dest_folder, dest_name, sizeof dest_name);
-                ApplyTemplate(dest_name, names[i], made, sizeof made);
-                JoinPath(dest_folder, made, dest, sizeof dest);
-            } else {
-                CopyText(dest, sizeof dest, to);
+        // Copies land after the names already in the folder, so a batch that starts after the
+        // names done so far finds the rest of the sources.
+        for (size_t done = 0; !stop;) {
+            for (size_t i = 0; i < batch.Count && !stop; ++i) {
+                char from[PathRoom], dest[PathRoom];
+                JoinPath(folder, batch.Names[i], from, sizeof from);
+                if (to_place) {
+                    JoinPath(to, batch.Names[i], dest, sizeof dest);
+                } else if (to_template) {
+                    char dest_folder[PathRoom], dest_name[PathRoom], made[16];
+                    SplitPath(to, dest_folder, sizeof dest_folder, dest_name, sizeof dest_name);
+                    ApplyTemplate(dest_name, batch.Names[i], made, sizeof made);
+                    JoinPath(dest_folder, made, dest, sizeof dest);
+                } else {
+                    CopyText(dest, sizeof dest, to);
+                }
+                if (show_names) {
+                    CopyText(line, sizeof line, from);
+                    UpperCase(line);
+                    WriteLine(line);
+                }
+                bool append = joining && !first_write;
+                CopyResult r = CopyOneFile(from, dest, append);
+                if (r == CopyResult::Stop || critical_abort_) stop = true;
+                if (r == CopyResult::Copied) {
+                    first_write = false;
+                    if (!joining) ++copied;
+                }
             }
-            if (show_names) {
-                CopyText(line, sizeof line, from);
-                UpperCase(line);
-                WriteLine(line);
-            }
-            bool append = joining && !first_write;
-            CopyResult r = CopyOneFile(from, dest, append);
-            if (r == CopyResult::Stop || critical_abort_) stop = true;
-            if (r == CopyResult::Copied) {
-                first_write = false;
-                if (!joining) ++copied;
-            }
+            if (!batch.More) break;
+            done += batch.Count;
+            CollectNames(pattern, done, batch);
         }
     }
     if (joining && !first_write) copied = 1;

@@ -1,40 +1,12 @@
-// TYPE, DEL/ERASE and REN/RENAME. Wildcard commands first collect a batch of matching names and
-// then change the directory, so they never change a folder while a search walks it.
+// TYPE, DEL/ERASE and REN/RENAME.
 
 #include "shell/interpreter.h"
+#include "shell/name_batch.h"
 #include "shell/text.h"
 
 namespace ku::shell {
 
 namespace {
-constexpr size_t NamesPerPass = 32;
-
-struct NameBatch {
-    char Names[NamesPerPass][13];
-    size_t Count = 0;
-    bool More = false;  // the search had more names than fit
-};
-
-// Normal files (read-only ones too) matching `pattern`, skipping the first `skip`.
-Status Collect(const char* pattern, size_t skip, NameBatch& batch) {
-    batch.Count = 0;
-    batch.More = false;
-    dos::Found found;
-    Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found);
-    Status first = s;
-    size_t seen = 0;
-    for (; s.ok; s = dos::FindNext(found)) {
-        if (found.Attribute & dos::attr::Directory) continue;
-        if (seen++ < skip) continue;
-        if (batch.Count == NamesPerPass) {
-            batch.More = true;
-            break;
-        }
-        CopyText(batch.Names[batch.Count++], 13, found.Name);
-    }
-    return first;
-}
-
 // `arg` as a pattern: a folder means every file in it.
 void PatternOf(const char* arg, char* pattern, size_t room) {
     if (!HasWildcards(arg) && IsDirectory(arg)) JoinPath(arg, "*.*", pattern, room);
@@ -106,7 +78,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
     size_t skip = 0;  // names that could not be deleted stay, and are passed over
     bool any = false;
     for (;;) {
-        Status s = Collect(pattern, skip, batch);
+        Status s = CollectNames(pattern, skip, batch);
         if (!s.ok && s.value == dos::ErrPathNotFound) {
             WriteLine("Path not found");
             return;
@@ -144,21 +116,29 @@ void CommandInterpreter::CmdRen(const char* tail) {
     }
     char folder[PathRoom], name[PathRoom];
     SplitPath(args.Items[0], folder, sizeof folder, name, sizeof name);
-    NameBatch batch;
-    Collect(args.Items[0], 0, batch);
-    if (batch.Count == 0) {
+    // Renamed files may match the pattern again: only as many names as matched at the start.
+    size_t total = CountNames(args.Items[0]);
+    if (total == 0) {
         WriteLine("Duplicate file name or file not found");
         return;
     }
-    // Renamed names may match the pattern again: take only the names found before any change.
+    NameBatch batch;
     bool failed = false;
-    for (size_t i = 0; i < batch.Count; ++i) {
-        char new_name[16];
-        ApplyTemplate(to, batch.Names[i], new_name, sizeof new_name);
-        char from_path[PathRoom], to_path[PathRoom];
-        JoinPath(folder, batch.Names[i], from_path, sizeof from_path);
-        JoinPath(folder, new_name, to_path, sizeof to_path);
-        if (!dos::Rename(from_path, to_path).ok) failed = true;
+    size_t kept = 0;  // names that could not be renamed: they stay first in the folder
+    for (size_t done = 0; done < total;) {
+        CollectNames(args.Items[0], kept, batch);
+        if (batch.Count == 0) break;
+        for (size_t i = 0; i < batch.Count && done < total; ++i, ++done) {
+            char new_name[16];
+            ApplyTemplate(to, batch.Names[i], new_name, sizeof new_name);
+            char from_path[PathRoom], to_path[PathRoom];
+            JoinPath(folder, batch.Names[i], from_path, sizeof from_path);
+            JoinPath(folder, new_name, to_path, sizeof to_path);
+            if (!dos::Rename(from_path, to_path).ok) {
+                failed = true;
+                ++kept;
+            }
+        }
     }
     if (failed) WriteLine("Duplicate file name or file not found");
 }

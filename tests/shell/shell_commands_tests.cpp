@@ -165,6 +165,15 @@ TEST_F(ShellCommands, DeleteAndRename) {
     EXPECT_TRUE(std::filesystem::is_empty(shell.pc().HostFolder('C') + "/TMP"));
 }
 
+TEST_F(ShellCommands, WildcardsOverMoreFilesThanOneBatchOfNames) {
+    for (int i = 0; i < 70; ++i) shell.File('C', "MANY/F" + std::to_string(i) + ".DAT", std::to_string(i));
+    std::string out = Run({"@ECHO OFF", "COPY MANY\\*.DAT A:", "REN A:*.DAT *.OLD", "DEL MANY\\*.DAT", "DIR A:*.OLD"});
+    EXPECT_NE(out.find("       70 file(s) copied\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("       70 file(s)         130 bytes\n"), std::string::npos) << out;
+    EXPECT_EQ(shell.Read('A', "F69.OLD"), "69");
+    EXPECT_TRUE(std::filesystem::is_empty(shell.pc().HostFolder('C') + "/MANY"));
+}
+
 TEST_F(ShellCommands, RedirectionToAFileAndAppending) {
     Run({"@ECHO OFF", "ECHO first> OUT.TXT", "ECHO second >>OUT.TXT", "DIR DOCS\\*.DOC > LIST.TXT", "TYPE NOPE > ERR.TXT"});
     EXPECT_EQ(shell.Read('C', "OUT.TXT"), "first\r\nsecond \r\n");
