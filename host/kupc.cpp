@@ -282,7 +282,11 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     } catch (const pc::MachineFault& fault) {
         if (session) session->Render(machine);
         err << "kupc: the PC stopped: " << fault.what() << "\n";
-        exit_code = 98;
+        exit_code = MachineStopped;
+        show_screen = options.Headless;
+    } catch (const std::exception& failure) {
+        err << "kupc: the PC stopped: " << failure.what() << "\n";
+        exit_code = MachineStopped;
         show_screen = options.Headless;
     }
     if (show_screen && options.Headless) {

@@ -12,8 +12,10 @@ namespace ku::host {
 
 class Terminal;
 
-// The exit code kupc gives when the PC cannot be set up (a bad option, a missing folder).
+// The exit code kupc gives when the PC cannot be set up (a bad option, a missing folder), and
+// when the PC stops on a fault a real PC would crash or hang on.
 constexpr int SetupFailed = 2;
+constexpr int MachineStopped = 98;
 
 // `terminal` is used when the options are not headless; `out` is the host's standard output
 // (DOS standard output mirrored, screens), `err` the one-line messages.
