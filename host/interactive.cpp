@@ -36,9 +36,9 @@ std::optional<pc::KeyEvent> ToPcKey(const TerminalKey& key) {
     }
 }
 
-InteractiveSession::InteractiveSession(Terminal& terminal)
-    : terminal_(terminal), renderer_(&Cp437Glyph), decoder_(&ReverseGlyph) {
-    auto now = Clock::now();
+InteractiveSession::InteractiveSession(Terminal& terminal, NowFn now_fn)
+    : terminal_(terminal), now_(std::move(now_fn)), renderer_(&Cp437Glyph), decoder_(&ReverseGlyph) {
+    auto now = now_();
     next_tick_ = now + TickPeriod;
     next_poll_ = now;
     next_render_ = now;
@@ -67,7 +67,7 @@ void InteractiveSession::Render(pc::Machine& machine) {
 int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
     int delivered = 0;
     std::string typed = terminal_.Read(wait_ms);
-    auto now = Clock::now();
+    auto now = now_();
     if (!typed.empty()) {
         decoder_.Feed(typed);
         last_input_ = now;
@@ -84,7 +84,7 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
         }
     }
     delivered += DeliverKeys(machine);
-    now = Clock::now();
+    now = now_();
     if (now - next_tick_ > TickPeriod * MaxCatchUpTicks) next_tick_ = now;
     while (now >= next_tick_) {
         machine.TimerTick();
@@ -118,8 +118,8 @@ int InteractiveSession::DeliverKeys(pc::Machine& machine) {
 void InteractiveSession::WaitForInput(pc::Machine& machine) {
     for (;;) {
         Render(machine);
-        next_render_ = Clock::now() + RenderInterval;
-        auto until_tick = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick_ - Clock::now()).count();
+        next_render_ = now_() + RenderInterval;
+        auto until_tick = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick_ - now_()).count();
         int wait = int(std::clamp<long long>(until_tick, 0, 55));
         if (decoder_.Waiting()) wait = std::min(wait, int(EscapeWait.count()));
         if (Deliver(machine, wait) > 0) return;
@@ -127,7 +127,7 @@ void InteractiveSession::WaitForInput(pc::Machine& machine) {
 }
 
 void InteractiveSession::Poll(pc::Machine& machine) {
-    auto now = Clock::now();
+    auto now = now_();
     if (now < next_poll_) return;
     next_poll_ = now + PollInterval;
     Deliver(machine, 0);

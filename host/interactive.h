@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "host/key_decoder.h"
@@ -21,8 +22,10 @@ std::optional<pc::KeyEvent> ToPcKey(const TerminalKey& key);
 class InteractiveSession : public pc::EventSource {
 public:
     using Clock = std::chrono::steady_clock;
+    // The wall clock, replaceable in tests.
+    using NowFn = std::function<Clock::time_point()>;
 
-    explicit InteractiveSession(Terminal& terminal);
+    explicit InteractiveSession(Terminal& terminal, NowFn now = &Clock::now);
 
     void WaitForInput(pc::Machine& machine) override;
     void Poll(pc::Machine& machine) override;
@@ -42,6 +45,7 @@ private:
     int DeliverKeys(pc::Machine& machine);
 
     Terminal& terminal_;
+    NowFn now_;
     ScreenRenderer renderer_;
     KeyDecoder decoder_;
     std::deque<pc::KeyEvent> keys_;

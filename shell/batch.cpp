@@ -63,9 +63,9 @@ bool LabelIs(const char* line, const char* label) {
 }
 }  // namespace
 
-void CommandInterpreter::StartBatch(const char* path, const char* tail, bool nested) {
+void CommandInterpreter::StartBatch(const char* path, const char* tail, BatchStart how) {
     // A batch file started from a batch file without CALL takes its place, as in DOS.
-    if (batch_depth_ == 0 || nested) {
+    if (batch_depth_ == 0 || how == BatchStart::Nested) {
         if (batch_depth_ == MaxBatchDepth) {
             WriteLine("Insufficient memory");
             return;
@@ -230,7 +230,7 @@ void CommandInterpreter::CmdCall(const char* tail) {
     if (word[0] == 0) return;
     char path[PathRoom];
     if (!FindCommand(word) && FindProgram(word, path, sizeof path) == ProgramKind::Batch) {
-        StartBatch(path, rest, true);
+        StartBatch(path, rest, BatchStart::Nested);
         return;
     }
     char line[LineRoom];

@@ -19,7 +19,8 @@ bool IsPlace(const char* path) {
 }
 }  // namespace
 
-CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from, const char* to, bool append) {
+CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from, const char* to, CopyMode mode) {
+    bool append = mode == CopyMode::Append;
     char a[PathRoom], b[PathRoom];
     if (!append && dos::Canonical(from, a, sizeof a).ok && dos::Canonical(to, b, sizeof b).ok && EqualNoCase(a, b)) {
         WriteLine("File cannot be copied onto itself");
@@ -149,8 +150,8 @@ void CommandInterpreter::CmdCopy(const char* tail) {
                     UpperCase(line);
                     WriteLine(line);
                 }
-                bool append = joining && !first_write;
-                CopyResult r = CopyOneFile(from, dest, append);
+                CopyMode mode = joining && !first_write ? CopyMode::Append : CopyMode::Create;
+                CopyResult r = CopyOneFile(from, dest, mode);
                 if (r == CopyResult::Stop || critical_abort_) stop = true;
                 if (r == CopyResult::Copied) {
                     first_write = false;

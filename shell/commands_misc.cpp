@@ -117,10 +117,10 @@ void CommandInterpreter::WriteDateText(char* out, size_t room) {
         .Number(d.Year, 4, '0');
 }
 
-void CommandInterpreter::WriteTimeText(char* out, size_t room, bool for_prompt) {
+void CommandInterpreter::WriteTimeText(char* out, size_t room, TimeStyle style) {
     dos::Time t = dos::GetTime();
     TextBuilder b(out, room);
-    if (for_prompt) {
+    if (style == TimeStyle::Prompt) {
         b.Number(t.Hour, 2).Add(':').Number(t.Minute, 2, '0').Add(':').Number(t.Second, 2, '0').Add('.').Number(
             t.Hundredths, 2, '0');
         return;
@@ -193,7 +193,7 @@ void CommandInterpreter::CmdTime(const char* tail) {
     const char* given = SkipSpaces(tail);
     if (*given == 0) {
         char text[24];
-        WriteTimeText(text, sizeof text, false);
+        WriteTimeText(text, sizeof text, TimeStyle::Command);
         char line[48];
         TextBuilder(line, sizeof line).Add("Current time is ").Add(text);
         WriteLine(line);

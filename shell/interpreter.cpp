@@ -66,7 +66,7 @@ uint8_t CommandInterpreter::Main() {
 
     if (primary_ && !skip_autoexec_) {
         dos::Found found;
-        if (dos::FindFirst("C:\\AUTOEXEC.BAT", 0, found).ok) StartBatch("C:\\AUTOEXEC.BAT", "", false);
+        if (dos::FindFirst("C:\\AUTOEXEC.BAT", 0, found).ok) StartBatch("C:\\AUTOEXEC.BAT", "", BatchStart::Chain);
     }
     char line[LineRoom];
     while (NextLine(line, sizeof line)) Execute(line);
@@ -292,7 +292,7 @@ void CommandInterpreter::WritePrompt() {
         case 'H': b.Add('\b'); break;
         case 'T': {
             char t[16];
-            WriteTimeText(t, sizeof t, true);
+            WriteTimeText(t, sizeof t, TimeStyle::Prompt);
             b.Add(t);
             break;
         }

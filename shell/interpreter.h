@@ -68,7 +68,9 @@ private:
     void RunProgram(const char* word, const char* tail);
 
     // batch.cpp
-    void StartBatch(const char* path, const char* tail, bool nested);
+    // CALL nests a batch file; started plainly from a batch file, one takes the other's place.
+    enum class BatchStart : uint8_t { Chain, Nested };
+    void StartBatch(const char* path, const char* tail, BatchStart how);
     bool ReadBatchLine(char* line, size_t room);
     void EndBatch();
     void BatchParameters(const char* params[10], char* storage, size_t room) const;
@@ -97,7 +99,8 @@ private:
     // commands_copy.cpp
     void CmdCopy(const char* tail);
     enum class CopyResult : uint8_t { Copied, Failed, Stop };
-    CopyResult CopyOneFile(const char* from, const char* to, bool append);
+    enum class CopyMode : uint8_t { Create, Append };
+    CopyResult CopyOneFile(const char* from, const char* to, CopyMode mode);
 
     // commands_misc.cpp
     void CmdEcho(const char* tail);
@@ -112,7 +115,9 @@ private:
     bool SetDateFrom(const char* text);
     bool SetTimeFrom(const char* text);
     void WriteDateText(char* out, size_t room);
-    void WriteTimeText(char* out, size_t room, bool for_prompt);
+    // TIME shows 12-hour time with a or p; the prompt's $T the 24-hour form.
+    enum class TimeStyle : uint8_t { Command, Prompt };
+    void WriteTimeText(char* out, size_t room, TimeStyle style);
 
     uint16_t psp_ = 0;
     Environment environment_;

@@ -79,7 +79,7 @@ void CommandInterpreter::RunProgram(const char* word, const char* tail) {
         return;
     }
     if (kind == ProgramKind::Batch) {
-        StartBatch(path, tail, false);
+        StartBatch(path, tail, BatchStart::Chain);
         return;
     }
     Status s = dos::Execute(path, tail);

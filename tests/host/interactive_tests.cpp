@@ -73,6 +73,37 @@ TEST_F(Interactive, ASmallTerminalGetsAMessageInsteadOfTheScreen) {
     EXPECT_NE(terminal_.written.find("C:\\>"), std::string::npos);
 }
 
+// A terminal whose reads take the time they wait for, on a clock of its own.
+class TimedTerminal : public FakeTerminal {
+public:
+    std::string Read(int timeout_ms) override {
+        now += std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 1);
+        if (now - start >= std::chrono::seconds(10) && !typed.empty()) return FakeTerminal::Read(0);
+        return {};
+    }
+    InteractiveSession::Clock::time_point start{};
+    InteractiveSession::Clock::time_point now{};
+};
+
+TEST(InteractiveClock, TheTimerTicks182TimesASecondOfWallTime) {
+    test::TestPc pc;
+    pc.programs().Register<shell::CommandInterpreter>(
+        "COMMAND", pc::ProgramLayout{0x6000, shell::area::Bytes, 0x0100, 0x0800});
+    pc.MapDrive('C');
+    pc.AddProgramFile("Z:\\COMMAND.COM", "COMMAND");
+    pc.dos().files().drives().SetDefault(2);
+    TimedTerminal terminal;
+    terminal.typed.push_back("exit\r");
+    InteractiveSession session(terminal, [&terminal] { return terminal.now; });
+    pc.machine().SetEventSource(&session);
+    uint64_t before = pc.machine().clock.TotalTicks();
+    ASSERT_TRUE(pc.Run("Z:\\COMMAND.COM", " /P /D"));
+    // Ten seconds at the prompt: 182 ticks, give or take the one under way.
+    uint64_t ticks = pc.machine().clock.TotalTicks() - before;
+    EXPECT_GE(ticks, 181u);
+    EXPECT_LE(ticks, 183u);
+}
+
 TEST_F(Interactive, CtrlBracketPowersOffAndF12IsTheHotKey) {
     terminal_.typed.push_back("\x1b[24~");
     terminal_.typed.push_back("\x1d");
