@@ -10,10 +10,7 @@ namespace dos {
 
 namespace {
 
-Status Call(pc::Regs& r) {
-    pc::Interrupt(0x21, r);
-    return Status{!r.CF(), r.AX};
-}
+using ku::dos_calls::Call;
 
 // Puts a name into guest memory at `place`; returns its address.
 pc::FarPtr PutPath(uint16_t place, const char* path) {
@@ -323,19 +320,9 @@ bool SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
     return r.AL() == 0;
 }
 
-uint16_t Version() {
-    pc::Regs r;
-    r.AX = 0x3000;
-    pc::Interrupt(0x21, r);
-    return r.AX;
-}
+uint16_t Version() { return ku::dos_calls::Version(); }
 
-uint16_t CurrentPsp() {
-    pc::Regs r;
-    r.AX = 0x6200;
-    pc::Interrupt(0x21, r);
-    return r.BX;
-}
+uint16_t CurrentPsp() { return ku::dos_calls::CurrentPsp(); }
 
 void ReadLine(char* out, size_t room) {
     pc::FarPtr buffer = At(area::LineInput);
@@ -363,26 +350,12 @@ uint8_t ReadKey() {
     return r.AL();
 }
 
-Status Allocate(uint16_t paragraphs) {
-    pc::Regs r;
-    r.AX = 0x4800;
-    r.BX = paragraphs;
-    return Call(r);
-}
+Status Allocate(uint16_t paragraphs) { return ku::dos_calls::Allocate(paragraphs); }
 
-Status Free(uint16_t segment) {
-    pc::Regs r;
-    r.AX = 0x4900;
-    r.ES = segment;
-    return Call(r);
-}
+Status Free(uint16_t segment) { return ku::dos_calls::Free(segment); }
 
 Status Resize(uint16_t segment, uint16_t paragraphs) {
-    pc::Regs r;
-    r.AX = 0x4A00;
-    r.ES = segment;
-    r.BX = paragraphs;
-    return Call(r);
+    return ku::dos_calls::Resize(segment, paragraphs);
 }
 
 }  // namespace dos

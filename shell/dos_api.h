@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/dos_calls.h"
 #include "platform/program_api.h"
 
 namespace ku::shell {
@@ -32,10 +33,7 @@ constexpr uint16_t Bytes = 0x1400;       // size the program's layout must give
 pc::FarPtr At(uint16_t offset);
 
 // The outcome of a call: `ok`, and AX (a handle, a count) or the DOS error code.
-struct Status {
-    bool ok;
-    uint16_t value;
-};
+using Status = ku::dos_calls::Result;
 
 namespace dos {
 
