@@ -74,7 +74,7 @@ bool Monitor::DosIsFree() const {
 }
 
 void Monitor::RecordAccess(WatchedCall call) {
-    // An extended FCB has its standard part 7 bytes further on.
+    // An extended FCB holds a standard one that begins 7 bytes further on.
     if (call.Fcb && pc::Read8(call.Name) == 0xFF) call.Name = call.Name + 7;
     route_ = call.Route;
     pc::EnableInterrupts();

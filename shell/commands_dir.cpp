@@ -82,7 +82,7 @@ void CommandInterpreter::CmdDir(const char* tail) {
     SplitArguments(tail, args);
     bool wide = false;
     bool pause = false;
-    const char* spec = nullptr;
+    const char* target = nullptr;
     for (size_t i = 0; i < args.Count; ++i) {
         const char* a = args.Items[i];
         if (a[0] == '/') {
@@ -95,8 +95,8 @@ void CommandInterpreter::CmdDir(const char* tail) {
                 WriteLine(line);
                 return;
             }
-        } else if (!spec) {
-            spec = a;
+        } else if (!target) {
+            target = a;
         } else {
             WriteLine("Too many parameters");
             return;
@@ -104,13 +104,13 @@ void CommandInterpreter::CmdDir(const char* tail) {
     }
     // What to list: a folder means all its files; a name without an extension means NAME.*.
     char full[PathRoom];
-    if (!FullPath(spec ? spec : ".", full, sizeof full)) {
+    if (!FullPath(target ? target : ".", full, sizeof full)) {
         WriteLine("Invalid drive specification");
         return;
     }
     char pattern[PathRoom];
     char folder[PathRoom];
-    if (!spec || IsDirectory(spec)) {
+    if (!target || IsDirectory(target)) {
         CopyText(folder, sizeof folder, full);
         JoinPath(full, "*.*", pattern, sizeof pattern);
     } else {

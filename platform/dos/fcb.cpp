@@ -1,5 +1,5 @@
 // File control blocks: open (0Fh), close (10h), sequential read and write (14h, 15h) and create
-// (16h) for a standard FCB or an extended one (first byte FFh, the standard part 7 bytes on).
+// (16h) for a standard FCB or an extended one (first byte FFh, the standard FCB starting 7 bytes further on).
 // The open file lives in the system file table; the FCB's reserved bytes hold its index.
 
 #include <cstring>
