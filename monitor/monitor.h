@@ -38,6 +38,9 @@ private:
 
     // Recording (recording.cpp).
     static pc::HandlerResult OnDos(void* self, pc::Regs& regs);
+    // The rare paths of OnDos, kept out of line so that an unwatched call stays cheap.
+    void RecordIfWatched(const pc::Regs& regs);
+    void NoteOuterFunction(uint8_t function);
     static pc::HandlerResult OnMultiplex(void* self, pc::Regs& regs);
     void RecordAccess(WatchedCall call);
     void Record(const WatchedCall& call, bool dos_free);

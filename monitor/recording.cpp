@@ -21,17 +21,29 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 uint16_t OwnerOfBlockAt(uint16_t segment) { return pc::Read16(pc::FarPtr(uint16_t(segment - 1), BlockOwner)); }
 }  // namespace
 
-// Every DOS call passes here. Unwatched calls cost the function test and the InDOS read.
+// Every DOS call passes here. Unwatched calls cost the function test, the test of the kind of
+// call, and now and then the InDOS read.
 pc::HandlerResult Monitor::OnDos(void* self, pc::Regs& regs) {
     auto* me = static_cast<Monitor*>(self);
+    uint8_t function = regs.AH();
+    if (MayBeWatched(function)) me->RecordIfWatched(regs);
+    // Only the kind of the outermost call matters (see NoteOuterFunction), so InDOS is read only
+    // when the kind of the noted call would change.
+    if (IsConsoleFunction(function) != IsConsoleFunction(me->outer_function_)) me->NoteOuterFunction(function);
+    return pc::HandlerResult::PassOn;
+}
+
+void Monitor::RecordIfWatched(const pc::Regs& regs) {
     // A watched call while a recording runs (a DOS call made from inside it, or an interrupt-
     // driven program calling DOS meanwhile) goes on unrecorded, leaving the work state alone.
     WatchedCall call;
-    if (MayBeWatched(regs.AH()) && !me->recording_ && ClassifyDosCall(regs, call)) me->RecordAccess(call);
+    if (!recording_ && ClassifyDosCall(regs, call)) RecordAccess(call);
+}
+
+void Monitor::NoteOuterFunction(uint8_t function) {
     // The call DOS is about to take is the outermost one when InDOS is still 0: while it runs
     // InDOS is 1, and a removal may use DOS then only if it is a console function.
-    if (pc::Read8(me->in_dos_) == 0) me->outer_function_ = regs.AH();
-    return pc::HandlerResult::PassOn;
+    if (pc::Read8(in_dos_) == 0) outer_function_ = function;
 }
 
 pc::HandlerResult Monitor::OnMultiplex(void* self, pc::Regs& regs) {

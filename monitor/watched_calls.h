@@ -21,11 +21,22 @@ struct WatchedCall {
     bool Fcb;          // 0Fh or 16h: Name points to an FCB
 };
 
-// The quick first test of every DOS call: a function that has watched forms.
-constexpr bool MayBeWatched(uint8_t function) {
-    return function == 0x3C || function == 0x3D || function == 0x4B || function == 0x5B || function == 0x6C ||
-           function == 0x0F || function == 0x16;
+// The functions that have watched forms, as a set of 256 bits.
+constexpr uint32_t WatchedFunctionBit(uint8_t function, uint8_t word) {
+    return (function >> 5) == word ? uint32_t(1) << (function & 31) : 0;
 }
+constexpr uint8_t WatchedFunctionList[] = {0x0F, 0x16, 0x3C, 0x3D, 0x4B, 0x5B, 0x6C};
+constexpr uint32_t WatchedFunctionWord(uint8_t word) {
+    uint32_t bits = 0;
+    for (uint8_t f : WatchedFunctionList) bits |= WatchedFunctionBit(f, word);
+    return bits;
+}
+constexpr uint32_t WatchedFunctions[8] = {WatchedFunctionWord(0), WatchedFunctionWord(1), WatchedFunctionWord(2),
+                                          WatchedFunctionWord(3), WatchedFunctionWord(4), WatchedFunctionWord(5),
+                                          WatchedFunctionWord(6), WatchedFunctionWord(7)};
+
+// The quick first test of every DOS call: a function that has watched forms.
+constexpr bool MayBeWatched(uint8_t function) { return (WatchedFunctions[function >> 5] >> (function & 31)) & 1; }
 
 // Whether the INT 21h call in `regs` is watched; if so, fills `call`.
 bool ClassifyDosCall(const pc::Regs& regs, WatchedCall& call);

@@ -54,10 +54,7 @@ std::string Interrupts::LabelAt(FarPtr at) const {
     return it == bindings_.end() ? std::string() : it->second->label;
 }
 
-const Interrupts::Binding* Interrupts::Find(uint32_t linear) {
-    // Fibonacci hashing spreads the addresses of entries 4, 8 or 16 bytes apart over the slots.
-    CacheSlot& slot = cache_[(linear * 2654435769u) >> (32 - CacheBits)];
-    if (slot.linear == linear) return slot.binding;
+const Interrupts::Binding* Interrupts::FindSlow(uint32_t linear, CacheSlot& slot) {
     auto it = bindings_.find(linear);
     if (it == bindings_.end()) return nullptr;
     slot = CacheSlot{linear, it->second.get()};

@@ -72,7 +72,13 @@ private:
     };
     static constexpr unsigned CacheBits = 6;
 
-    const Binding* Find(uint32_t linear);
+    // The binding at `linear`: the cache first, then the map.
+    const Binding* Find(uint32_t linear) {
+        // Fibonacci hashing spreads the addresses of entries 4, 8 or 16 bytes apart over the slots.
+        CacheSlot& slot = cache_[(linear * 2654435769u) >> (32 - CacheBits)];
+        return slot.linear == linear ? slot.binding : FindSlow(linear, slot);
+    }
+    const Binding* FindSlow(uint32_t linear, CacheSlot& slot);
     void Install(uint32_t linear, std::unique_ptr<const Binding> binding);
     // Takes a binding out of service. While a call runs, the handler being executed may be the
     // one removed (a resident program that frees its own memory), so it is kept until the
