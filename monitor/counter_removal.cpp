@@ -121,13 +121,7 @@ void Monitor::PaintCounter() {
 // safe when no DOS call is in progress, or when the one in progress is a console function waiting
 // for a key (DOS then takes calls above 0Ch, as for INT 28h), no critical error is being handled,
 // and no recording of the monitor is running.
-bool Monitor::RemovalMomentIsSafe() const {
-    if (recording_) return false;
-    uint8_t in_dos = pc::Read8(in_dos_);
-    uint8_t critical = pc::Read8(pc::FarPtr(in_dos_.Segment, uint16_t(in_dos_.Offset - 1)));
-    if (critical != 0) return false;
-    return in_dos == 0 || (in_dos == 1 && IsConsoleFunction(outer_function_));
-}
+bool Monitor::RemovalMomentIsSafe() const { return !recording_ && DosIsFree(); }
 
 // Everything after the table must be free, and the four vectors must still point into the
 // monitor's code.

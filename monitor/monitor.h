@@ -38,9 +38,8 @@ private:
 
     // Recording (recording.cpp).
     static pc::HandlerResult OnDos(void* self, pc::Regs& regs);
-    // The rare paths of OnDos, kept out of line so that an unwatched call stays cheap.
-    void RecordIfWatched(const pc::Regs& regs);
-    void NoteOuterFunction(uint8_t function);
+    // The rare path of OnDos, kept out of line so that an unwatched call stays cheap.
+    [[gnu::noinline]] void OnNotableDosCall(const pc::Regs& regs, uint8_t kind);
     static pc::HandlerResult OnMultiplex(void* self, pc::Regs& regs);
     void RecordAccess(WatchedCall call);
     void Record(const WatchedCall& call, bool dos_free);
@@ -85,7 +84,7 @@ private:
     DirEntry template_{};
     char path_[data_area::PathBufferBytes] = {};
     // The function of the outermost DOS call, noted as it passes with InDOS 0.
-    uint8_t outer_function_ = 0;
+    bool outer_console_ = false;  // the outermost DOS call noted is a console function
     // What the monitor last learned from DOS, for the moments it must not ask.
     uint8_t known_drive_ = 2;
     uint8_t known_month_ = 1;

@@ -21,29 +21,25 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 uint16_t OwnerOfBlockAt(uint16_t segment) { return pc::Read16(pc::FarPtr(uint16_t(segment - 1), BlockOwner)); }
 }  // namespace
 
-// Every DOS call passes here. Unwatched calls cost the function test, the test of the kind of
-// call, and now and then the InDOS read.
+// Every DOS call passes here. An unwatched call costs a look at its kind and a compare.
 pc::HandlerResult Monitor::OnDos(void* self, pc::Regs& regs) {
     auto* me = static_cast<Monitor*>(self);
-    uint8_t function = regs.AH();
-    if (MayBeWatched(function)) me->RecordIfWatched(regs);
-    // Only the kind of the outermost call matters (see NoteOuterFunction), so InDOS is read only
-    // when the kind of the noted call would change.
-    if (IsConsoleFunction(function) != IsConsoleFunction(me->outer_function_)) me->NoteOuterFunction(function);
+    uint8_t kind = CallKinds.Kind[regs.AH()];
+    bool console = (kind & call_kind::Console) != 0;
+    if ((kind & call_kind::Watchable) != 0 || console != me->outer_console_) me->OnNotableDosCall(regs, kind);
     return pc::HandlerResult::PassOn;
 }
 
-void Monitor::RecordIfWatched(const pc::Regs& regs) {
+void Monitor::OnNotableDosCall(const pc::Regs& regs, uint8_t kind) {
     // A watched call while a recording runs (a DOS call made from inside it, or an interrupt-
     // driven program calling DOS meanwhile) goes on unrecorded, leaving the work state alone.
     WatchedCall call;
-    if (!recording_ && ClassifyDosCall(regs, call)) RecordAccess(call);
-}
-
-void Monitor::NoteOuterFunction(uint8_t function) {
+    if ((kind & call_kind::Watchable) != 0 && !recording_ && ClassifyDosCall(regs, call)) RecordAccess(call);
     // The call DOS is about to take is the outermost one when InDOS is still 0: while it runs
-    // InDOS is 1, and a removal may use DOS then only if it is a console function.
-    if (pc::Read8(in_dos_) == 0) outer_function_ = function;
+    // InDOS is 1, and a removal may use DOS then only if it is a console function. Only that
+    // kind matters, so InDOS is read only when the kind of the noted call would change.
+    bool console = (kind & call_kind::Console) != 0;
+    if (console != outer_console_ && pc::Read8(in_dos_) == 0) outer_console_ = console;
 }
 
 pc::HandlerResult Monitor::OnMultiplex(void* self, pc::Regs& regs) {
@@ -82,7 +78,7 @@ bool Monitor::DosIsFree() const {
     uint8_t in_dos = pc::Read8(in_dos_);
     uint8_t critical = pc::Read8(pc::FarPtr(in_dos_.Segment, uint16_t(in_dos_.Offset - 1)));
     if (critical != 0) return false;
-    return in_dos == 0 || (in_dos == 1 && IsConsoleFunction(outer_function_));
+    return in_dos == 0 || (in_dos == 1 && outer_console_);
 }
 
 void Monitor::RecordAccess(WatchedCall call) {

@@ -21,22 +21,29 @@ struct WatchedCall {
     bool Fcb;          // 0Fh or 16h: Name points to an FCB
 };
 
-// The functions that have watched forms, as a set of 256 bits.
-constexpr uint32_t WatchedFunctionBit(uint8_t function, uint8_t word) {
-    return (function >> 5) == word ? uint32_t(1) << (function & 31) : 0;
+// What the DOS handler needs to know of a function at once, one byte per function.
+namespace call_kind {
+constexpr uint8_t Watchable = 0x01;  // the function has watched forms
+constexpr uint8_t Console = 0x02;    // 01h to 0Ch: the character functions
+}  // namespace call_kind
+
+constexpr uint8_t WatchableFunctions[] = {0x0F, 0x16, 0x3C, 0x3D, 0x4B, 0x5B, 0x6C};
+
+struct CallKindTable {
+    uint8_t Kind[256];
+};
+constexpr CallKindTable MakeCallKinds() {
+    CallKindTable table{};
+    for (uint8_t f : WatchableFunctions) table.Kind[f] |= call_kind::Watchable;
+    // DOS may be re-entered for the functions above these while it waits in them (DOS raises
+    // INT 28h meanwhile).
+    for (unsigned f = 0x01; f <= 0x0C; ++f) table.Kind[f] |= call_kind::Console;
+    return table;
 }
-constexpr uint8_t WatchedFunctionList[] = {0x0F, 0x16, 0x3C, 0x3D, 0x4B, 0x5B, 0x6C};
-constexpr uint32_t WatchedFunctionWord(uint8_t word) {
-    uint32_t bits = 0;
-    for (uint8_t f : WatchedFunctionList) bits |= WatchedFunctionBit(f, word);
-    return bits;
-}
-constexpr uint32_t WatchedFunctions[8] = {WatchedFunctionWord(0), WatchedFunctionWord(1), WatchedFunctionWord(2),
-                                          WatchedFunctionWord(3), WatchedFunctionWord(4), WatchedFunctionWord(5),
-                                          WatchedFunctionWord(6), WatchedFunctionWord(7)};
+inline constexpr CallKindTable CallKinds = MakeCallKinds();
 
 // The quick first test of every DOS call: a function that has watched forms.
-constexpr bool MayBeWatched(uint8_t function) { return (WatchedFunctions[function >> 5] >> (function & 31)) & 1; }
+constexpr bool MayBeWatched(uint8_t function) { return (CallKinds.Kind[function] & call_kind::Watchable) != 0; }
 
 // Whether the INT 21h call in `regs` is watched; if so, fills `call`.
 bool ClassifyDosCall(const pc::Regs& regs, WatchedCall& call);
@@ -47,9 +54,5 @@ WatchedCall ClassifyInternalOpen(const pc::Regs& regs);
 uint8_t AccessFlagsOf(const WatchedCall& call);
 // The interrupt code text that DiagnosticMode stores for this call.
 InterruptCodeText CodeTextOf(const WatchedCall& call);
-
-// DOS functions 01h to 0Ch: the character functions, during which DOS may be re-entered for the
-// functions above them (DOS raises INT 28h while it waits in them).
-constexpr bool IsConsoleFunction(uint8_t function) { return function >= 0x01 && function <= 0x0C; }
 
 }  // namespace ku::monitor

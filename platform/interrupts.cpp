@@ -16,8 +16,13 @@ std::string Address(FarPtr p) { return Hex(p.Segment, 4) + ":" + Hex(p.Offset, 4
 
 void Interrupts::Bind(FarPtr at, HostHandler handler, const FarPtr* chain, uint16_t owner_segment,
                       std::string label) {
-    Install(at.Linear(), std::make_unique<const Binding>(
-                             Binding{std::move(handler), nullptr, nullptr, chain, owner_segment, std::move(label)}));
+    // Host handlers are called through the same plain-function slot as program handlers, with
+    // the std::function as their context.
+    auto binding = std::make_unique<Binding>(Binding{std::move(handler), nullptr, nullptr, chain, owner_segment,
+                                                     std::move(label)});
+    binding->fn = [](void* context, Regs& regs) { return (*static_cast<HostHandler*>(context))(regs); };
+    binding->context = &binding->handler;
+    Install(at.Linear(), std::move(binding));
 }
 
 void Interrupts::Bind(FarPtr at, HandlerFn fn, void* context, const FarPtr* chain, uint16_t owner_segment,
@@ -88,9 +93,10 @@ void Interrupts::CallFar(FarPtr target, Regs& regs, int number) {
         }
         // Read what the call needs before it runs: the handler may unbind itself.
         const FarPtr* chain = binding->chain;
-        if (binding->owner_segment != 0) running_segment_ = binding->owner_segment;
-        HandlerResult result = binding->fn ? binding->fn(binding->context, regs) : binding->handler(regs);
-        running_segment_ = scope.outer_segment;
+        // Each handler runs in its own code segment; BIOS and DOS code in none (0). The caller's
+        // segment comes back when the whole call returns.
+        running_segment_ = binding->owner_segment;
+        HandlerResult result = binding->fn(binding->context, regs);
         if (result == HandlerResult::Answered || chain == nullptr) return;
         target = *chain;
     }

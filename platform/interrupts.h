@@ -56,8 +56,8 @@ public:
 
 private:
     struct Binding {
-        HostHandler handler;
-        HandlerFn fn;  // when set, called with `context` instead of `handler`
+        HostHandler handler;  // for host handlers: what `fn` calls
+        HandlerFn fn;         // always set; called with `context`
         void* context;
         const FarPtr* chain;
         uint16_t owner_segment;
