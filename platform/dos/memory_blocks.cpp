@@ -179,8 +179,6 @@ void MemoryBlocks::SetName(uint16_t segment, const std::string& name) {
 }
 
 void MemoryBlocks::RegisterServices(Dos& dos) {
-    Memory& m = memory_;
-    (void)m;
     dos.Register(0x48, [this, &dos](Regs& r) {  // Allocate memory
         uint16_t largest = 0;
         DosError error;

@@ -186,7 +186,6 @@ Processes::Loaded Processes::Load(FarPtr path_ptr, FarPtr params) {
 void Processes::Run(Process& process) {
     Machine& machine = dos_.machine();
     Interrupts& ints = machine.interrupts;
-    uint16_t outer_psp = dos_.CurrentPsp();
     uint8_t outer_in_dos = dos_.InDos();
     uint16_t outer_segment = ints.RunningSegment();
     // The program runs outside DOS: the exec call has, as far as DOS knows, returned into it.
@@ -218,7 +217,6 @@ void Processes::Run(Process& process) {
     process.Running = false;
     ints.SetRunningSegment(outer_segment);
     Finish(process, exit);
-    (void)outer_psp;
     dos_.SetInDos(outer_in_dos);
 }
 
@@ -327,7 +325,6 @@ void Processes::Terminate(uint8_t code, ExitKind kind, uint16_t keep_paragraphs)
 }
 
 void Processes::RegisterServices() {
-    Memory& m = dos_.machine().memory;
     dos_.Register(0x00, [this](Regs&) { Terminate(0, ExitKind::Normal); });  // Terminate program
     dos_.Register(0x4B, [this](Regs& r) {  // Load or execute program
         DosError error = Exec(r.AL(), FarPtr(r.DS, r.DX), FarPtr(r.ES, r.BX));
@@ -342,7 +339,6 @@ void Processes::RegisterServices() {
     dos_.Register(0x50, [this](Regs& r) { dos_.SetCurrentPsp(r.BX); });                      // Set PSP
     dos_.Register(0x51, [this](Regs& r) { r.BX = dos_.CurrentPsp(); });                      // Get PSP
     dos_.Register(0x62, [this](Regs& r) { r.BX = dos_.CurrentPsp(); });                      // Get PSP
-    (void)m;
 }
 
 }  // namespace pc::dos

@@ -128,8 +128,6 @@ TEST_F(ProcessTest, ExitCodeAndFailuresOfExec) {
 
     EXPECT_FALSE(pc_.Run("C:\\NOWHERE.COM"));
     EXPECT_EQ(pc_.last_error(), pc::dos::DosError::FileNotFound);
-    pc::dos::DosError e;
-    (void)e;
     // A file that is no program: DOS refuses it as a bad format.
     ku::test::TestPc other;
     other.AddProgramFile("C:\\X.COM", "NOSUCH");
