@@ -79,19 +79,19 @@ void JoinPath(const char* folder, const char* name, char* out, size_t room) {
     b.Add(name);
 }
 
-bool NormalizePath(uint8_t drive, const char* cwd, const char* spec, char* out, size_t room) {
-    if (spec[0] != 0 && spec[1] == ':') {
-        drive = uint8_t(Upper(spec[0]) - 'A');
-        spec += 2;
+bool NormalizePath(uint8_t drive, const char* cwd, const char* given, char* out, size_t room) {
+    if (given[0] != 0 && given[1] == ':') {
+        drive = uint8_t(Upper(given[0]) - 'A');
+        given += 2;
     }
-    // What to resolve: the current directory unless `spec` starts at the root, then `spec`.
+    // What to resolve: the current directory unless `given` starts at the root, then `given`.
     char work[PathRoom * 2];
     TextBuilder w(work, sizeof work);
-    if (spec[0] != '\\') {
+    if (given[0] != '\\') {
         w.Add(cwd);
         if (cwd[0] != 0) w.Add('\\');
     }
-    w.Add(spec);
+    w.Add(given);
     if (w.Size() + 1 >= sizeof work) return false;
 
     TextBuilder b(out, room);
@@ -119,16 +119,16 @@ bool NormalizePath(uint8_t drive, const char* cwd, const char* spec, char* out, 
     return b.Size() + 1 < room;
 }
 
-uint8_t DriveOf(const char* spec) {
-    if (spec[0] != 0 && spec[1] == ':') return uint8_t(Upper(spec[0]) - 'A');
+uint8_t DriveOf(const char* given) {
+    if (given[0] != 0 && given[1] == ':') return uint8_t(Upper(given[0]) - 'A');
     return dos::CurrentDrive();
 }
 
-bool FullPath(const char* spec, char* out, size_t room) {
-    uint8_t drive = DriveOf(spec);
+bool FullPath(const char* given, char* out, size_t room) {
+    uint8_t drive = DriveOf(given);
     char cwd[68];
     if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) return false;
-    return NormalizePath(drive, cwd, spec, out, room);
+    return NormalizePath(drive, cwd, given, out, room);
 }
 
 bool IsDirectory(const char* path) {

@@ -24,14 +24,14 @@ void SplitPath(const char* path, char* folder, size_t folder_room, char* name, s
 // `folder` + `name`, with a '\' between unless `folder` is empty or ends with '\' or ':'.
 void JoinPath(const char* folder, const char* name, char* out, size_t room);
 
-// The full path "C:\DIR\SUB" of `spec` on the drive it names, else on `drive` (0 = A:); `cwd`
+// The full path "C:\DIR\SUB" of `given` on the drive it names, else on `drive` (0 = A:); `cwd`
 // is the current directory of that drive (47h form: no drive, no leading '\'). '.' and '..' are
 // resolved; '..' at the root stays at the root. Upper case. False when the result does not fit.
-bool NormalizePath(uint8_t drive, const char* cwd, const char* spec, char* out, size_t room);
+bool NormalizePath(uint8_t drive, const char* cwd, const char* given, char* out, size_t room);
 // The same from DOS's current drive and directories; false for an invalid drive.
-bool FullPath(const char* spec, char* out, size_t room);
+bool FullPath(const char* given, char* out, size_t room);
 // The drive a path names (0 = A:), else the current one.
-uint8_t DriveOf(const char* spec);
+uint8_t DriveOf(const char* given);
 
 // Does `path` name an existing directory (a root included)?
 bool IsDirectory(const char* path);
