@@ -17,12 +17,18 @@ bool IsPlace(const char* path) {
     if (path[n - 1] == '\\' || (n == 2 && path[1] == ':')) return true;
     return !HasWildcards(path) && IsDirectory(path);
 }
+
+// Do the two paths name the same file?
+bool SameFile(const char* a, const char* b) {
+    char full_a[PathRoom], full_b[PathRoom];
+    return dos::Canonical(a, full_a, sizeof full_a).ok && dos::Canonical(b, full_b, sizeof full_b).ok &&
+           EqualNoCase(full_a, full_b);
+}
 }  // namespace
 
 CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from, const char* to, CopyMode mode) {
     bool append = mode == CopyMode::Append;
-    char a[PathRoom], b[PathRoom];
-    if (!append && dos::Canonical(from, a, sizeof a).ok && dos::Canonical(to, b, sizeof b).ok && EqualNoCase(a, b)) {
+    if (!append && SameFile(from, to)) {
         WriteLine("File cannot be copied onto itself");
         return CopyResult::Failed;
     }
@@ -107,6 +113,10 @@ void CommandInterpreter::CmdCopy(const char* tail) {
 
     uint32_t copied = 0;
     bool first_write = true;
+    // A join into a drive or folder (or into the current folder, without a target) makes one
+    // file there with the first source's name.
+    char join_dest[PathRoom];
+    join_dest[0] = 0;
     bool stop = false;
     for (size_t k = 0; k < part_count && !stop; ++k) {
         const char* part = parts[k];
@@ -135,7 +145,10 @@ void CommandInterpreter::CmdCopy(const char* tail) {
             for (size_t i = 0; i < batch.Count && !stop; ++i) {
                 char from[PathRoom], dest[PathRoom];
                 JoinPath(folder, batch.Names[i], from, sizeof from);
-                if (to_place) {
+                if (to_place && joining) {
+                    if (join_dest[0] == 0) JoinPath(to, batch.Names[i], join_dest, sizeof join_dest);
+                    CopyText(dest, sizeof dest, join_dest);
+                } else if (to_place) {
                     JoinPath(to, batch.Names[i], dest, sizeof dest);
                 } else if (to_template) {
                     char dest_folder[PathRoom], dest_name[PathRoom], made[16];
@@ -149,6 +162,13 @@ void CommandInterpreter::CmdCopy(const char* tail) {
                     CopyText(line, sizeof line, from);
                     UpperCase(line);
                     WriteLine(line);
+                }
+                if (joining && SameFile(from, dest)) {
+                    // The target as the join's first source keeps its bytes and the rest is
+                    // appended; as a later one its bytes were already replaced.
+                    if (first_write) first_write = false;
+                    else WriteLine("Content of destination lost before copy");
+                    continue;
                 }
                 CopyMode mode = joining && !first_write ? CopyMode::Append : CopyMode::Create;
                 CopyResult r = CopyOneFile(from, dest, mode);

@@ -138,6 +138,26 @@ TEST_F(ShellCommands, CopyWildcardsToADriveATemplateAndOneFile) {
     EXPECT_EQ(shell.Read('C', "ALL.TXT"), "Dear Sir,\r\n" + std::string(1234, 'r'));
 }
 
+// A join whose target is its first source appends to it; without a target the first source is
+// the target; to a drive or folder the joined file takes the first source's name.
+TEST_F(ShellCommands, CopyJoinOntoTheFirstSourceAppends) {
+    shell.File('C', "A.TXT", "aa\r\n");
+    shell.File('C', "B.TXT", "bb\r\n");
+    shell.File('C', "C.TXT", "cc\r\n");
+    std::string out = Run({"@ECHO OFF", "COPY A.TXT+B.TXT A.TXT", "COPY A.TXT+C.TXT", "COPY B.TXT+C.TXT A:",
+                           "COPY B.TXT+C.TXT+B.TXT C.TXT"});
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "A.TXT\nB.TXT\n        1 file(s) copied\n"
+              "A.TXT\nC.TXT\n        1 file(s) copied\n"
+              "B.TXT\nC.TXT\n        1 file(s) copied\n"
+              "B.TXT\nC.TXT\nContent of destination lost before copy\nB.TXT\n        1 file(s) copied\n");
+    EXPECT_EQ(shell.Read('C', "A.TXT"), "aa\r\nbb\r\ncc\r\n");
+    EXPECT_EQ(shell.Read('A', "B.TXT"), "bb\r\ncc\r\n");
+    EXPECT_FALSE(shell.Read('A', "C.TXT"));
+    EXPECT_EQ(shell.Read('C', "C.TXT"), "bb\r\nbb\r\n");
+}
+
 TEST_F(ShellCommands, CopyToAFullDiskLeavesNoPartialFile) {
     shell.pc().MapDrive('B', TestDrive{true, false, 1000, ""});
     std::string out = Run({"@ECHO OFF", "COPY DOCS\\REPORT.DOC B:"});
