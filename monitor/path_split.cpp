@@ -26,8 +26,9 @@ SplitResult SplitPath(const char* path, uint16_t length, DirEntry& entry) {
     }
     FillBytes(entry.Directory, 0, sizeof entry.Directory + sizeof entry.FileName + sizeof entry.Extension);
 
-    // Scan back from the end. Invariant: `steps` is the distance from the last character to i;
-    // the base name is [base_start, base_end] once the scan stops.
+    // Scan back from the end. `steps` counts the characters passed, except that a dot sets it
+    // back to at most 3, so that eight name characters before a dot still fit in the 12 looked
+    // at; the base name is [base_start, base_end] once the scan stops.
     int i = int(length) - 1;
     int steps = 0;
     int base_end = i;
@@ -39,8 +40,8 @@ SplitResult SplitPath(const char* path, uint16_t length, DirEntry& entry) {
             break;
         }
         if (c == '.') {
-            uint16_t extension_length = uint16_t(steps > 3 ? 3 : steps);
-            CopyUpToBlank(entry.Extension, sizeof entry.Extension, path + i + 1, extension_length);
+            if (steps > 3) steps = 3;
+            CopyUpToBlank(entry.Extension, sizeof entry.Extension, path + i + 1, uint16_t(steps));
             base_end = i >= 1 ? i - 1 : 0;
         }
         if (i == 0 || steps == 11) {

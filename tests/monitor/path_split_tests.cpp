@@ -38,6 +38,8 @@ const SplitCase SplitCases[] = {
     {"C:\\MY DIR\\A B.C D", 'C', "\\MY", "A", "C", true, true},
     // The scan back gives up after 12 characters: the rest counts as directory.
     {"C:\\D\\ABCDEFGHIJKLMNOP", 'C', "\\D\\ABCD", "EFGHIJKL", "", true, true},
+    // A dot sets a counter above 3 back to 3, so eight name characters before it still fit.
+    {"C:\\D\\ABCDEFGH.LONG", 'C', "\\D\\", "ABCDEFGH", "LON", true, true},
     // Two dots: the scan back takes the extension again at each dot, so the leftmost one wins.
     {"C:\\A.B.C", 'C', "\\", "A", "B.C", true, true},
     // A one-character path: the scan stops at index 0.
