@@ -37,7 +37,7 @@ public:
     HostResult<int> OpenRoot(const std::string& folder) override { return inner_->OpenRoot(folder); }
     void CloseRoot(int root) override { inner_->CloseRoot(root); }
     HostResult<int> Open(int root, const std::string& relative, const HostOpen& how) override {
-        Check(relative);
+        CheckName(relative);
         auto r = inner_->Open(root, relative, how);
         if (!Failed(r)) CheckDescriptor(std::get<int>(r));
         return r;
@@ -48,45 +48,84 @@ public:
     HostResult<HostOk> Resize(int f, uint64_t s) override { return inner_->Resize(f, s); }
     HostResult<HostStat> StatFile(int f) override { return inner_->StatFile(f); }
     HostResult<HostOk> SetModified(int f, std::time_t t) override { return inner_->SetModified(f, t); }
-    HostResult<std::vector<HostEntry>> List(int root, const std::string& d) override { return Checked(d, inner_->List(root, d)); }
-    HostResult<HostStat> Stat(int root, const std::string& r) override { return Checked(r, inner_->Stat(root, r)); }
-    HostResult<HostOk> MakeDirectory(int root, const std::string& r) override { return Checked(r, inner_->MakeDirectory(root, r)); }
-    HostResult<HostOk> RemoveDirectory(int root, const std::string& r) override {
-        Check(r);
-        return inner_->RemoveDirectory(root, r);
+    // Calls that follow the name to what it names: when they succeed, that lies under the root.
+    HostResult<std::vector<HostEntry>> List(int root, const std::string& d) override {
+        CheckName(d);
+        return Reached(d, inner_->List(root, d));
     }
-    HostResult<HostOk> Remove(int root, const std::string& r) override {
-        Check(r);
-        return inner_->Remove(root, r);
+    HostResult<HostStat> Stat(int root, const std::string& r) override {
+        CheckName(r);
+        return Reached(r, inner_->Stat(root, r));
     }
-    HostResult<HostOk> Rename(int root, const std::string& a, const std::string& b) override {
-        Check(a);
-        Check(b);
-        return Checked(b, inner_->Rename(root, a, b));
+    HostResult<HostOk> SetWritable(int root, const std::string& r, bool w) override {
+        CheckName(r);
+        return Reached(r, inner_->SetWritable(root, r, w));
     }
-    HostResult<HostOk> SetWritable(int root, const std::string& r, bool w) override { return Checked(r, inner_->SetWritable(root, r, w)); }
     std::optional<std::string> GetAttribute(int root, const std::string& r, const std::string& n) override {
-        Check(r);
-        return inner_->GetAttribute(root, r, n);
+        CheckName(r);
+        auto value = inner_->GetAttribute(root, r, n);
+        if (value) CheckReached(r);
+        return value;
     }
     bool SetAttribute(int root, const std::string& r, const std::string& n, const std::string& v) override {
-        Check(r);
-        return inner_->SetAttribute(root, r, n, v);
+        CheckName(r);
+        bool done = inner_->SetAttribute(root, r, n, v);
+        if (done) CheckReached(r);
+        return done;
+    }
+    // Calls that act on the name itself (a link is removed or renamed, never followed): the folder
+    // it lies in must be under the root; a new directory must lie under it too.
+    HostResult<HostOk> MakeDirectory(int root, const std::string& r) override {
+        CheckName(r);
+        return Reached(r, inner_->MakeDirectory(root, r));
+    }
+    HostResult<HostOk> RemoveDirectory(int root, const std::string& r) override {
+        CheckName(r);
+        return InFolder(r, inner_->RemoveDirectory(root, r));
+    }
+    HostResult<HostOk> Remove(int root, const std::string& r) override {
+        CheckName(r);
+        return InFolder(r, inner_->Remove(root, r));
+    }
+    HostResult<HostOk> Rename(int root, const std::string& a, const std::string& b) override {
+        CheckName(a);
+        CheckName(b);
+        auto result = inner_->Rename(root, a, b);
+        if (!Failed(result)) {
+            CheckFolder(a);
+            CheckFolder(b);
+        }
+        return result;
     }
     uint64_t UsedBytes(int root) override { return inner_->UsedBytes(root); }
 
 private:
-    // A plain relative path, and where it resolves (when it does) lies under the root.
-    void Check(const std::string& relative) {
+    // The name the DOS layer passes is a plain relative path. Where it leads is checked once a
+    // call has succeeded: a call that the kernel refused touched nothing.
+    void CheckName(const std::string& relative) {
         if (!relative.empty() && (relative[0] == '/' || relative.find("..") != std::string::npos))
             Escaped("relative path " + relative);
+    }
+    // The folder a name lies in (every component but the last, links followed) is under the root.
+    void CheckFolder(const std::string& relative) {
         std::error_code error;
-        fs::path real = fs::weakly_canonical(fs::path(root_) / relative, error);
-        if (!error && !Under(real.string())) Escaped(relative + " resolves to " + real.string());
+        fs::path real = fs::weakly_canonical((fs::path(root_) / relative).parent_path(), error);
+        if (!error && !Under(real.string())) Escaped(relative + " lies in " + real.string());
     }
     template <class T>
-    T Checked(const std::string& relative, T result) {
-        Check(relative);
+    T InFolder(const std::string& relative, T result) {
+        if (!Failed(result)) CheckFolder(relative);
+        return result;
+    }
+    // What the name leads to, links followed, lies under the root.
+    void CheckReached(const std::string& relative) {
+        std::error_code error;
+        fs::path real = fs::weakly_canonical(fs::path(root_) / relative, error);
+        if (!error && !Under(real.string())) Escaped(relative + " reached " + real.string());
+    }
+    template <class T>
+    T Reached(const std::string& relative, T result) {
+        if (!Failed(result)) CheckReached(relative);
         return result;
     }
     void CheckDescriptor(int fd) {
