@@ -3,30 +3,13 @@
 // they install their own. Inside INT 24h only the DOS character functions may be used, so the
 // handler talks through 02h and 08h alone.
 
+#include "platform/critical_errors.h"
 #include "shell/interpreter.h"
 #include "shell/text.h"
 
 namespace ku::shell {
 
 namespace {
-// DOS's texts for the error codes in the low byte of DI.
-const char* CriticalText(uint8_t code) {
-    switch (code) {
-    case 0x00: return "Write protect error";
-    case 0x01: return "Invalid unit";
-    case 0x02: return "Not ready";
-    case 0x03: return "Invalid device request";
-    case 0x04: return "Data error";
-    case 0x06: return "Seek error";
-    case 0x07: return "Invalid media type";
-    case 0x08: return "Sector not found";
-    case 0x09: return "Printer out of paper error";
-    case 0x0A: return "Write fault error";
-    case 0x0B: return "Read fault error";
-    default: return "General failure";
-    }
-}
-
 void Say(const char* text) {
     for (; *text; ++text) {
         pc::Regs r;
@@ -55,7 +38,7 @@ pc::HandlerResult CommandInterpreter::OnCriticalError(void* self, pc::Regs& regs
     uint8_t allowed = regs.AH();
     char line[64];
     TextBuilder b(line, sizeof line);
-    b.Add("\r\n").Add(CriticalText(uint8_t(regs.DI)));
+    b.Add("\r\n").Add(pc::CriticalErrorText(uint8_t(regs.DI)));
     if ((regs.AH() & 0x80) == 0) {
         b.Add((regs.AH() & 1) ? " writing drive " : " reading drive ").Add(char('A' + (regs.AL() & 0x1F)));
     } else {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/critical_errors.h"
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/processes.h"
@@ -30,24 +31,6 @@ private:
     Memory& m_;
 };
 
-// DOS's own words for the critical-error codes (MS-DOS 5 messages without the prompt).
-const char* CriticalText(uint8_t code) {
-    switch (code) {
-    case 0x00: return "Write protect error";
-    case 0x01: return "Invalid unit";
-    case 0x02: return "Not ready";
-    case 0x03: return "Invalid device request";
-    case 0x04: return "Data error";
-    case 0x05: return "Invalid device request parameters";
-    case 0x06: return "Seek error";
-    case 0x07: return "Invalid media type";
-    case 0x08: return "Sector not found";
-    case 0x09: return "Printer out of paper error";
-    case 0x0A: return "Write fault error";
-    case 0x0B: return "Read fault error";
-    default: return "General failure";
-    }
-}
 }  // namespace
 
 FaultOutcome Files::CheckAccess(uint8_t drive_index, DiskOp op, DiskArea area, const std::string* data_path) {
@@ -87,7 +70,7 @@ FaultOutcome Files::CheckAccess(uint8_t drive_index, DiskOp op, DiskArea area, c
 HandlerResult Files::DefaultCriticalHandler(Regs& r) {
     // "Not ready reading drive A" with CR LF around it, then fail (DOS 3.1 and later).
     std::string line = "\r\n";
-    line += CriticalText(uint8_t(r.DI));
+    line += pc::CriticalErrorText(uint8_t(r.DI));
     line += (r.AH() & 1) ? " writing drive " : " reading drive ";
     line += char('A' + (r.AL() & 0x1F));
     line += "\r\n";
