@@ -171,6 +171,16 @@ constexpr uint16_t KeyBufferEnd = 0x82;
 constexpr uint16_t ScreenRowsMinusOne = 0x84;
 }  // namespace bda
 
+// The attribute byte of a directory entry, a find record and DOS 43h.
+namespace file_attribute {
+constexpr uint8_t ReadOnly = 0x01;
+constexpr uint8_t Hidden = 0x02;
+constexpr uint8_t System = 0x04;
+constexpr uint8_t Volume = 0x08;
+constexpr uint8_t Directory = 0x10;
+constexpr uint8_t Archive = 0x20;
+}  // namespace file_attribute
+
 namespace keyboard_status {
 constexpr uint8_t RightShift = 0x01;
 constexpr uint8_t LeftShift = 0x02;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "common/dos_calls.h"
+#include "platform/layouts.h"
 #include "platform/program_api.h"
 
 namespace ku::shell {
@@ -44,14 +45,7 @@ constexpr uint16_t ErrInsufficientMemory = 8;
 constexpr uint16_t ErrInvalidDrive = 15;
 constexpr uint16_t ErrNoMoreFiles = 18;
 
-namespace attr {
-constexpr uint8_t ReadOnly = 0x01;
-constexpr uint8_t Hidden = 0x02;
-constexpr uint8_t System = 0x04;
-constexpr uint8_t Volume = 0x08;
-constexpr uint8_t Directory = 0x10;
-constexpr uint8_t Archive = 0x20;
-}  // namespace attr
+namespace attr = pc::file_attribute;
 
 enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
 enum class SeekFrom : uint8_t { Start = 0, Current = 1, End = 2 };

@@ -16,7 +16,7 @@ constexpr size_t SftSize = 100;
 constexpr uint8_t Unused = 0xFF;
 constexpr char AttributeName[] = "user.DOSATTRIB";
 // Attribute bits kept outside the host's permissions.
-constexpr uint8_t KeptAttributes = 0x02 | 0x04 | 0x20;
+constexpr uint8_t KeptAttributes = file_attribute::Hidden | file_attribute::System | file_attribute::Archive;
 constexpr uint32_t ProgramFileLimit = 0x100000;
 }  // namespace
 
@@ -156,7 +156,7 @@ uint8_t Files::Attributes(Drive& drive, const std::string& host, const HostStat&
         if (std::sscanf(text->c_str(), "0x%x", &value) == 1) kept = uint8_t(value);
     }
     uint8_t attributes = uint8_t(kept & KeptAttributes);
-    if (stat.Kind == HostKind::Directory) attributes |= 0x10;
+    if (stat.Kind == HostKind::Directory) attributes |= file_attribute::Directory;
     else if (!stat.Writable) attributes |= 0x01;
     return attributes;
 }
@@ -254,8 +254,9 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     }
     if (action == 2) {
         drive.Added(at.host_dir, at.path.Name(), HostKind::File);
-        if (attributes & 0x01) drive.fs().SetWritable(drive.Root(), host, false);
-        if (attributes & 0x06) StoreAttributes(drive, host, uint8_t(attributes | 0x20));
+        if (attributes & file_attribute::ReadOnly) drive.fs().SetWritable(drive.Root(), host, false);
+        if (attributes & (file_attribute::Hidden | file_attribute::System))
+            StoreAttributes(drive, host, uint8_t(attributes | file_attribute::Archive));
     }
     int sft = AllocateSft();
     if (sft < 0) {

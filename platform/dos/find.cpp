@@ -11,13 +11,7 @@
 namespace pc::dos {
 
 namespace {
-namespace attr {
-constexpr uint8_t ReadOnly = 0x01;
-constexpr uint8_t Hidden = 0x02;
-constexpr uint8_t System = 0x04;
-constexpr uint8_t Volume = 0x08;
-constexpr uint8_t Directory = 0x10;
-}  // namespace attr
+namespace attr = pc::file_attribute;
 
 // Positions in a directory: the volume label, "." and "..", then the slots.
 constexpr uint16_t LabelPosition = 0;
