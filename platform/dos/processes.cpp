@@ -192,7 +192,6 @@ void Processes::Run(Process& process) {
     dos_.SetInDos(0);
     dos_.SetCurrentPsp(process.Psp);
     ints.SetRunningSegment(process.Psp);
-    process.Running = true;
     if (dos_.observer()) dos_.observer()->ProcessStarted(process.Psp, process.Parent);
     ProgramExit exit{0, ExitKind::Normal, 0};
     try {
@@ -209,12 +208,10 @@ void Processes::Run(Process& process) {
     } catch (const ProgramExit& e) {
         exit = e;
     } catch (...) {
-        process.Running = false;
         ints.SetRunningSegment(outer_segment);
         dos_.SetInDos(outer_in_dos);
         throw;
     }
-    process.Running = false;
     ints.SetRunningSegment(outer_segment);
     Finish(process, exit);
     dos_.SetInDos(outer_in_dos);

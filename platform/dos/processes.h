@@ -34,7 +34,6 @@ struct Process {
     std::unique_ptr<ProgramInstance> Instance;
     uint16_t NextEntryOffset = 0x100;  // next free entry address in the code area
     bool Resident = false;
-    bool Running = false;
 };
 
 class Processes {
