@@ -1,12 +1,8 @@
 #include "common/dos_calls.h"
 
-namespace ku::dos_calls {
+#include "common/bytes.h"
 
-size_t TextLength(const char* text) {
-    size_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
-}
+namespace ku::dos_calls {
 
 Result WriteHandle(uint16_t handle, const char* text, uint16_t size) {
     // DOS reads the bytes from guest memory: they go through the program's transfer area.
@@ -29,7 +25,7 @@ Result WriteHandle(uint16_t handle, const char* text, uint16_t size) {
     return Result{true, done};
 }
 
-void WriteStdout(const char* text) { WriteHandle(1, text, uint16_t(TextLength(text))); }
+void WriteStdout(const char* text) { WriteHandle(1, text, TextLength(text, 0xFFFF)); }
 
 uint16_t Version() {
     pc::Regs r;

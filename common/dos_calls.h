@@ -40,7 +40,4 @@ Result Resize(uint16_t segment, uint16_t paragraphs);
 // `room` - 1 characters.
 void CommandTail(char* out, uint16_t room);
 
-// Far copies between guest memory and the program's own buffers go through these.
-size_t TextLength(const char* text);
-
 }  // namespace ku::dos_calls

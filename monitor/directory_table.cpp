@@ -1,6 +1,6 @@
 #include "monitor/directory_table.h"
 
-#include "monitor/bytes.h"
+#include "common/bytes.h"
 
 namespace ku::monitor {
 

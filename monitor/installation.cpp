@@ -2,7 +2,7 @@
 // hooks, terminate and stay resident.
 
 #include "common/dos_calls.h"
-#include "monitor/bytes.h"
+#include "common/bytes.h"
 #include "monitor/monitor.h"
 #include "monitor/options.h"
 

@@ -1,6 +1,6 @@
 #include "monitor/path_split.h"
 
-#include "monitor/bytes.h"
+#include "common/bytes.h"
 
 namespace ku::monitor {
 

@@ -2,7 +2,7 @@
 // for the canonical name, the drive, the directory, the time and the calling program, and stores
 // the access in the table.
 
-#include "monitor/bytes.h"
+#include "common/bytes.h"
 #include "monitor/directory_table.h"
 #include "monitor/monitor.h"
 #include "monitor/path_split.h"

@@ -1,11 +1,11 @@
 #pragma once
-// Byte and text helpers of the monitor's own code: freestanding stand-ins for memcpy, memset,
+// Byte and text helpers of the programs' code: freestanding stand-ins for memcpy, memset,
 // memcmp and strlen over fixed buffers. Touch nothing but their arguments.
 
 #include <stddef.h>
 #include <stdint.h>
 
-namespace ku::monitor {
+namespace ku {
 
 inline void CopyBytes(void* to, const void* from, uint16_t size) {
     auto* out = static_cast<uint8_t*>(to);
@@ -39,4 +39,4 @@ inline void UpperCase(char* text, uint16_t size) {
         if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
 }
 
-}  // namespace ku::monitor
+}  // namespace ku
