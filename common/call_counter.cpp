@@ -1,6 +1,6 @@
 #include "common/call_counter.h"
 
-#include "common/dos_calls.h"
+#include "common/dos_api.h"
 
 namespace ku {
 
@@ -14,7 +14,7 @@ uint8_t CallCounter::Main() {
     count_ = pc::DataArea();
     pc::Write16(count_, 0);
     pc::HookVector(0x21, dos_hook_, &CallCounter::OnDos, this);
-    dos_calls::WriteStdout("CALLCNT resident\r\n");
+    dos::WriteStdout("CALLCNT resident\r\n");
     // Keep everything up to the stack.
     pc::FarPtr stack = pc::StackPosition();
     uint16_t keep = uint16_t((stack.Offset >> 4) + 1);

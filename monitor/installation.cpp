@@ -1,7 +1,7 @@
 // Installation of the monitor: options, title, the checks that refuse it, the table block, the
 // hooks, terminate and stay resident.
 
-#include "common/dos_calls.h"
+#include "common/dos_api.h"
 #include "common/bytes.h"
 #include "monitor/monitor.h"
 #include "monitor/options.h"
@@ -32,16 +32,16 @@ uint16_t ParagraphsToStack() {
 
 // Every message ends with LF then CR, in that order.
 void Monitor::Say(const char* text) {
-    dos_calls::WriteHandle(1, text, uint16_t(TextLength(text, 0xFFFF)));
-    dos_calls::WriteHandle(1, "\n\r", 2);
+    dos::WriteHandle(1, text, uint16_t(TextLength(text, 0xFFFF)));
+    dos::WriteHandle(1, "\n\r", 2);
 }
 
 uint8_t Monitor::Main() {
     // Keep only what code, data and stack need, so that the table lands right after this block.
-    psp_ = dos_calls::CurrentPsp();
-    dos_calls::Resize(psp_, ParagraphsToStack());
+    psp_ = dos::CurrentPsp();
+    dos::Resize(psp_, ParagraphsToStack());
     environment_ = pc::Read16(pc::FarPtr(psp_, 0x2C));
-    uint8_t dos_major = uint8_t(dos_calls::Version() & 0xFF);
+    uint8_t dos_major = uint8_t(dos::Version() & 0xFF);
 
     header_ = pc::DataArea() + data_area::Header;
     path_buffer_ = pc::DataArea() + data_area::PathBuffer;
@@ -54,7 +54,7 @@ uint8_t Monitor::Main() {
     fcb_drive_ = 0xFF;
 
     char tail[128];
-    dos_calls::CommandTail(tail, sizeof tail);
+    dos::CommandTail(tail, sizeof tail);
     MonitorOptions options = ParseOptions(tail);
     mono_counter_ = options.MonoCounter;
     SetHeaderWord(offsetof(ResidentHeader, CountDisplay), options.CountDisplay);
@@ -83,7 +83,7 @@ uint8_t Monitor::Main() {
     }
 
     SetHeaderWord(offsetof(ResidentHeader, EntryCount), 0);
-    dos_calls::Result table = dos_calls::Allocate(resident::TableParagraphs(options.Capacity));
+    dos::Status table = dos::Allocate(resident::TableParagraphs(options.Capacity));
     if (!table.ok) {
         Say(NoMemoryText);
         return 1;

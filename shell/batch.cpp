@@ -3,7 +3,7 @@
 // the outermost batch ends; GOTO, IF, CALL, SHIFT, PAUSE.
 
 #include "shell/interpreter.h"
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

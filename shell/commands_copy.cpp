@@ -5,7 +5,7 @@
 
 #include "shell/interpreter.h"
 #include "shell/name_batch.h"
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

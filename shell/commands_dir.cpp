@@ -1,7 +1,7 @@
 // DIR, VOL, CD, MD, RD and the change of drive, with MS-DOS 5.0's texts and layout.
 
 #include "shell/interpreter.h"
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

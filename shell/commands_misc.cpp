@@ -1,7 +1,7 @@
 // ECHO, VER, SET, PATH, PROMPT, DATE, TIME, CLS and EXIT.
 
 #include "shell/interpreter.h"
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

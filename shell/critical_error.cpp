@@ -5,7 +5,7 @@
 
 #include "platform/critical_errors.h"
 #include "shell/interpreter.h"
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

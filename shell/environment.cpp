@@ -1,8 +1,8 @@
 #include "shell/environment.h"
 
 #include "platform/program_api.h"
-#include "shell/dos_api.h"
-#include "shell/text.h"
+#include "shell/transfer_area.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

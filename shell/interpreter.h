@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "platform/program_api.h"
-#include "shell/dos_api.h"
+#include "shell/transfer_area.h"
 #include "shell/environment.h"
 #include "shell/line_parser.h"
 #include "shell/paths.h"

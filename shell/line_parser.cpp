@@ -1,6 +1,6 @@
 #include "shell/line_parser.h"
 
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/name_batch.h"
 
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

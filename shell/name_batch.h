@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "shell/dos_api.h"
+#include "shell/transfer_area.h"
 
 namespace ku::shell {
 

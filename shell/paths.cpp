@@ -1,7 +1,7 @@
 #include "shell/paths.h"
 
-#include "shell/dos_api.h"
-#include "shell/text.h"
+#include "shell/transfer_area.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

@@ -2,7 +2,7 @@
 // current directory and then along PATH, in that order of extensions, as COMMAND.COM searches.
 
 #include "shell/interpreter.h"
-#include "shell/text.h"
+#include "common/text.h"
 
 namespace ku::shell {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "host/interactive.h"
-#include "shell/dos_api.h"
+#include "shell/transfer_area.h"
 #include "shell/interpreter.h"
 #include "tests/support/test_pc.h"
 

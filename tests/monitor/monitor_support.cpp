@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "common/call_counter.h"
-#include "common/dos_calls.h"
+#include "common/dos_api.h"
 #include "monitor/monitor.h"
 #include "platform/dos/processes.h"
 
@@ -37,7 +37,7 @@ void ClearScripts() { Scripts().clear(); }
 
 uint8_t ScriptedProgram::Main() {
     // Like any program that starts others, give back what the image does not need.
-    ku::dos_calls::Resize(pc::CodeSegment(), uint16_t((pc::StackPosition().Offset >> 4) + 1));
+    ku::dos::Resize(pc::CodeSegment(), uint16_t((pc::StackPosition().Offset >> 4) + 1));
     const std::string& name = pc::CurrentMachine().dos().processes().Running()->Entry->Name;
     auto it = Scripts().find(name);
     return it == Scripts().end() ? 0 : it->second();

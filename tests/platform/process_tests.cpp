@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/call_counter.h"
-#include "common/dos_calls.h"
+#include "common/dos_api.h"
 #include "platform/layouts.h"
 #include "tests/support/test_pc.h"
 
@@ -28,11 +28,11 @@ public:
     uint8_t Main() override {
         pc::Machine& m = pc::CurrentMachine();
         Snapshot& s = *g_snapshot;
-        s.psp = ku::dos_calls::CurrentPsp();
+        s.psp = ku::dos::CurrentPsp();
         s.chain = *m.dos().blocks().Walk();
         s.parent = pc::Read16(FarPtr(s.psp, 0x16));
         char tail[128];
-        ku::dos_calls::CommandTail(tail, sizeof tail);
+        ku::dos::CommandTail(tail, sizeof tail);
         s.tail = tail;
         uint16_t env = pc::Read16(FarPtr(s.psp, 0x2C));
         uint16_t i = 0;

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "common/dos_calls.h"
-#include "shell/dos_api.h"
+#include "common/dos_api.h"
+#include "shell/transfer_area.h"
 #include "shell/interpreter.h"
 
 namespace ku::test {
@@ -19,7 +19,7 @@ class ExitCodeProgram : public pc::Program {
 public:
     uint8_t Main() override {
         char tail[32];
-        dos_calls::CommandTail(tail, sizeof tail);
+        dos::CommandTail(tail, sizeof tail);
         uint8_t code = 0;
         for (const char* p = tail; *p; ++p)
             if (*p >= '0' && *p <= '9') code = uint8_t(code * 10 + (*p - '0'));
@@ -33,15 +33,15 @@ class ShowEnvironmentProgram : public pc::Program {
 public:
     uint8_t Main() override {
         char tail[128];
-        dos_calls::CommandTail(tail, sizeof tail);
-        dos_calls::WriteStdout("tail=[");
-        dos_calls::WriteStdout(tail);
-        dos_calls::WriteStdout("]\r\n");
-        uint16_t psp = dos_calls::CurrentPsp();
+        dos::CommandTail(tail, sizeof tail);
+        dos::WriteStdout("tail=[");
+        dos::WriteStdout(tail);
+        dos::WriteStdout("]\r\n");
+        uint16_t psp = dos::CurrentPsp();
         uint16_t env = pc::Read16(pc::FarPtr(psp, 0x2C));
         Strings(env, true);
         uint16_t parent = pc::Read16(pc::FarPtr(psp, 0x16));
-        dos_calls::WriteStdout("parent=");
+        dos::WriteStdout("parent=");
         Strings(pc::Read16(pc::FarPtr(parent, 0x2C)), false);
         return 0;
     }
@@ -61,16 +61,16 @@ private:
             i = uint16_t(i + n + 1);
             if (n == 0) break;
             if (show) {
-                dos_calls::WriteStdout(text);
-                dos_calls::WriteStdout("\r\n");
+                dos::WriteStdout(text);
+                dos::WriteStdout("\r\n");
             }
         }
         i = uint16_t(i + 2);
         uint16_t n = 0;
         while (char c = char(pc::Read8(pc::FarPtr(env, uint16_t(i + n))))) text[n++] = c;
         text[n] = 0;
-        dos_calls::WriteStdout(text);
-        dos_calls::WriteStdout("\r\n");
+        dos::WriteStdout(text);
+        dos::WriteStdout("\r\n");
     }
 };
 

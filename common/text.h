@@ -1,12 +1,12 @@
 #pragma once
-// Small text routines of the command interpreter over NUL-terminated char buffers: copying with
+// Small text routines of the programs over NUL-terminated char buffers: copying with
 // a limit, comparing without case, numbers to text, a bounded text builder. Freestanding; no
 // DOS calls here.
 
 #include <stddef.h>
 #include <stdint.h>
 
-namespace ku::shell {
+namespace ku {
 
 inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline bool IsSpace(char c) { return c == ' ' || c == '\t'; }
@@ -53,4 +53,4 @@ private:
     size_t size_ = 0;
 };
 
-}  // namespace ku::shell
+}  // namespace ku

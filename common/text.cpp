@@ -1,6 +1,6 @@
-#include "shell/text.h"
+#include "common/text.h"
 
-namespace ku::shell {
+namespace ku {
 
 size_t Length(const char* text) {
     size_t n = 0;
@@ -110,4 +110,4 @@ TextBuilder& TextBuilder::PadTo(size_t column) {
     return *this;
 }
 
-}  // namespace ku::shell
+}  // namespace ku

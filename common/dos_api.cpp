@@ -1,16 +1,12 @@
-#include "shell/dos_api.h"
+#include "common/dos_api.h"
 
-#include "shell/text.h"
+#include "common/bytes.h"
 
-namespace ku::shell {
+namespace ku::dos {
 
 pc::FarPtr At(uint16_t offset) { return pc::TransferArea() + offset; }
 
-namespace dos {
-
 namespace {
-
-using ku::dos_calls::Call;
 
 // Puts a name into guest memory at `place`; returns its address.
 pc::FarPtr PutPath(uint16_t place, const char* path) {
@@ -320,9 +316,19 @@ bool SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
     return r.AL() == 0;
 }
 
-uint16_t Version() { return ku::dos_calls::Version(); }
+uint16_t Version() {
+    pc::Regs r;
+    r.AX = 0x3000;
+    pc::Interrupt(0x21, r);
+    return r.AX;
+}
 
-uint16_t CurrentPsp() { return ku::dos_calls::CurrentPsp(); }
+uint16_t CurrentPsp() {
+    pc::Regs r;
+    r.AX = 0x6200;
+    pc::Interrupt(0x21, r);
+    return r.BX;
+}
 
 void ReadLine(char* out, size_t room) {
     pc::FarPtr buffer = At(area::LineInput);
@@ -350,13 +356,62 @@ uint8_t ReadKey() {
     return r.AL();
 }
 
-Status Allocate(uint16_t paragraphs) { return ku::dos_calls::Allocate(paragraphs); }
-
-Status Free(uint16_t segment) { return ku::dos_calls::Free(segment); }
-
-Status Resize(uint16_t segment, uint16_t paragraphs) {
-    return ku::dos_calls::Resize(segment, paragraphs);
+Status Allocate(uint16_t paragraphs) {
+    pc::Regs r;
+    r.AX = 0x4800;
+    r.BX = paragraphs;
+    return Call(r);
 }
 
-}  // namespace dos
-}  // namespace ku::shell
+Status Free(uint16_t segment) {
+    pc::Regs r;
+    r.AX = 0x4900;
+    r.ES = segment;
+    return Call(r);
+}
+
+Status Resize(uint16_t segment, uint16_t paragraphs) {
+    pc::Regs r;
+    r.AX = 0x4A00;
+    r.ES = segment;
+    r.BX = paragraphs;
+    return Call(r);
+}
+
+
+Status WriteHandle(uint16_t handle, const char* text, uint16_t size) {
+    // DOS reads the bytes from guest memory: they go through the program's transfer area.
+    pc::FarPtr text_at = At(area::Path1);
+    uint16_t done = 0;
+    while (done < size) {
+        uint16_t chunk = size - done > 128 ? 128 : uint16_t(size - done);
+        pc::WriteBlock(text_at, text + done, chunk);
+        pc::Regs r;
+        r.AX = 0x4000;
+        r.BX = handle;
+        r.CX = chunk;
+        r.DS = text_at.Segment;
+        r.DX = text_at.Offset;
+        Status result = Call(r);
+        if (!result.ok) return result;
+        done = uint16_t(done + result.value);
+        if (result.value < chunk) break;
+    }
+    return Status{true, done};
+}
+
+void WriteStdout(const char* text) { WriteHandle(1, text, TextLength(text, 0xFFFF)); }
+
+void CommandTail(char* out, uint16_t room) {
+    pc::FarPtr psp(CurrentPsp(), 0x80);
+    uint8_t length = pc::Read8(psp);
+    uint16_t n = 0;
+    while (n < length && n + 1 < room) {
+        char c = char(pc::Read8(psp + uint16_t(1 + n)));
+        if (c == '\r') break;
+        out[n++] = c;
+    }
+    out[n] = 0;
+}
+
+}  // namespace ku::dos

@@ -1,21 +1,21 @@
 #pragma once
-// The command interpreter's INT 21h calls, one function each. Names and buffers travel through
-// fixed places in the program's transfer area (below), so DOS and the resident programs read them
-// in guest memory exactly as a real COMMAND.COM would pass them. Uses only the program interface.
+// The programs' INT 21h calls, one function each. Every one raises the interrupt, so resident
+// programs in the chain see each call exactly as the program made it. Names and buffers travel
+// through fixed places at the start of the running program's transfer area (below), so DOS reads
+// them in guest memory as it would on a PC. Uses only the program interface; freestanding.
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "common/dos_calls.h"
 #include "platform/layouts.h"
 #include "platform/program_api.h"
 
-namespace ku::shell {
+namespace ku::dos {
 
-// Places in the transfer area. Invariant: no two calls in flight use the same place, except
-// Output, which every message goes through between calls.
+// Places in the transfer area that these calls use; a program's own places begin at CallBytes.
+// Invariant: no two calls in flight use the same place.
 namespace area {
-constexpr uint16_t Path1 = 0x000;        // 128 bytes: first file name of a call
+constexpr uint16_t Path1 = 0x000;        // 128 bytes: first file name of a call; WriteHandle's text
 constexpr uint16_t Path2 = 0x080;        // 128 bytes: second file name (rename, exec)
 constexpr uint16_t Dta = 0x100;          // 128 bytes: the shell's disk transfer area
 constexpr uint16_t ExecBlock = 0x180;    // 22 bytes: 4Bh parameter block
@@ -24,19 +24,22 @@ constexpr uint16_t Tail = 0x1C0;         // 128 bytes: command tail for exec
 constexpr uint16_t LineInput = 0x240;    // 2 + 128 bytes: buffered keyboard input (0Ah)
 constexpr uint16_t Scratch = 0x2C8;      // 56 bytes: small results (current directory is 64)
 constexpr uint16_t CurrentDir = 0x300;   // 64 bytes: 47h result
-constexpr uint16_t Output = 0x340;       // 192 bytes: text for 40h
-constexpr uint16_t OutputBytes = 192;
-constexpr uint16_t Buffer = 0x400;       // file data for COPY, TYPE and batch lines
-constexpr uint16_t BufferBytes = 0x1000;
-constexpr uint16_t Bytes = 0x1400;       // size the program's layout must give
+constexpr uint16_t CallBytes = 0x340;   // the transfer area of a program that makes every call
 }  // namespace area
 
 pc::FarPtr At(uint16_t offset);
 
 // The outcome of a call: `ok`, and AX (a handle, a count) or the DOS error code.
-using Status = ku::dos_calls::Result;
+struct Status {
+    bool ok;
+    uint16_t value;  // AX on success, the DOS error code on failure
+};
 
-namespace dos {
+// Raises INT 21h with `r`; carry set means failure.
+inline Status Call(pc::Regs& r) {
+    pc::Interrupt(0x21, r);
+    return Status{!r.CF(), r.AX};
+}
 
 constexpr uint16_t ErrFileNotFound = 2;
 constexpr uint16_t ErrPathNotFound = 3;
@@ -124,5 +127,11 @@ Status Allocate(uint16_t paragraphs);
 Status Free(uint16_t segment);
 Status Resize(uint16_t segment, uint16_t paragraphs);
 
-}  // namespace dos
-}  // namespace ku::shell
+// 40h: writes `size` bytes of the program's own memory to `handle`, through the transfer area.
+Status WriteHandle(uint16_t handle, const char* text, uint16_t size);
+// Writes a NUL-terminated text to standard output.
+void WriteStdout(const char* text);
+// The command tail of the running program (PSP 80h) with a NUL; at most `room` - 1 characters.
+void CommandTail(char* out, uint16_t room);
+
+}  // namespace ku::dos
