@@ -356,6 +356,13 @@ uint8_t ReadKey() {
     return r.AL();
 }
 
+uint8_t DirectInput() {
+    pc::Regs r;
+    r.AX = 0x0700;
+    pc::Interrupt(0x21, r);
+    return r.AL();
+}
+
 Status Allocate(uint16_t paragraphs) {
     pc::Regs r;
     r.AX = 0x4800;
@@ -378,6 +385,10 @@ Status Resize(uint16_t segment, uint16_t paragraphs) {
     return Call(r);
 }
 
+
+Status ShrinkProgramBlock() {
+    return Resize(pc::CodeSegment(), uint16_t((pc::StackPosition().Offset >> 4) + 1));
+}
 
 Status WriteHandle(uint16_t handle, const char* text, uint16_t size) {
     // DOS reads the bytes from guest memory: they go through the program's transfer area.

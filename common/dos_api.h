@@ -122,10 +122,15 @@ uint16_t CurrentPsp();
 void ReadLine(char* out, size_t room);
 // 08h: one key without echo (extended keys give 0 and then the scan code).
 uint8_t ReadKey();
+// 07h: the same without DOS's Ctrl+C check.
+uint8_t DirectInput();
 
 Status Allocate(uint16_t paragraphs);
 Status Free(uint16_t segment);
 Status Resize(uint16_t segment, uint16_t paragraphs);
+// Gives DOS back the memory beyond the running program's stack, as a program's start-up code
+// does when DOS has given it the largest free block.
+Status ShrinkProgramBlock();
 
 // 40h: writes `size` bytes of the program's own memory to `handle`, through the transfer area.
 Status WriteHandle(uint16_t handle, const char* text, uint16_t size);

@@ -3,6 +3,7 @@
 #include "common/call_counter.h"
 #include "monitor/monitor.h"
 #include "shell/interpreter.h"
+#include "viewer/viewer.h"
 
 namespace ku::host {
 
@@ -12,6 +13,7 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     registry.Register<ku::shell::CommandInterpreter>(
         "COMMAND", pc::ProgramLayout{0x6000, ku::shell::area::Bytes, 0x0100, 0x0800});
     registry.Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
+    registry.Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
 }
 
 }  // namespace ku::host

@@ -1,0 +1,256 @@
+// The Options form: the viewer's settings edited in place in the screen cells, with insert and
+// overwrite, field moves, and Left and Right leading to the neighbouring menus at the form's two
+// ends. The values live only in the cells while the form is open and are read back when it is left.
+#include "common/bytes.h"
+#include "common/keys.h"
+#include "viewer/menu_drawing.h"
+#include "viewer/viewer.h"
+
+namespace ku::viewer {
+
+namespace {
+
+constexpr OptionField OptionFields[] = {
+    {3, 23, 76},  {5, 64, 64},  {8, 25, 32},  {8, 36, 43},  {8, 47, 54},  {8, 58, 65},
+    {8, 69, 76},  {10, 25, 32}, {10, 36, 43}, {10, 47, 54}, {10, 58, 65}, {10, 69, 76},
+    {13, 37, 48}, {13, 51, 62}, {13, 65, 76}, {15, 36, 36},
+};
+constexpr uint8_t LastField = 15;
+constexpr uint8_t ComparisonField = 0;
+constexpr uint8_t TargetField = 1;
+constexpr uint8_t FirstExclusionField = 2;
+constexpr uint8_t FirstBatField = 12;
+constexpr uint8_t DateField = 15;
+constexpr uint8_t ComparisonShown = 54;
+
+constexpr MenuRow OptionsRows[] = {
+    {2, "Comparison directory path (c:\\dir1)", {0, 0}},
+    {4, nullptr, {0, 0}},
+    {5, "Target diskette drive for copying files", {0, 0}},
+    {6, nullptr, {0, 0}},
+    {7, "Program Exclusion List", {0, 0}},
+    {8, " 1          2          3          4          5", {0, 0}},
+    {10, " 6          7          8          9         10", {0, 0}},
+    {11, nullptr, {0, 0}},
+    {12, "BAT File     Copy Used     Copy Unused   Delete Unused", {0, 0}},
+    {13, "  Names       12345678.123  12345678.123  12345678.123", {0, 0}},
+    {14, nullptr, {0, 0}},
+    {15, "Date format: 1   1 MM/DD   2 DD/MM   3 DD.MM   4 DD MM", {0, 0}},
+    {16, nullptr, {0, 0}},
+    {17, "Help          eXit menu", {23, 38}},
+};
+
+constexpr uint8_t ModeLabelRow = 2;
+constexpr uint8_t ModeLabelColumn = 68;
+
+// The cells of a field, ended after the last non-blank one; a field of blanks keeps its blanks.
+void ReadField(const Toolkit& ui, const OptionField& f, char* out) {
+    uint8_t width = uint8_t(f.Last - f.First + 1);
+    uint8_t length = 0;
+    for (uint8_t i = 0; i < width; ++i) {
+        out[i] = char(ui.CharAt(f.Row, uint8_t(f.First + i)));
+        if (out[i] != ' ') length = uint8_t(i + 1);
+    }
+    out[length == 0 ? width : length] = 0;
+}
+
+}  // namespace
+
+const OptionField& Viewer::Field() const { return OptionFields[CurrentField]; }
+
+void Viewer::DrawOptionsMenu() {
+    DrawMenuRows(ui_, OptionsRows, sizeof OptionsRows / sizeof OptionsRows[0], 23, 22, 77, "Options", 22);
+    ui_.SetColour(colours::Field);
+    const OptionField& dir = OptionFields[ComparisonField];
+    ui_.GotoRowCol(dir.Row, dir.First);
+    ui_.WriteRepeated(' ', ComparisonShown);
+    for (uint8_t k = 0; k < 3; ++k) {
+        const OptionField& bat = OptionFields[FirstBatField + k];
+        ui_.GotoRowCol(bat.Row, bat.First);
+        ui_.WriteRepeated(' ', uint16_t(bat.Last - bat.First + 1));
+    }
+    // The form shows at most 54 characters of the path, and keeps no more.
+    options_.ComparisonDir[ComparisonShown] = 0;
+    ui_.GotoRowCol(dir.Row, dir.First);
+    ui_.WriteText(options_.ComparisonDir);
+    ui_.GotoRowCol(OptionFields[TargetField].Row, OptionFields[TargetField].First);
+    ui_.WriteCount(options_.TargetDrive, 1);
+    for (uint8_t k = 0; k < 3; ++k) {
+        const OptionField& bat = OptionFields[FirstBatField + k];
+        ui_.GotoRowCol(bat.Row, bat.First);
+        ui_.WriteCount(options_.BatNames[k], 12);
+    }
+    ui_.GotoRowCol(OptionFields[DateField].Row, OptionFields[DateField].First);
+    ui_.WriteCount(options_.DateFormat, 1);
+    for (uint8_t k = 0; k < resident::ExclusionSlots; ++k) {
+        const OptionField& name = OptionFields[FirstExclusionField + k];
+        ui_.GotoRowCol(name.Row, name.First);
+        ui_.WriteRepeated(' ', 8);
+        ui_.WriteCount(options_.ExclusionList[k], 8);
+    }
+    ui_.SetColour(colours::Hot);
+    ui_.GotoRowCol(17, 23);
+    ui_.PutCell('H');
+    ui_.GotoRowCol(17, 38);
+    ui_.PutCell('X');
+    ui_.SetColour(colours::Field);
+    ui_.GotoRowCol(form_row_, form_col_);
+}
+
+void Viewer::ReadBackOptions() {
+    uint16_t row = ui_.CursorRow, column = ui_.CursorCol;
+    ReadField(ui_, OptionFields[ComparisonField], options_.ComparisonDir);
+    for (uint8_t k = 0; k < resident::ExclusionSlots; ++k)
+        ReadField(ui_, OptionFields[FirstExclusionField + k], options_.ExclusionList[k]);
+    for (uint8_t k = 0; k < 3; ++k) ReadField(ui_, OptionFields[FirstBatField + k], options_.BatNames[k]);
+    const OptionField& target = OptionFields[TargetField];
+    options_.TargetDrive[0] = char(ui_.CharAt(target.Row, target.First));
+    options_.TargetDrive[1] = 0;
+    const OptionField& date = OptionFields[DateField];
+    options_.DateFormat[0] = char(ui_.CharAt(date.Row, date.First));
+    options_.DateFormat[1] = 0;
+    ui_.GotoRowCol(uint8_t(row), uint8_t(column));
+}
+
+void Viewer::OptionsMenu() {
+    ui_.SetColour(colours::MenuText);
+    OpenPullDown(MenuId::Options);
+    form_row_ = OptionFields[ComparisonField].Row;
+    form_col_ = OptionFields[ComparisonField].First;
+    DrawOptionsMenu();
+    date_on_open_ = options_.DateFormat[0];
+    CurrentField = ComparisonField;
+    leaving_options_ = false;
+    while (!leaving_options_) {
+        uint8_t row = uint8_t(ui_.CursorRow), column = uint8_t(ui_.CursorCol);
+        ui_.SetColour(colours::ModeLabel);
+        ui_.GotoRowCol(ModeLabelRow, ModeLabelColumn);
+        ui_.WriteText(InsertMode ? "   insert" : "overwrite");
+        ui_.SetColour(colours::Field);
+        ui_.SetCursorShape(InsertMode ? CursorShape::Block : CursorShape::Underline);
+        ui_.GotoRowCol(row, column);
+        ui_.ReadKey();
+        KeepMessage = 0;
+        if (!EditKey()) return;  // left towards a neighbouring menu
+    }
+    ui_.SetCursorShape(CursorShape::Hidden);
+    ReadBackOptions();
+    ClosePullDown(MenuId::Options);
+    if (options_.DateFormat[0] != date_on_open_) DrawListPage(ListTop);
+}
+
+void Viewer::NextField(int8_t step) {
+    CurrentField = uint8_t((CurrentField + LastField + 1 + step) % (LastField + 1));
+    ui_.GotoRowCol(Field().Row, Field().First);
+}
+
+void Viewer::DeleteAtCursor() {
+    const OptionField& f = Field();
+    uint8_t row = f.Row, at = uint8_t(ui_.CursorCol);
+    for (uint8_t c = at; c < f.Last; ++c) {
+        ui_.GotoRowCol(row, c);
+        ui_.PutCell(ui_.CharAt(row, uint8_t(c + 1)));
+    }
+    ui_.GotoRowCol(row, f.Last);
+    ui_.PutCell(' ');
+    ui_.GotoRowCol(row, at);
+}
+
+void Viewer::TypeCharacter(uint8_t character) {
+    const OptionField& f = Field();
+    if (CurrentField == DateField && (character < '1' || character > '4')) return;
+    uint8_t row = f.Row, at = uint8_t(ui_.CursorCol);
+    if (at == f.Last) {
+        ui_.PutCell(character);
+        return;
+    }
+    if (InsertMode) {
+        for (uint8_t c = uint8_t(f.Last - 1); c >= at; --c) {
+            ui_.GotoRowCol(row, uint8_t(c + 1));
+            ui_.PutCell(ui_.CharAt(row, c));
+        }
+        ui_.GotoRowCol(row, at);
+    }
+    ui_.PutCell(character);
+    ui_.GotoRowCol(row, uint8_t(at + 1));
+}
+
+void Viewer::LeaveOptions(uint8_t scan) {
+    ui_.SetCursorShape(CursorShape::Hidden);
+    ReadBackOptions();
+    ClosePullDown(MenuId::Options);
+    if (options_.DateFormat[0] != date_on_open_) DrawListPage(ListTop);
+    PullDownClosed = 1;
+    HandOver(0, scan);
+}
+
+// One key of the form; false when the form was left towards a neighbour (its key handed over).
+bool Viewer::EditKey() {
+    const OptionField& f = Field();
+    uint8_t row = f.Row, column = uint8_t(ui_.CursorCol);
+    uint8_t c = uint8_t(ui_.KeyChar);
+    if (c != 0) {
+        switch (c) {
+        case key::Enter:
+        case key::Tab: NextField(1); break;
+        case key::Backspace:
+            if (column > f.First) {
+                ui_.GotoRowCol(row, uint8_t(column - 1));
+                DeleteAtCursor();
+            }
+            break;
+        case key::CtrlBackspace:
+            ui_.GotoRowCol(row, f.First);
+            ui_.WriteRepeated(' ', uint16_t(f.Last - f.First + 1));
+            break;
+        case key::Esc: leaving_options_ = true; break;
+        default: TypeCharacter(c); break;
+        }
+        return true;
+    }
+    switch (ui_.KeyScan) {
+    case key::Down:
+    case key::PgDn: NextField(1); break;
+    case key::Up:
+    case key::PgUp:
+    case key::ShiftTab: NextField(-1); break;
+    case key::CtrlHome:
+    case key::CtrlPgUp:
+        if (CurrentField != ComparisonField) NextField(int8_t(-CurrentField));
+        break;
+    case key::CtrlEnd:
+    case key::CtrlPgDn:
+        if (CurrentField != LastField) NextField(int8_t(LastField - CurrentField));
+        break;
+    case key::Home:
+    case key::CtrlLeft: ui_.GotoRowCol(row, f.First); break;
+    case key::End:
+    case key::CtrlRight: {
+        uint8_t at = f.First;
+        while (at < f.Last && ui_.CharAt(row, at) != ' ') ++at;
+        ui_.GotoRowCol(row, at);
+        break;
+    }
+    case key::Left:
+        if (CurrentField == ComparisonField && column == f.First) {
+            LeaveOptions(key::Alt('F'));
+            return false;
+        }
+        if (column > f.First) ui_.GotoRowCol(row, uint8_t(column - 1));
+        break;
+    case key::Right:
+        if (CurrentField == LastField && column == f.Last) {
+            LeaveOptions(key::Alt('H'));
+            return false;
+        }
+        if (column < f.Last) ui_.GotoRowCol(row, uint8_t(column + 1));
+        break;
+    case key::Del: DeleteAtCursor(); break;
+    case key::Ins: InsertMode = InsertMode ? 0 : 1; break;
+    case key::Alt('X'): leaving_options_ = true; break;
+    default: break;
+    }
+    return true;
+}
+
+}  // namespace ku::viewer
