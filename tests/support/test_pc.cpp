@@ -10,7 +10,23 @@
 namespace ku::test {
 
 TestPc::TestPc(TestPcOptions options) : options_(options) {
-    input_.SetScreenCallback([this](pc::Machine& m) { snapshots_.push_back(m.bios().ScreenText()); });
+    input_.SetScreenCallback([this](pc::Machine& m) {
+        snapshots_.push_back(m.bios().ScreenText());
+        states_.push_back(State());
+    });
+}
+
+ScreenState TestPc::State() {
+    pc::Machine& m = machine();
+    ScreenState state;
+    state.Text = m.bios().ScreenText();
+    state.Attributes = m.bios().ScreenAttributes();
+    state.Mode = m.memory.Read8(pc::FarPtr(0x40, 0x49));
+    uint16_t position = m.memory.Read16(pc::FarPtr(0x40, 0x50));
+    state.CursorRow = uint8_t(position >> 8);
+    state.CursorColumn = uint8_t(position);
+    state.CursorShape = m.memory.Read16(pc::FarPtr(0x40, 0x60));
+    return state;
 }
 
 pc::Machine& TestPc::machine() {

@@ -38,6 +38,17 @@ struct TestDrive {
     std::string Label;
 };
 
+// The screen as a {Screen} item saw it: the text, the attributes, the cursor and the video mode.
+struct ScreenState {
+    std::vector<std::string> Text;
+    std::vector<std::vector<uint8_t>> Attributes;
+    uint8_t Mode = 3;
+    uint8_t CursorRow = 0;
+    uint8_t CursorColumn = 0;
+    uint16_t CursorShape = 0;  // start line in the high byte, end line in the low byte
+    bool CursorHidden() const { return (CursorShape & 0x2000) != 0; }
+};
+
 class StringSink : public pc::TextSink {
 public:
     void Write(std::string_view bytes) override { text.append(bytes); }
@@ -85,6 +96,8 @@ public:
     // parser's message when it is not one. Each {Screen} adds a snapshot to Snapshots().
     void Keys(const std::string& script);
     const std::vector<std::vector<std::string>>& Snapshots() const { return snapshots_; }
+    const std::vector<ScreenState>& States() const { return states_; }
+    ScreenState State();
     bool InputSpent() const { return input_.Empty(); }
     // Ticks now, as if the PC idled at the prompt.
     void Tick(int count = 1);
@@ -108,6 +121,7 @@ private:
     std::map<char, std::string> folders_;
     pc::ScriptInput input_;
     std::vector<std::vector<std::string>> snapshots_;
+    std::vector<ScreenState> states_;
     StringSink stdout_;
     StringSink printer_;
     std::optional<pc::Machine> machine_;
