@@ -20,6 +20,8 @@ void ViewerTest::InstallWith(const std::vector<DirEntry>& entries, const std::st
     pc::FarPtr table = header.TablePointer;
     for (size_t i = 0; i < entries.size(); ++i) pc_.memory().WriteStruct(table + uint16_t(i * 93), entries[i]);
     SetMonitorWord(offsetof(ResidentHeader, EntryCount), uint16_t(entries.size()));
+    // The lock keeps the monitor from recording the test's own runs, so the table stays as given.
+    SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 1);
 }
 
 void ViewerTest::SetMonitorWord(size_t offset, uint16_t value) {

@@ -20,7 +20,7 @@ protected:
 
     // Runs KuDir with `tail`; the 4Dh return code. The keys come from the script.
     std::optional<uint16_t> RunViewer(const std::string& tail = "");
-    // Installs the monitor and gives it these records.
+    // Installs the monitor and gives it these records; it records nothing more.
     void InstallWith(const std::vector<DirEntry>& entries, const std::string& monitor_tail = "700");
     void SetMonitorWord(size_t offset, uint16_t value);
 
