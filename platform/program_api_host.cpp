@@ -3,6 +3,8 @@
 
 #include "platform/program_api.h"
 
+#include "platform/program_stats.h"
+
 #include "platform/dos/dos.h"
 #include "platform/dos/processes.h"
 #include "platform/machine.h"
@@ -11,6 +13,17 @@ namespace pc {
 
 namespace {
 Memory& Ram() { return CurrentMachine().memory; }
+
+// Video memory of both adapters, B000:0000 to BFFF:000F.
+constexpr uint32_t VideoFirst = 0xB0000;
+constexpr uint32_t VideoEnd = 0xC0000;
+ProgramStats stats;
+
+void CountVideo(FarPtr at, uint32_t size, bool block) {
+    uint32_t first = at.Linear();
+    if (first >= VideoEnd || first + size <= VideoFirst) return;
+    (block ? stats.VideoBlockBytes : stats.VideoCellBytes) += size;
+}
 
 dos::Process& RunningProcess() {
     dos::Process* p = CurrentMachine().dos().processes().Running();
@@ -23,10 +36,21 @@ void Interrupt(uint8_t number, Regs& regs) { CurrentMachine().Raise(number, regs
 
 uint8_t Read8(FarPtr at) { return Ram().Read8(at); }
 uint16_t Read16(FarPtr at) { return Ram().Read16(at); }
-void Write8(FarPtr at, uint8_t value) { Ram().Write8(at, value); }
-void Write16(FarPtr at, uint16_t value) { Ram().Write16(at, value); }
+void Write8(FarPtr at, uint8_t value) {
+    CountVideo(at, 1, false);
+    Ram().Write8(at, value);
+}
+void Write16(FarPtr at, uint16_t value) {
+    CountVideo(at, 2, false);
+    Ram().Write16(at, value);
+}
 void ReadBlock(FarPtr from, void* to, uint16_t size) { Ram().ReadBlock(from, to, size); }
-void WriteBlock(FarPtr to, const void* from, uint16_t size) { Ram().WriteBlock(to, from, size); }
+void WriteBlock(FarPtr to, const void* from, uint16_t size) {
+    CountVideo(to, size, true);
+    Ram().WriteBlock(to, from, size);
+}
+
+const ProgramStats& ProgramWrites() { return stats; }
 
 uint8_t InPort(uint16_t port) { return CurrentMachine().ports.In(port); }
 void OutPort(uint16_t port, uint8_t value) { CurrentMachine().ports.Out(port, value); }

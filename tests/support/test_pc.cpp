@@ -13,6 +13,7 @@ TestPc::TestPc(TestPcOptions options) : options_(options) {
     input_.SetScreenCallback([this](pc::Machine& m) {
         snapshots_.push_back(m.bios().ScreenText());
         states_.push_back(State());
+        if (on_screen_) on_screen_();
     });
 }
 

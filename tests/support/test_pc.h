@@ -4,6 +4,7 @@
 // and the speaker.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,6 +98,8 @@ public:
     void Keys(const std::string& script);
     const std::vector<std::vector<std::string>>& Snapshots() const { return snapshots_; }
     const std::vector<ScreenState>& States() const { return states_; }
+    // Called at every {Screen} item as well, after the state is taken.
+    void OnScreen(std::function<void()> hook) { on_screen_ = std::move(hook); }
     ScreenState State();
     bool InputSpent() const { return input_.Empty(); }
     // Ticks now, as if the PC idled at the prompt.
@@ -122,6 +125,7 @@ private:
     pc::ScriptInput input_;
     std::vector<std::vector<std::string>> snapshots_;
     std::vector<ScreenState> states_;
+    std::function<void()> on_screen_;
     StringSink stdout_;
     StringSink printer_;
     std::optional<pc::Machine> machine_;
