@@ -237,7 +237,7 @@ bool CommandInterpreter::ApplyRedirections(const Redirections& r) {
         if (!out.ok) out = dos::Create(r.Output, 0);
         if (!out.ok) {
             UndoRedirections();
-            ErrorMessage(out.value);
+            ErrorMessage(out.Error());
             return false;
         }
         Status saved = dos::Duplicate(1);
@@ -334,18 +334,18 @@ void CommandInterpreter::WriteLine(const char* text) {
 
 void CommandInterpreter::NewLine() { Write("\r\n", 2); }
 
-void CommandInterpreter::ErrorMessage(uint16_t dos_error) {
+void CommandInterpreter::ErrorMessage(dos::DosError error) {
     // After a critical error the question was the message.
     if (critical_abort_ || critical_failed_) return;
-    switch (dos_error) {
-    case dos::ErrFileNotFound: WriteLine("File not found"); break;
-    case dos::ErrPathNotFound: WriteLine("Path not found"); break;
-    case dos::ErrAccessDenied: WriteLine("Access denied"); break;
-    case dos::ErrInsufficientMemory: WriteLine("Insufficient memory"); break;
-    case dos::ErrInvalidDrive: WriteLine("Invalid drive specification"); break;
-    case 4: WriteLine("Too many files open"); break;
-    case 19: WriteLine("Write protect error"); break;
-    case 21: WriteLine("Drive not ready"); break;
+    switch (error) {
+    case dos::DosError::FileNotFound: WriteLine("File not found"); break;
+    case dos::DosError::PathNotFound: WriteLine("Path not found"); break;
+    case dos::DosError::AccessDenied: WriteLine("Access denied"); break;
+    case dos::DosError::InsufficientMemory: WriteLine("Insufficient memory"); break;
+    case dos::DosError::InvalidDrive: WriteLine("Invalid drive specification"); break;
+    case dos::DosError::TooManyOpenFiles: WriteLine("Too many files open"); break;
+    case dos::DosError::WriteProtect: WriteLine("Write protect error"); break;
+    case dos::DosError::NotReady: WriteLine("Drive not ready"); break;
     default: WriteLine("General failure"); break;
     }
 }
