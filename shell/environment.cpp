@@ -1,5 +1,6 @@
 #include "shell/environment.h"
 
+#include "platform/layouts.h"
 #include "platform/program_api.h"
 #include "shell/transfer_area.h"
 #include "common/text.h"
@@ -7,8 +8,6 @@
 namespace ku::shell {
 
 namespace {
-constexpr uint16_t PspEnvironment = 0x2C;
-
 // Length of the strings part at `env` (up to the empty string), and of the trailer after it.
 void Measure(uint16_t env, uint16_t limit, uint16_t& strings, uint16_t& trailer) {
     uint16_t i = 0;
@@ -26,8 +25,8 @@ void Measure(uint16_t env, uint16_t limit, uint16_t& strings, uint16_t& trailer)
 }  // namespace
 
 bool Environment::TakeOver(uint16_t psp) {
-    uint16_t old = pc::Read16(pc::FarPtr(psp, PspEnvironment));
-    uint16_t old_size = uint16_t(pc::Read16(pc::FarPtr(uint16_t(old - 1), 3)) * 16);
+    uint16_t old = pc::PspView(psp).EnvironmentSegment();
+    uint16_t old_size = uint16_t(pc::MemoryBlockView::OfBlock(old).SizeBytes());
     Status block = dos::Allocate(Bytes / 16);
     if (!block.ok) {
         segment_ = old;
@@ -45,7 +44,7 @@ bool Environment::TakeOver(uint16_t psp) {
     for (uint16_t i = 0; i < Bytes; ++i) pc::Write8(pc::FarPtr(block.value, i), 0);
     for (uint16_t i = 0; i < strings + 1 + trailer; ++i)
         pc::Write8(pc::FarPtr(block.value, i), pc::Read8(pc::FarPtr(old, i)));
-    pc::Write16(pc::FarPtr(psp, PspEnvironment), block.value);
+    pc::PspView(psp).SetEnvironmentSegment(block.value);
     dos::Free(old);
     segment_ = block.value;
     size_ = Bytes;

@@ -53,15 +53,7 @@ uint8_t CommandInterpreter::Main() {
     pc::HookVector(0x24, critical_hook_, &CommandInterpreter::OnCriticalError, this);
 
     char tail[LineRoom];
-    pc::FarPtr psp_tail(psp_, 0x80);
-    uint8_t length = pc::Read8(psp_tail);
-    size_t n = 0;
-    while (n < length && n + 1 < sizeof tail) {
-        char c = char(pc::Read8(psp_tail + uint16_t(1 + n)));
-        if (c == '\r') break;
-        tail[n++] = c;
-    }
-    tail[n] = 0;
+    pc::PspView(psp_).ReadTail(tail, sizeof tail);
     ParseSwitches(tail);
 
     if (primary_ && !skip_autoexec_) {
