@@ -1,6 +1,5 @@
 #include "common/dos_api.h"
 
-#include "common/bytes.h"
 #include "common/text.h"
 
 namespace ku::dos {

@@ -2,7 +2,7 @@
 // hooks, terminate and stay resident.
 
 #include "common/dos_api.h"
-#include "common/bytes.h"
+#include "common/text.h"
 #include "monitor/monitor.h"
 #include "monitor/options.h"
 

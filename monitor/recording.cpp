@@ -3,6 +3,7 @@
 // the access in the table.
 
 #include "common/bytes.h"
+#include "common/text.h"
 #include "monitor/directory_table.h"
 #include "monitor/monitor.h"
 #include "monitor/path_split.h"

@@ -12,7 +12,7 @@ namespace ku::shell {
 namespace {
 // Is `path` a place rather than a file: a drive, a folder, or ending in '\'?
 bool IsPlace(const char* path) {
-    size_t n = Length(path);
+    size_t n = TextLength(path);
     if (n == 0) return true;
     if (path[n - 1] == '\\' || (n == 2 && path[1] == ':')) return true;
     return !HasWildcards(path) && IsDirectory(path);

@@ -20,7 +20,7 @@ void FormatTime(TextBuilder& b, uint16_t time) {
 void FolderOf(const char* full, char* folder, size_t room) {
     char name[PathRoom];
     SplitPath(full, folder, room, name, sizeof name);
-    size_t n = Length(folder);
+    size_t n = TextLength(folder);
     if (n > 3 && folder[n - 1] == '\\') folder[n - 1] = 0;
 }
 }  // namespace

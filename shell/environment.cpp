@@ -64,7 +64,7 @@ bool Environment::Entry(size_t index, char* out, size_t room) const {
     size_t i = 0;
     size_t k = 0;
     while (i < strings) {
-        size_t len = Length(work_ + i);
+        size_t len = TextLength(work_ + i);
         if (k == index) {
             CopyText(out, room, work_ + i);
             return true;
@@ -77,14 +77,14 @@ bool Environment::Entry(size_t index, char* out, size_t room) const {
 
 bool Environment::Get(const char* name, char* out, size_t room) const {
     size_t strings = Load();
-    size_t name_len = Length(name);
+    size_t name_len = TextLength(name);
     for (size_t i = 0; i < strings;) {
         const char* s = work_ + i;
         if (EqualNoCase(s, name, name_len) && s[name_len] == '=') {
             CopyText(out, room, s + name_len + 1);
             return true;
         }
-        i += Length(s) + 1;
+        i += TextLength(s) + 1;
     }
     return false;
 }
@@ -97,17 +97,17 @@ bool Environment::Set(const char* name, const char* value) {
     // Build the new block in a second buffer: the other strings, the new one, the trailer.
     char* next = next_;
     size_t used = 0;
-    size_t name_len = Length(name);
+    size_t name_len = TextLength(name);
     for (size_t i = 0; i < strings;) {
         const char* s = work_ + i;
-        size_t len = Length(s);
+        size_t len = TextLength(s);
         if (!(EqualNoCase(s, name, name_len) && s[name_len] == '=')) {
             for (size_t k = 0; k <= len; ++k) next[used++] = s[k];
         }
         i += len + 1;
     }
     if (value[0] != 0) {
-        size_t need = name_len + 1 + Length(value) + 1;
+        size_t need = name_len + 1 + TextLength(value) + 1;
         if (used + need + 1 + trailer > n) return false;
         for (size_t k = 0; k < name_len; ++k) next[used++] = Upper(name[k]);
         next[used++] = '=';

@@ -317,7 +317,7 @@ void CommandInterpreter::Write(const char* text, size_t length) {
     }
 }
 
-void CommandInterpreter::Write(const char* text) { Write(text, Length(text)); }
+void CommandInterpreter::Write(const char* text) { Write(text, TextLength(text)); }
 
 void CommandInterpreter::WriteLine(const char* text) {
     Write(text);
