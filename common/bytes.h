@@ -1,6 +1,6 @@
 #pragma once
-// Byte and text helpers of the programs' code: freestanding stand-ins for memcpy, memset,
-// memcmp and strlen over fixed buffers. Touch nothing but their arguments.
+// Byte helpers of the programs' code: freestanding stand-ins for memcpy, memset and memcmp over
+// fixed buffers. Touch nothing but their arguments. Texts have their helpers in common/text.h.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -24,19 +24,6 @@ inline bool EqualBytes(const void* a, const void* b, uint16_t size) {
     for (uint16_t i = 0; i < size; ++i)
         if (x[i] != y[i]) return false;
     return true;
-}
-
-// Length of a NUL-terminated text, looking at no more than `limit` bytes.
-inline uint16_t TextLength(const char* text, uint16_t limit) {
-    uint16_t n = 0;
-    while (n < limit && text[n] != 0) ++n;
-    return n;
-}
-
-// Letters a to z become A to Z; no other byte changes.
-inline void UpperCase(char* text, uint16_t size) {
-    for (uint16_t i = 0; i < size; ++i)
-        if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
 }
 
 }  // namespace ku

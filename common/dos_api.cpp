@@ -1,6 +1,6 @@
 #include "common/dos_api.h"
 
-#include "common/bytes.h"
+#include "common/text.h"
 
 namespace ku::dos {
 
@@ -41,12 +41,12 @@ Status PathCall(uint16_t ax, const char* path, uint16_t cx = 0) {
 }
 
 void ReadFound(Found& found) {
-    pc::FarPtr dta = At(area::Dta);
-    found.Attribute = pc::Read8(dta + 0x15);
-    found.Time = pc::Read16(dta + 0x16);
-    found.Date = pc::Read16(dta + 0x18);
-    found.Size = uint32_t(pc::Read16(dta + 0x1A)) | (uint32_t(pc::Read16(dta + 0x1C)) << 16);
-    GetText(dta + 0x1E, found.Name, sizeof found.Name);
+    pc::FindRecord record = pc::ReadLayout<pc::FindRecord>(At(area::Dta));
+    found.Attribute = record.Attribute;
+    found.Time = record.Time;
+    found.Date = record.Date;
+    found.Size = record.Size;
+    CopyText(found.Name, sizeof found.Name, record.Name, sizeof record.Name);
 }
 
 }  // namespace
@@ -260,11 +260,13 @@ Status Execute(const char* path, const char* tail) {
     // Two blank FCBs: drive 0 and a blank name.
     pc::FarPtr fcbs = At(area::Fcbs);
     for (uint16_t i = 0; i < 32; ++i) pc::Write8(fcbs + i, (i % 16) >= 1 && (i % 16) <= 11 ? ' ' : 0);
+    pc::ExecParams params{};
+    params.Environment = 0;  // a copy of the shell's environment
+    params.Tail = t;
+    params.Fcb1 = fcbs;
+    params.Fcb2 = fcbs + 16;
     pc::FarPtr block = At(area::ExecBlock);
-    pc::Write16(block, 0);  // a copy of the shell's environment
-    pc::WriteFar(block + 2, t);
-    pc::WriteFar(block + 6, fcbs);
-    pc::WriteFar(block + 10, fcbs + 16);
+    pc::WriteLayout(block, params);
     pc::Regs r;
     r.AX = 0x4B00;
     r.DS = name.Segment;
@@ -414,15 +416,7 @@ Status WriteHandle(uint16_t handle, const char* text, uint16_t size) {
 void WriteStdout(const char* text) { WriteHandle(1, text, TextLength(text, 0xFFFF)); }
 
 void CommandTail(char* out, uint16_t room) {
-    pc::FarPtr psp(CurrentPsp(), 0x80);
-    uint8_t length = pc::Read8(psp);
-    uint16_t n = 0;
-    while (n < length && n + 1 < room) {
-        char c = char(pc::Read8(psp + uint16_t(1 + n)));
-        if (c == '\r') break;
-        out[n++] = c;
-    }
-    out[n] = 0;
+    pc::PspView(CurrentPsp()).ReadTail(out, room);
 }
 
 }  // namespace ku::dos

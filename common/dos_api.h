@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/dos_error.h"
 #include "platform/layouts.h"
 #include "platform/program_api.h"
 
@@ -29,10 +30,14 @@ constexpr uint16_t CallBytes = 0x340;   // the transfer area of a program that m
 
 pc::FarPtr At(uint16_t offset);
 
+using pc::DosError;
+
 // The outcome of a call: `ok`, and AX (a handle, a count) or the DOS error code.
 struct Status {
     bool ok;
     uint16_t value;  // AX on success, the DOS error code on failure
+
+    DosError Error() const { return ok ? DosError::None : DosError(value); }
 };
 
 // Raises INT 21h with `r`; carry set means failure.
@@ -40,13 +45,6 @@ inline Status Call(pc::Regs& r) {
     pc::Interrupt(0x21, r);
     return Status{!r.CF(), r.AX};
 }
-
-constexpr uint16_t ErrFileNotFound = 2;
-constexpr uint16_t ErrPathNotFound = 3;
-constexpr uint16_t ErrAccessDenied = 5;
-constexpr uint16_t ErrInsufficientMemory = 8;
-constexpr uint16_t ErrInvalidDrive = 15;
-constexpr uint16_t ErrNoMoreFiles = 18;
 
 namespace attr = pc::file_attribute;
 

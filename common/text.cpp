@@ -2,12 +2,6 @@
 
 namespace ku {
 
-size_t Length(const char* text) {
-    size_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
-}
-
 size_t CopyText(char* out, size_t room, const char* text, size_t length) {
     if (room == 0) return 0;
     size_t n = 0;
@@ -47,17 +41,13 @@ bool StartsNoCase(const char* text, const char* prefix) {
     return true;
 }
 
-void UpperCase(char* text) {
-    for (; *text; ++text) *text = Upper(*text);
-}
-
 const char* SkipSpaces(const char* text) {
     while (IsSpace(*text)) ++text;
     return text;
 }
 
 void TrimRight(char* text) {
-    size_t n = Length(text);
+    size_t n = TextLength(text);
     while (n > 0 && IsSpace(text[n - 1])) text[--n] = 0;
 }
 

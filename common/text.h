@@ -1,18 +1,29 @@
 #pragma once
-// Small text routines of the programs over NUL-terminated char buffers: copying with
-// a limit, comparing without case, numbers to text, a bounded text builder. Freestanding; no
-// DOS calls here.
+// Small text routines of the programs over NUL-terminated char buffers: length, upper case,
+// copying with a limit, comparing without case, numbers to text, a bounded text builder.
+// Freestanding; no DOS calls here. Raw bytes have their helpers in common/bytes.h.
 
 #include <stddef.h>
 #include <stdint.h>
 
 namespace ku {
 
-inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+// Letters a to z become A to Z; no other character changes.
+constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-size_t Length(const char* text);
+// Length of a NUL-terminated text, looking at no more than `limit` characters.
+inline size_t TextLength(const char* text, size_t limit = size_t(-1)) {
+    size_t n = 0;
+    while (n < limit && text[n] != 0) ++n;
+    return n;
+}
+// Upper-cases a text up to its NUL, and no further than `limit` characters.
+inline void UpperCase(char* text, size_t limit = size_t(-1)) {
+    for (size_t i = 0; i < limit && text[i] != 0; ++i) text[i] = Upper(text[i]);
+}
+
 // Copies at most `room` - 1 characters and a NUL; returns the length copied.
 size_t CopyText(char* out, size_t room, const char* text);
 size_t CopyText(char* out, size_t room, const char* text, size_t length);
@@ -20,7 +31,6 @@ bool EqualNoCase(const char* a, const char* b);
 bool EqualNoCase(const char* a, const char* b, size_t length);
 // True when `text` starts with `prefix`, without regard to case.
 bool StartsNoCase(const char* text, const char* prefix);
-void UpperCase(char* text);
 const char* SkipSpaces(const char* text);
 // Drops blanks at the end.
 void TrimRight(char* text);

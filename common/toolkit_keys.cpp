@@ -1,13 +1,10 @@
 // The key reader: pre-typed keys first, then DOS's direct console input; and the Esc poll of
 // long operations, which reads the BIOS keyboard buffer.
 #include "common/keys.h"
+#include "common/text.h"
 #include "common/toolkit.h"
 
 namespace ku {
-
-namespace {
-constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-}  // namespace
 
 void Toolkit::QueueKey(uint8_t character, uint8_t scan) {
     if (queue_count_ >= sizeof queue_ / sizeof queue_[0]) return;

@@ -126,17 +126,15 @@ bool Monitor::RemovalMomentIsSafe() const { return !recording_ && DosIsFree(); }
 // Everything after the table must be free, and the four vectors must still point into the
 // monitor's code.
 bool Monitor::RemovalCheck() const {
-    uint16_t header = uint16_t(table_segment_ - 1);
-    for (;;) {
-        if (pc::Read8(pc::FarPtr(header, 0)) == pc::block::Last) break;
-        uint32_t next = uint32_t(header) + pc::Read16(pc::FarPtr(header, 3)) + 1;
+    pc::MemoryBlockView block = pc::MemoryBlockView::OfBlock(table_segment_);
+    while (!block.IsLast()) {
+        uint32_t next = block.NextHeader();
         if (next > 0xFFFF) return false;
-        header = uint16_t(next);
-        uint8_t type = pc::Read8(pc::FarPtr(header, 0));
-        if (type != pc::block::Middle && type != pc::block::Last) return false;  // a damaged chain
+        block = pc::MemoryBlockView(uint16_t(next));
+        if (!block.IsValid()) return false;  // a damaged chain
         // A block with an owner after the table, the last one included, is a program that
         // stayed after the monitor (or memory it holds).
-        if (pc::Read16(pc::FarPtr(header, 1)) != pc::block::FreeOwner) return false;
+        if (block.Owner() != pc::block::FreeOwner) return false;
     }
     for (uint8_t vector : HookedVectors)
         if (pc::Read16(pc::FarPtr(0, uint16_t(vector * 4 + 2))) != psp_) return false;

@@ -2,7 +2,7 @@
 // hooks, terminate and stay resident.
 
 #include "common/dos_api.h"
-#include "common/bytes.h"
+#include "common/text.h"
 #include "monitor/monitor.h"
 #include "monitor/options.h"
 
@@ -40,7 +40,7 @@ uint8_t Monitor::Main() {
     // Keep only what code, data and stack need, so that the table lands right after this block.
     psp_ = dos::CurrentPsp();
     dos::Resize(psp_, ParagraphsToStack());
-    environment_ = pc::Read16(pc::FarPtr(psp_, 0x2C));
+    environment_ = pc::PspView(psp_).EnvironmentSegment();
     uint8_t dos_major = uint8_t(dos::Version() & 0xFF);
 
     header_ = pc::DataArea() + data_area::Header;

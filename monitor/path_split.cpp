@@ -1,6 +1,7 @@
 #include "monitor/path_split.h"
 
 #include "common/bytes.h"
+#include "common/text.h"
 
 namespace ku::monitor {
 

@@ -3,6 +3,7 @@
 // the access in the table.
 
 #include "common/bytes.h"
+#include "common/text.h"
 #include "monitor/directory_table.h"
 #include "monitor/monitor.h"
 #include "monitor/path_split.h"
@@ -10,15 +11,12 @@
 namespace ku::monitor {
 
 namespace {
-constexpr uint16_t PspEnvironment = 0x2C;
-constexpr uint16_t BlockOwner = 1;
-constexpr uint16_t BlockSize = 3;
 // DOS keeps an environment within 32 KB.
 constexpr uint16_t EnvironmentLimit = 0x8000;
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-uint16_t OwnerOfBlockAt(uint16_t segment) { return pc::Read16(pc::FarPtr(uint16_t(segment - 1), BlockOwner)); }
+uint16_t OwnerOfBlockAt(uint16_t segment) { return pc::MemoryBlockView::OfBlock(segment).Owner(); }
 }  // namespace
 
 // Every DOS call passes here. An unwatched call costs a look at its kind and a compare.
@@ -209,11 +207,11 @@ bool Monitor::FindProgramName() {
     pc::Interrupt(0x21, r);
     uint16_t psp = r.BX;
     if (psp == 0 || OwnerOfBlockAt(psp) != psp) return false;
-    uint16_t environment = pc::Read16(pc::FarPtr(psp, PspEnvironment));
+    uint16_t environment = pc::PspView(psp).EnvironmentSegment();
     if (environment == 0 || OwnerOfBlockAt(environment) != psp) return false;
 
     // Skip the strings up to the empty one, within the environment's own block.
-    uint32_t block_bytes = uint32_t(pc::Read16(pc::FarPtr(uint16_t(environment - 1), BlockSize))) * 16;
+    uint32_t block_bytes = pc::MemoryBlockView::OfBlock(environment).SizeBytes();
     uint16_t limit = uint16_t(block_bytes < EnvironmentLimit ? block_bytes : EnvironmentLimit);
     uint16_t at = 0;
     while (at < limit && pc::Read8(pc::FarPtr(environment, at)) != 0) {

@@ -146,6 +146,79 @@ static_assert(sizeof(OverlayParams) == 4);
 
 #pragma pack(pop)
 
+// Whole layouts copied out of and into guest memory in one access.
+template <class Layout>
+Layout ReadLayout(FarPtr at) {
+    Layout value;
+    ReadBlock(at, &value, sizeof value);
+    return value;
+}
+template <class Layout>
+void WriteLayout(FarPtr at, const Layout& value) {
+    WriteBlock(at, &value, sizeof value);
+}
+
+// A PSP in guest memory, by its segment. Each getter reads the field where the layout above puts
+// it, at the moment of the call: DOS and other programs change these bytes, so nothing is cached.
+class PspView {
+public:
+    explicit constexpr PspView(uint16_t segment) : segment_(segment) {}
+
+    constexpr uint16_t Segment() const { return segment_; }
+    uint16_t MemoryTop() const { return Read16(Field(offsetof(Psp, MemoryTop))); }
+    uint16_t ParentPsp() const { return Read16(Field(offsetof(Psp, ParentPsp))); }
+    uint16_t EnvironmentSegment() const { return Read16(Field(offsetof(Psp, EnvironmentSegment))); }
+    void SetEnvironmentSegment(uint16_t segment) const { Write16(Field(offsetof(Psp, EnvironmentSegment)), segment); }
+
+    // The command tail without its CR, NUL-terminated, at most `room` - 1 characters (room > 0);
+    // returns its length.
+    uint16_t ReadTail(char* out, uint16_t room) const {
+        uint8_t length = Read8(Field(offsetof(Psp, TailLength)));
+        uint16_t n = 0;
+        while (n < length && n < sizeof(Psp::Tail) && n + 1 < room) {
+            char c = char(Read8(Field(offsetof(Psp, Tail) + n)));
+            if (c == '\r') break;
+            out[n++] = c;
+        }
+        out[n] = 0;
+        return n;
+    }
+
+private:
+    constexpr FarPtr Field(size_t offset) const { return FarPtr(segment_, uint16_t(offset)); }
+
+    uint16_t segment_;
+};
+
+// A memory block header in guest memory, by the segment of the header (one paragraph before the
+// block it describes). Read at the moment of the call, as PspView is.
+class MemoryBlockView {
+public:
+    explicit constexpr MemoryBlockView(uint16_t header_segment) : header_(header_segment) {}
+    // The header of the block whose memory starts at `block_segment`.
+    static constexpr MemoryBlockView OfBlock(uint16_t block_segment) {
+        return MemoryBlockView(uint16_t(block_segment - 1));
+    }
+
+    constexpr uint16_t HeaderSegment() const { return header_; }
+    constexpr uint16_t BlockSegment() const { return uint16_t(header_ + 1); }
+    uint8_t Type() const { return Read8(Field(offsetof(MemoryBlockHeader, Type))); }
+    // 'M' or 'Z': anything else means the chain is damaged here.
+    bool IsValid() const { return Type() == block::Middle || Type() == block::Last; }
+    bool IsLast() const { return Type() == block::Last; }
+    uint16_t Owner() const { return Read16(Field(offsetof(MemoryBlockHeader, Owner))); }
+    // Paragraphs of the block, not counting the header.
+    uint16_t Size() const { return Read16(Field(offsetof(MemoryBlockHeader, Size))); }
+    uint32_t SizeBytes() const { return uint32_t(Size()) * 16u; }
+    // The segment of the next header; 10000h or more when this size leads past the first megabyte.
+    uint32_t NextHeader() const { return uint32_t(header_) + Size() + 1u; }
+
+private:
+    constexpr FarPtr Field(size_t offset) const { return FarPtr(header_, uint16_t(offset)); }
+
+    uint16_t header_;
+};
+
 // BIOS data area at 0040:0000 (IBM PC/AT technical reference).
 namespace bda {
 constexpr uint16_t Segment = 0x0040;

@@ -12,7 +12,7 @@ namespace ku::shell {
 namespace {
 // Is `path` a place rather than a file: a drive, a folder, or ending in '\'?
 bool IsPlace(const char* path) {
-    size_t n = Length(path);
+    size_t n = TextLength(path);
     if (n == 0) return true;
     if (path[n - 1] == '\\' || (n == 2 && path[1] == ':')) return true;
     return !HasWildcards(path) && IsDirectory(path);
@@ -34,7 +34,7 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
     }
     Status in = dos::Open(from, dos::OpenMode::Read);
     if (!in.ok) {
-        ErrorMessage(in.value);
+        ErrorMessage(in.Error());
         return CopyResult::Failed;
     }
     uint16_t time = 0, date = 0;
@@ -48,7 +48,7 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
     }
     if (!out.ok) {
         dos::Close(in.value);
-        ErrorMessage(out.value);
+        ErrorMessage(out.Error());
         return CopyResult::Stop;
     }
     pc::FarPtr buffer = At(area::Buffer);
@@ -56,7 +56,7 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
     for (;;) {
         Status r = dos::Read(in.value, buffer, area::BufferBytes);
         if (!r.ok) {
-            ErrorMessage(r.value);
+            ErrorMessage(r.Error());
             result = CopyResult::Stop;
             break;
         }
@@ -64,7 +64,7 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
         Status w = dos::Write(out.value, buffer, r.value);
         if (!w.ok || w.value < r.value) {
             if (w.ok) WriteLine("Insufficient disk space");
-            else ErrorMessage(w.value);
+            else ErrorMessage(w.Error());
             result = CopyResult::Stop;
             break;
         }

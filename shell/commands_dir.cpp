@@ -20,7 +20,7 @@ void FormatTime(TextBuilder& b, uint16_t time) {
 void FolderOf(const char* full, char* folder, size_t room) {
     char name[PathRoom];
     SplitPath(full, folder, room, name, sizeof name);
-    size_t n = Length(folder);
+    size_t n = TextLength(folder);
     if (n > 3 && folder[n - 1] == '\\') folder[n - 1] = 0;
 }
 }  // namespace
@@ -35,8 +35,8 @@ bool CommandInterpreter::WriteVolumeLines(uint8_t drive) {
     dos::Found found;
     Status s = dos::FindFirst(pattern, dos::attr::Volume, found);
     while (s.ok && !(found.Attribute & dos::attr::Volume)) s = dos::FindNext(found);
-    if (!s.ok && s.value != dos::ErrFileNotFound && s.value != dos::ErrNoMoreFiles) {
-        ErrorMessage(s.value);
+    if (!s.ok && s.Error() != dos::DosError::FileNotFound && s.Error() != dos::DosError::NoMoreFiles) {
+        ErrorMessage(s.Error());
         return false;
     }
     if (s.ok) {
@@ -229,7 +229,7 @@ void CommandInterpreter::CmdCd(const char* tail) {
         return;
     }
     Status s = dos::ChangeDir(a);
-    if (!s.ok) WriteLine(s.value == dos::ErrInvalidDrive ? "Invalid drive specification" : "Invalid directory");
+    if (!s.ok) WriteLine(s.Error() == dos::DosError::InvalidDrive ? "Invalid drive specification" : "Invalid directory");
 }
 
 void CommandInterpreter::CmdMd(const char* tail) {
@@ -251,7 +251,7 @@ void CommandInterpreter::CmdRd(const char* tail) {
     }
     Status s = dos::RemoveDir(args.Items[0]);
     if (s.ok) return;
-    if (s.value == 16) {
+    if (s.Error() == dos::DosError::RemoveCurrentDirectory) {
         char line[PathRoom + 40];
         TextBuilder(line, sizeof line).Add("Attempt to remove current directory - ").Add(args.Items[0]);
         WriteLine(line);

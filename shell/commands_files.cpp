@@ -27,7 +27,7 @@ void CommandInterpreter::CmdType(const char* tail) {
     }
     Status h = dos::Open(args.Items[0], dos::OpenMode::Read);
     if (!h.ok) {
-        ErrorMessage(h.value);
+        ErrorMessage(h.Error());
         return;
     }
     pc::FarPtr buffer = At(area::Buffer);
@@ -79,7 +79,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
     bool any = false;
     for (;;) {
         Status s = CollectNames(pattern, skip, batch);
-        if (!s.ok && s.value == dos::ErrPathNotFound) {
+        if (!s.ok && s.Error() == dos::DosError::PathNotFound) {
             WriteLine("Path not found");
             return;
         }
@@ -91,7 +91,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
             Status d = dos::Delete(path);
             if (!d.ok) {
                 ++skip;
-                ErrorMessage(d.value);
+                ErrorMessage(d.Error());
             }
             if (critical_abort_) return;
         }

@@ -41,9 +41,9 @@ void CommandInterpreter::CmdEcho(const char* tail) {
     TrimRight(word);
     if (*text == 0) {
         WriteLine(echo_on_ ? "ECHO is on" : "ECHO is off");
-    } else if (Length(text) < sizeof word - 1 && EqualNoCase(word, "ON")) {
+    } else if (TextLength(text) < sizeof word - 1 && EqualNoCase(word, "ON")) {
         echo_on_ = true;
-    } else if (Length(text) < sizeof word - 1 && EqualNoCase(word, "OFF")) {
+    } else if (TextLength(text) < sizeof word - 1 && EqualNoCase(word, "OFF")) {
         echo_on_ = false;
     } else {
         WriteLine(text);

@@ -1,5 +1,6 @@
 #include "shell/environment.h"
 
+#include "platform/layouts.h"
 #include "platform/program_api.h"
 #include "shell/transfer_area.h"
 #include "common/text.h"
@@ -7,8 +8,6 @@
 namespace ku::shell {
 
 namespace {
-constexpr uint16_t PspEnvironment = 0x2C;
-
 // Length of the strings part at `env` (up to the empty string), and of the trailer after it.
 void Measure(uint16_t env, uint16_t limit, uint16_t& strings, uint16_t& trailer) {
     uint16_t i = 0;
@@ -26,8 +25,8 @@ void Measure(uint16_t env, uint16_t limit, uint16_t& strings, uint16_t& trailer)
 }  // namespace
 
 bool Environment::TakeOver(uint16_t psp) {
-    uint16_t old = pc::Read16(pc::FarPtr(psp, PspEnvironment));
-    uint16_t old_size = uint16_t(pc::Read16(pc::FarPtr(uint16_t(old - 1), 3)) * 16);
+    uint16_t old = pc::PspView(psp).EnvironmentSegment();
+    uint16_t old_size = uint16_t(pc::MemoryBlockView::OfBlock(old).SizeBytes());
     Status block = dos::Allocate(Bytes / 16);
     if (!block.ok) {
         segment_ = old;
@@ -45,7 +44,7 @@ bool Environment::TakeOver(uint16_t psp) {
     for (uint16_t i = 0; i < Bytes; ++i) pc::Write8(pc::FarPtr(block.value, i), 0);
     for (uint16_t i = 0; i < strings + 1 + trailer; ++i)
         pc::Write8(pc::FarPtr(block.value, i), pc::Read8(pc::FarPtr(old, i)));
-    pc::Write16(pc::FarPtr(psp, PspEnvironment), block.value);
+    pc::PspView(psp).SetEnvironmentSegment(block.value);
     dos::Free(old);
     segment_ = block.value;
     size_ = Bytes;
@@ -65,7 +64,7 @@ bool Environment::Entry(size_t index, char* out, size_t room) const {
     size_t i = 0;
     size_t k = 0;
     while (i < strings) {
-        size_t len = Length(work_ + i);
+        size_t len = TextLength(work_ + i);
         if (k == index) {
             CopyText(out, room, work_ + i);
             return true;
@@ -78,14 +77,14 @@ bool Environment::Entry(size_t index, char* out, size_t room) const {
 
 bool Environment::Get(const char* name, char* out, size_t room) const {
     size_t strings = Load();
-    size_t name_len = Length(name);
+    size_t name_len = TextLength(name);
     for (size_t i = 0; i < strings;) {
         const char* s = work_ + i;
         if (EqualNoCase(s, name, name_len) && s[name_len] == '=') {
             CopyText(out, room, s + name_len + 1);
             return true;
         }
-        i += Length(s) + 1;
+        i += TextLength(s) + 1;
     }
     return false;
 }
@@ -98,17 +97,17 @@ bool Environment::Set(const char* name, const char* value) {
     // Build the new block in a second buffer: the other strings, the new one, the trailer.
     char* next = next_;
     size_t used = 0;
-    size_t name_len = Length(name);
+    size_t name_len = TextLength(name);
     for (size_t i = 0; i < strings;) {
         const char* s = work_ + i;
-        size_t len = Length(s);
+        size_t len = TextLength(s);
         if (!(EqualNoCase(s, name, name_len) && s[name_len] == '=')) {
             for (size_t k = 0; k <= len; ++k) next[used++] = s[k];
         }
         i += len + 1;
     }
     if (value[0] != 0) {
-        size_t need = name_len + 1 + Length(value) + 1;
+        size_t need = name_len + 1 + TextLength(value) + 1;
         if (used + need + 1 + trailer > n) return false;
         for (size_t k = 0; k < name_len; ++k) next[used++] = Upper(name[k]);
         next[used++] = '=';

@@ -53,15 +53,7 @@ uint8_t CommandInterpreter::Main() {
     pc::HookVector(0x24, critical_hook_, &CommandInterpreter::OnCriticalError, this);
 
     char tail[LineRoom];
-    pc::FarPtr psp_tail(psp_, 0x80);
-    uint8_t length = pc::Read8(psp_tail);
-    size_t n = 0;
-    while (n < length && n + 1 < sizeof tail) {
-        char c = char(pc::Read8(psp_tail + uint16_t(1 + n)));
-        if (c == '\r') break;
-        tail[n++] = c;
-    }
-    tail[n] = 0;
+    pc::PspView(psp_).ReadTail(tail, sizeof tail);
     ParseSwitches(tail);
 
     if (primary_ && !skip_autoexec_) {
@@ -237,7 +229,7 @@ bool CommandInterpreter::ApplyRedirections(const Redirections& r) {
         if (!out.ok) out = dos::Create(r.Output, 0);
         if (!out.ok) {
             UndoRedirections();
-            ErrorMessage(out.value);
+            ErrorMessage(out.Error());
             return false;
         }
         Status saved = dos::Duplicate(1);
@@ -325,7 +317,7 @@ void CommandInterpreter::Write(const char* text, size_t length) {
     }
 }
 
-void CommandInterpreter::Write(const char* text) { Write(text, Length(text)); }
+void CommandInterpreter::Write(const char* text) { Write(text, TextLength(text)); }
 
 void CommandInterpreter::WriteLine(const char* text) {
     Write(text);
@@ -334,18 +326,18 @@ void CommandInterpreter::WriteLine(const char* text) {
 
 void CommandInterpreter::NewLine() { Write("\r\n", 2); }
 
-void CommandInterpreter::ErrorMessage(uint16_t dos_error) {
+void CommandInterpreter::ErrorMessage(dos::DosError error) {
     // After a critical error the question was the message.
     if (critical_abort_ || critical_failed_) return;
-    switch (dos_error) {
-    case dos::ErrFileNotFound: WriteLine("File not found"); break;
-    case dos::ErrPathNotFound: WriteLine("Path not found"); break;
-    case dos::ErrAccessDenied: WriteLine("Access denied"); break;
-    case dos::ErrInsufficientMemory: WriteLine("Insufficient memory"); break;
-    case dos::ErrInvalidDrive: WriteLine("Invalid drive specification"); break;
-    case 4: WriteLine("Too many files open"); break;
-    case 19: WriteLine("Write protect error"); break;
-    case 21: WriteLine("Drive not ready"); break;
+    switch (error) {
+    case dos::DosError::FileNotFound: WriteLine("File not found"); break;
+    case dos::DosError::PathNotFound: WriteLine("Path not found"); break;
+    case dos::DosError::AccessDenied: WriteLine("Access denied"); break;
+    case dos::DosError::InsufficientMemory: WriteLine("Insufficient memory"); break;
+    case dos::DosError::InvalidDrive: WriteLine("Invalid drive specification"); break;
+    case dos::DosError::TooManyOpenFiles: WriteLine("Too many files open"); break;
+    case dos::DosError::WriteProtect: WriteLine("Write protect error"); break;
+    case dos::DosError::NotReady: WriteLine("Drive not ready"); break;
     default: WriteLine("General failure"); break;
     }
 }

@@ -56,7 +56,7 @@ private:
     void Write(const char* text, size_t length);
     void WriteLine(const char* text);
     void NewLine();
-    void ErrorMessage(uint16_t dos_error);
+    void ErrorMessage(dos::DosError error);
 
     // critical_error.cpp
     static pc::HandlerResult OnCriticalError(void* self, pc::Regs& regs);

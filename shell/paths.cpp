@@ -74,7 +74,7 @@ void SplitPath(const char* path, char* folder, size_t folder_room, char* name, s
 void JoinPath(const char* folder, const char* name, char* out, size_t room) {
     TextBuilder b(out, room);
     b.Add(folder);
-    size_t n = Length(folder);
+    size_t n = TextLength(folder);
     if (n > 0 && folder[n - 1] != '\\' && folder[n - 1] != ':') b.Add('\\');
     b.Add(name);
 }

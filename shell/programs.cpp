@@ -85,11 +85,11 @@ void CommandInterpreter::RunProgram(const char* word, const char* tail) {
     Status s = dos::Execute(path, tail);
     dos::UseOwnDta();
     if (!s.ok) {
-        switch (s.value) {
-        case dos::ErrFileNotFound:
-        case dos::ErrPathNotFound: WriteLine("Bad command or file name"); break;
-        case dos::ErrAccessDenied: WriteLine("Access denied"); break;
-        case dos::ErrInsufficientMemory: WriteLine("Program too big to fit in memory"); break;
+        switch (s.Error()) {
+        case dos::DosError::FileNotFound:
+        case dos::DosError::PathNotFound: WriteLine("Bad command or file name"); break;
+        case dos::DosError::AccessDenied: WriteLine("Access denied"); break;
+        case dos::DosError::InsufficientMemory: WriteLine("Program too big to fit in memory"); break;
         default: WriteLine("EXEC failure"); break;
         }
         return;

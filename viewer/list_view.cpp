@@ -1,6 +1,7 @@
 // The directory list: one line per entry of the local copy in a double frame, 21 lines at a time,
 // moved by one line without redrawing the page; and the count-display switch of the monitor.
 #include "common/bytes.h"
+#include "common/text.h"
 #include "viewer/viewer.h"
 
 namespace ku::viewer {

@@ -2,6 +2,7 @@
 // keys, text mode, the attach, the options, the first list page; and the one exit sequence.
 #include "common/bytes.h"
 #include "common/dos_api.h"
+#include "common/text.h"
 #include "viewer/viewer.h"
 
 namespace ku::viewer {

@@ -16,9 +16,12 @@ using pc::dos::BlockInfo;
 struct Snapshot {
     uint16_t psp = 0;
     std::vector<BlockInfo> chain;
+    std::vector<BlockInfo> viewed_chain;  // the same chain as the program's views read it
     std::string environment_tail;  // what follows the environment strings
     uint16_t parent = 0;
     std::string tail;
+    uint32_t environment_size = 0;
+    uint16_t environment_owner = 0;
 };
 Snapshot* g_snapshot = nullptr;
 uint8_t g_exit_code = 0;
@@ -30,11 +33,18 @@ public:
         Snapshot& s = *g_snapshot;
         s.psp = ku::dos::CurrentPsp();
         s.chain = *m.dos().blocks().Walk();
-        s.parent = pc::Read16(FarPtr(s.psp, 0x16));
+        for (pc::MemoryBlockView b(s.chain.front().Header);; b = pc::MemoryBlockView(uint16_t(b.NextHeader()))) {
+            s.viewed_chain.push_back(BlockInfo{b.HeaderSegment(), b.Type(), b.Owner(), b.Size(), ""});
+            if (b.IsLast() || !b.IsValid()) break;
+        }
+        pc::PspView psp(s.psp);
+        s.parent = psp.ParentPsp();
         char tail[128];
         ku::dos::CommandTail(tail, sizeof tail);
         s.tail = tail;
-        uint16_t env = pc::Read16(FarPtr(s.psp, 0x2C));
+        uint16_t env = psp.EnvironmentSegment();
+        s.environment_size = pc::MemoryBlockView::OfBlock(env).SizeBytes();
+        s.environment_owner = pc::MemoryBlockView::OfBlock(env).Owner();
         uint16_t i = 0;
         while (pc::Read8(FarPtr(env, i)) != 0 || pc::Read8(FarPtr(env, uint16_t(i + 1))) != 0) ++i;
         i = uint16_t(i + 2);
@@ -120,6 +130,23 @@ TEST_F(ProcessTest, ExecBuildsEnvironmentWithProgramPathAndThePsp) {
     EXPECT_EQ(snapshot_.environment_tail, std::string("\x01\x00", 2) + "C:\\TOOLS\\INSPECT.EXE");
     EXPECT_EQ(snapshot_.tail, " a b");
     EXPECT_EQ(snapshot_.parent, pc_.dos().processes().RootPsp());
+    EXPECT_EQ(snapshot_.environment_owner, snapshot_.psp);
+    EXPECT_GT(snapshot_.environment_size, 0u);
+    EXPECT_EQ(snapshot_.environment_size % 16, 0u);
+}
+
+// The program's views of the memory block headers read the chain exactly as the kernel keeps it.
+TEST_F(ProcessTest, BlockHeaderViewsWalkTheKernelsChain) {
+    ASSERT_TRUE(pc_.Run("C:\\TOOLS\\INSPECT.EXE"));
+    ASSERT_EQ(snapshot_.viewed_chain.size(), snapshot_.chain.size());
+    for (size_t i = 0; i < snapshot_.chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(snapshot_.viewed_chain[i].Header, snapshot_.chain[i].Header);
+        EXPECT_EQ(snapshot_.viewed_chain[i].Type, snapshot_.chain[i].Type);
+        EXPECT_EQ(snapshot_.viewed_chain[i].Owner, snapshot_.chain[i].Owner);
+        EXPECT_EQ(snapshot_.viewed_chain[i].Size, snapshot_.chain[i].Size);
+    }
+    EXPECT_EQ(snapshot_.viewed_chain.back().Type, pc::block::Last);
 }
 
 TEST_F(ProcessTest, ExitCodeAndFailuresOfExec) {
