@@ -49,9 +49,13 @@ public:
     HostResult<HostStat> StatFile(int f) override { return inner_->StatFile(f); }
     HostResult<HostOk> SetModified(int f, std::time_t t) override { return inner_->SetModified(f, t); }
     // Calls that follow the name to what it names: when they succeed, that lies under the root.
-    HostResult<std::vector<HostEntry>> List(int root, const std::string& d) override {
+    HostResult<HostListing> List(int root, const std::string& d) override {
         CheckName(d);
         return Reached(d, inner_->List(root, d));
+    }
+    HostResult<DirStamp> Stamp(int root, const std::string& d) override {
+        CheckName(d);
+        return Reached(d, inner_->Stamp(root, d));
     }
     HostResult<HostStat> Stat(int root, const std::string& r) override {
         CheckName(r);
@@ -72,6 +76,21 @@ public:
         bool done = inner_->SetAttribute(root, r, n, v);
         if (done) CheckReached(r);
         return done;
+    }
+    void RemoveAttribute(int root, const std::string& r, const std::string& n) override {
+        CheckName(r);
+        inner_->RemoveAttribute(root, r, n);
+    }
+    std::vector<std::optional<std::string>> GetAttributes(int root, const std::string& d,
+                                                          const std::vector<std::string>& entries,
+                                                          const std::string& n) override {
+        CheckName(d);
+        for (const std::string& e : entries)
+            if (e.find('/') != std::string::npos || e == "..") Escaped("entry name " + e);
+        auto values = inner_->GetAttributes(root, d, entries, n);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i]) CheckReached(d.empty() ? entries[i] : d + "/" + entries[i]);
+        return values;
     }
     // Calls that act on the name itself (a link is removed or renamed, never followed): the folder
     // it lies in must be under the root; a new directory must lie under it too.

@@ -149,7 +149,7 @@ void Files::RegisterDirectoryServices() {
         auto done = a.drive->fs().Rename(a.drive->Root(), old_host, new_host);
         if (Failed(done)) return finish(r, ErrorOf(done) == HostError::NotFound ? DosError::FileNotFound : DosError::AccessDenied);
         a.drive->Removed(a.host_dir, old_name);
-        a.drive->Added(b.host_dir, b.path.Name(), kind);
+        a.drive->Added(b.host_dir, b.path.Name(), kind, Drive::Origin::Renamed);
         finish(r, DosError::None);
     });
 

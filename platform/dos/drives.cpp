@@ -18,32 +18,59 @@ std::string DosPath::PathText() const {
 std::string DosPath::Text() const { return std::string(1, char('A' + Drive)) + ":" + PathText(); }
 
 Drive::Drive(char letter, HostFs& fs, int root, std::string folder, DriveOptions options)
-    : letter_(letter), fs_(fs), root_(root), folder_(std::move(folder)), options_(std::move(options)) {}
+    : letter_(letter),
+      fs_(fs),
+      root_(root),
+      folder_(std::move(folder)),
+      options_(std::move(options)),
+      bindings_(fs, root, !options_.ReadOnly) {}
 
 Drive::~Drive() { fs_.CloseRoot(root_); }
 
-std::string Drive::DosNameFor(DirTable& table, const std::string& host_name) {
-    if (auto name = names::ShortForm(host_name); name && table.ByDos.count(*name) == 0) return *name;
-    for (int n = 1;; ++n) {
-        std::string alias = names::Alias(host_name, n);
-        // An alias must not take the name of a host file that is itself an 8.3 name, listed or not.
-        if (table.ByDos.count(alias) == 0 && table.ByHost.count(alias) == 0) return alias;
-    }
+namespace {
+// A bound name that can still stand for a file: a plain 8.3 name, no device.
+bool UsableName(const std::string& dos) {
+    auto normal = names::NormalizeComponent(dos, Wildcards::Refuse);
+    return normal && *normal == dos && dos != "." && dos != ".." && names::Device(dos) == DeviceKind::None;
+}
+// Aliases go up to NAME~999999 (one character of the name left).
+constexpr int LastAliasNumber = 999999;
+}  // namespace
+
+void Drive::Name(DirTable& table, size_t slot, const std::string& dos) {
+    table.Slots[slot].Dos = dos;
+    table.ByDos[dos] = slot;
 }
 
-void Drive::Refresh(DirTable& table, const std::vector<HostEntry>& entries) {
-    std::vector<const HostEntry*> sorted;
-    sorted.reserve(entries.size());
-    for (const HostEntry& e : entries) sorted.push_back(&e);
-    // Directory order for new names: 8.3 names first so that they keep their own names, then
-    // byte order, which makes aliases the same from run to run.
-    std::sort(sorted.begin(), sorted.end(), [](const HostEntry* a, const HostEntry* b) {
-        bool sa = names::ShortForm(a->Name).has_value(), sb = names::ShortForm(b->Name).has_value();
-        if (sa != sb) return sa;
-        return a->Name < b->Name;
-    });
-    std::set<std::string> seen;
-    for (const HostEntry* e : sorted) seen.insert(e->Name);
+std::optional<std::string> Drive::NewAlias(DirTable& table, const std::string& host_name) {
+    // Host names with the same first alias share the whole sequence of aliases.
+    std::string basis = names::Alias(host_name, 1);
+    int& next = table.NextAlias.try_emplace(basis, 1).first->second;
+    for (; next <= LastAliasNumber; ++next) {
+        std::string alias = names::Alias(host_name, next);
+        // An alias must not take the name of a host file that is itself an 8.3 name.
+        if (table.ByDos.count(alias) == 0 && table.ShortNames.count(alias) == 0) {
+            ++next;
+            return alias;
+        }
+    }
+    return std::nullopt;
+}
+
+void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing) {
+    std::vector<HostEntry>& entries = listing.Entries;
+    if (host_dir.empty())
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const HostEntry& e) { return NameBindings::IsStoreName(e.Name); }),
+                      entries.end());
+    table.Stamp = listing.Stamp;
+    std::unordered_set<std::string> seen;
+    seen.reserve(entries.size());
+    std::unordered_map<uint64_t, uint32_t> links;  // names per inode
+    for (const HostEntry& e : entries) {
+        seen.insert(e.Name);
+        ++links[e.Inode];
+    }
     // Slots whose file went away release their DOS name.
     for (DirSlot& slot : table.Slots) {
         if (slot.Present && seen.count(slot.Host) == 0) {
@@ -51,41 +78,126 @@ void Drive::Refresh(DirTable& table, const std::vector<HostEntry>& entries) {
             table.ByDos.erase(slot.Dos);
         }
     }
-    for (const HostEntry* e : sorted) {
-        auto it = table.ByHost.find(e->Name);
+    table.ShortNames.clear();
+    // The slots that need a name: files new to the table or back in it. Slots still present keep
+    // the names they have.
+    std::vector<size_t> unnamed;
+    for (const HostEntry& e : entries) {
+        if (auto short_form = names::ShortForm(e.Name)) ++table.ShortNames[*short_form];
+        auto it = table.ByHost.find(e.Name);
         if (it != table.ByHost.end()) {
             DirSlot& slot = table.Slots[it->second];
-            slot.Kind = e->Kind;
+            slot.Kind = e.Kind;
+            slot.Inode = e.Inode;
             if (!slot.Present) {
-                slot.Dos = DosNameFor(table, slot.Host);
                 slot.Present = true;
-                table.ByDos[slot.Dos] = it->second;
+                unnamed.push_back(it->second);
             }
             continue;
         }
-        DirSlot slot{e->Name, DosNameFor(table, e->Name), e->Kind, true};
-        table.ByHost[slot.Host] = table.Slots.size();
-        table.ByDos[slot.Dos] = table.Slots.size();
-        table.Slots.push_back(std::move(slot));
+        table.ByHost[e.Name] = table.Slots.size();
+        unnamed.push_back(table.Slots.size());
+        table.Slots.push_back(DirSlot{e.Name, std::string(), e.Kind, true, e.Inode});
     }
+    if (unnamed.empty()) return;
+    // Byte order of the host names makes new names the same from run to run.
+    std::sort(unnamed.begin(), unnamed.end(),
+              [&](size_t a, size_t b) { return table.Slots[a].Host < table.Slots[b].Host; });
+
+    // 1. Names bound to files that are not 8.3 names. Where two files claim one name (a copy that
+    //    took the attributes along), the file it was bound to wins, then byte order.
+    std::vector<size_t> plain, short_named;
+    std::vector<std::string> hosts;
+    std::vector<uint64_t> inodes;
+    for (size_t slot : unnamed) {
+        if (names::ShortForm(table.Slots[slot].Host)) {
+            short_named.push_back(slot);
+        } else {
+            plain.push_back(slot);
+            hosts.push_back(table.Slots[slot].Host);
+            inodes.push_back(table.Slots[slot].Inode);
+        }
+    }
+    std::vector<size_t> pending;
+    if (!plain.empty()) {
+        auto bound = bindings_.Read(host_dir, hosts, inodes, seen);
+        struct Claim {
+            std::string dos;
+            bool same_file;
+            size_t slot;
+        };
+        std::vector<Claim> claims;
+        std::vector<bool> claimed(plain.size(), false);
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (!bound[i] || !UsableName(bound[i]->Dos)) continue;
+            claims.push_back(Claim{bound[i]->Dos, bound[i]->Inode == table.Slots[plain[i]].Inode, i});
+        }
+        std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) {
+            if (a.dos != b.dos) return a.dos < b.dos;
+            if (a.same_file != b.same_file) return a.same_file;
+            return a.slot < b.slot;
+        });
+        for (const Claim& c : claims) {
+            if (table.ByDos.count(c.dos)) continue;
+            Name(table, plain[c.slot], c.dos);
+            claimed[c.slot] = true;
+        }
+        for (size_t i = 0; i < plain.size(); ++i)
+            if (!claimed[i]) pending.push_back(plain[i]);
+    }
+    // 2. 8.3 host names keep their own names where those are free, else the alias bound to them.
+    for (size_t slot : short_named) {
+        std::string short_form = *names::ShortForm(table.Slots[slot].Host);
+        if (table.ByDos.count(short_form) == 0) {
+            Name(table, slot, short_form);
+            continue;
+        }
+        auto bound = bindings_.Read(host_dir, {table.Slots[slot].Host}, {table.Slots[slot].Inode}, seen);
+        if (bound[0] && UsableName(bound[0]->Dos) && table.ByDos.count(bound[0]->Dos) == 0) {
+            Name(table, slot, bound[0]->Dos);
+            continue;
+        }
+        pending.push_back(slot);
+    }
+    // 3. New aliases, bound to their files at once.
+    std::sort(pending.begin(), pending.end(),
+              [&](size_t a, size_t b) { return table.Slots[a].Host < table.Slots[b].Host; });
+    for (size_t slot : pending) {
+        DirSlot& s = table.Slots[slot];
+        auto alias = NewAlias(table, s.Host);
+        if (!alias) {  // no number left: the file is not offered to DOS
+            s.Present = false;
+            continue;
+        }
+        Name(table, slot, *alias);
+        bindings_.Bind(host_dir, s.Host, *alias, s.Inode, links[s.Inode] > 1);
+    }
+    bindings_.Prune(host_dir, seen);
+    bindings_.Flush();
 }
 
-DirTable* Drive::Table(const std::string& host_dir, bool refresh) {
+DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
     auto it = tables_.find(host_dir);
-    if (it != tables_.end() && !refresh) return &it->second;
+    if (it != tables_.end()) {
+        if (listing == Listing::Known) return &it->second;
+        if (it->second.Stamp.Settled) {
+            auto stamp = fs_.Stamp(root_, host_dir);
+            if (!Failed(stamp) && std::get<DirStamp>(stamp).Same(it->second.Stamp)) return &it->second;
+        }
+    }
     auto entries = fs_.List(root_, host_dir);
     if (Failed(entries)) {
         if (it != tables_.end()) tables_.erase(it);
         return nullptr;
     }
     DirTable& table = tables_[host_dir];
-    Refresh(table, std::get<std::vector<HostEntry>>(entries));
+    Refresh(host_dir, table, std::get<HostListing>(entries));
     return &table;
 }
 
 const DirSlot* Drive::Lookup(const std::string& host_dir, const std::string& dos_name) {
-    for (bool refresh : {false, true}) {
-        DirTable* table = Table(host_dir, refresh);
+    for (Listing listing : {Listing::Known, Listing::Checked}) {
+        DirTable* table = Table(host_dir, listing);
         if (!table) return nullptr;
         auto it = table->ByDos.find(dos_name);
         if (it != table->ByDos.end()) return &table->Slots[it->second];
@@ -103,28 +215,60 @@ std::optional<std::string> Drive::ResolveDirectory(const std::vector<std::string
     return host;
 }
 
-void Drive::Added(const std::string& host_dir, const std::string& host_name, HostKind kind) {
+void Drive::Restamp(const std::string& host_dir, DirTable& table) {
+    // The table already holds DOS's change. A host change in the same instant would share the new
+    // stamp; the table stays as trusted as it was.
+    auto stamp = fs_.Stamp(root_, host_dir);
+    if (Failed(stamp)) {
+        table.Stamp = DirStamp{};
+        return;
+    }
+    bool settled = table.Stamp.Settled;
+    table.Stamp = std::get<DirStamp>(stamp);
+    table.Stamp.Settled = settled;
+}
+
+void Drive::Added(const std::string& host_dir, const std::string& host_name, HostKind kind, Origin origin) {
+    // A file DOS names has no binding of its own; one that came along with a renamed file goes.
+    if (origin == Origin::Renamed) bindings_.Unbind(host_dir, host_name);
     auto it = tables_.find(host_dir);
     if (it == tables_.end()) return;  // listed when first needed
     DirTable& table = it->second;
+    size_t index;
     auto known = table.ByHost.find(host_name);
     if (known != table.ByHost.end()) {
-        DirSlot& slot = table.Slots[known->second];
+        index = known->second;
+        DirSlot& slot = table.Slots[index];
         slot.Kind = kind;
-        if (!slot.Present) {
-            slot.Dos = DosNameFor(table, host_name);
-            slot.Present = true;
-            table.ByDos[slot.Dos] = known->second;
+        if (slot.Present) {
+            Restamp(host_dir, table);
+            return;
         }
-        return;
+        slot.Present = true;
+    } else {
+        index = table.Slots.size();
+        table.ByHost[host_name] = index;
+        table.Slots.push_back(DirSlot{host_name, std::string(), kind, true, 0});
     }
-    DirSlot slot{host_name, DosNameFor(table, host_name), kind, true};
-    table.ByHost[host_name] = table.Slots.size();
-    table.ByDos[slot.Dos] = table.Slots.size();
-    table.Slots.push_back(std::move(slot));
+    auto short_form = names::ShortForm(host_name);
+    if (short_form) ++table.ShortNames[*short_form];
+    if (short_form && table.ByDos.count(*short_form) == 0) {
+        Name(table, index, *short_form);
+    } else if (auto alias = NewAlias(table, host_name)) {
+        Name(table, index, *alias);
+        auto stat = fs_.Stat(root_, Join(host_dir, host_name));
+        if (!Failed(stat)) table.Slots[index].Inode = std::get<HostStat>(stat).Inode;
+        bindings_.Bind(host_dir, host_name, *alias, table.Slots[index].Inode, false);
+        bindings_.Flush();
+    } else {
+        table.Slots[index].Present = false;
+    }
+    Restamp(host_dir, table);
 }
 
 void Drive::Removed(const std::string& host_dir, const std::string& host_name) {
+    bindings_.Unbind(host_dir, host_name);
+    bindings_.Flush();
     auto it = tables_.find(host_dir);
     if (it == tables_.end()) return;
     auto known = it->second.ByHost.find(host_name);
@@ -132,6 +276,11 @@ void Drive::Removed(const std::string& host_dir, const std::string& host_name) {
     DirSlot& slot = it->second.Slots[known->second];
     if (slot.Present) it->second.ByDos.erase(slot.Dos);
     slot.Present = false;
+    if (auto short_form = names::ShortForm(host_name)) {
+        auto count = it->second.ShortNames.find(*short_form);
+        if (count != it->second.ShortNames.end() && --count->second == 0) it->second.ShortNames.erase(count);
+    }
+    Restamp(host_dir, it->second);
     // A removed directory takes its subtree's tables with it.
     std::string prefix = Join(host_dir, host_name);
     for (auto t = tables_.begin(); t != tables_.end();) {

@@ -2,8 +2,9 @@
 // The drives of the PC: each letter maps a host folder through a HostFs, with its current
 // directory, its options (diskette, read-only, size limit) and the faults a test or the host can
 // switch while the PC runs. Owns DOS's view of the host directories: which host name each DOS
-// 8.3 name or alias stands for, kept stable for the life of the PC. Knows nothing of handles or
-// INT 21h registers.
+// 8.3 name or alias stands for, an alias bound to its file across runs (name_bindings.h), and a
+// listing of each directory kept until the host's change stamp of the directory moves. Knows
+// nothing of handles or INT 21h registers.
 
 #include <cstdint>
 #include <map>
@@ -13,12 +14,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/host_fs.h"
+#include "platform/dos/name_bindings.h"
 
 namespace pc::dos {
 
@@ -58,12 +61,28 @@ struct DirSlot {
     std::string Dos;
     HostKind Kind = HostKind::File;
     bool Present = true;
+    uint64_t Inode = 0;
 };
 
+// Invariant: ByDos holds every present slot under its DOS name and nothing else; no two present
+// slots share a DOS name; a name handed out stays with its slot while the slot is present.
 struct DirTable {
     std::vector<DirSlot> Slots;
     std::unordered_map<std::string, size_t> ByDos;   // present slots only
     std::unordered_map<std::string, size_t> ByHost;  // every slot
+    // The 8.3 forms of the present host names that are 8.3 names, with how many names have each:
+    // a new alias never takes one of them.
+    std::unordered_map<std::string, uint32_t> ShortNames;
+    // The next number to try for an alias, by the alias's basis (its form with number 1): every
+    // alias is made in one step, not by trying ~1, ~2, ... again for each name.
+    std::unordered_map<std::string, int> NextAlias;
+    DirStamp Stamp;  // of the listing the table holds
+};
+
+// How far a directory table is trusted.
+enum class Listing : uint8_t {
+    Known,    // as listed before: listed now only when not known yet
+    Checked,  // listed again when the host's stamp of the directory moved
 };
 
 class Drive {
@@ -82,15 +101,17 @@ public:
     std::vector<std::string>& Current() { return current_; }
 
     // The directory table of the host directory `host_dir` ("" for the root), listed from the
-    // host when it is not known yet or when `refresh` is set. Nothing when it cannot be listed.
-    DirTable* Table(const std::string& host_dir, bool refresh);
-    // The slot of `dos_name` in `host_dir`; the directory is listed again once before a miss is
-    // believed.
+    // host as `listing` says. Nothing when it cannot be listed.
+    DirTable* Table(const std::string& host_dir, Listing listing);
+    // The slot of `dos_name` in `host_dir`; before a miss is believed the directory is checked
+    // against the host's stamp.
     const DirSlot* Lookup(const std::string& host_dir, const std::string& dos_name);
     // The host directory that DOS directories `parts[0..count)` stand for.
     std::optional<std::string> ResolveDirectory(const std::vector<std::string>& parts, size_t count);
-    // DOS made or removed a file.
-    void Added(const std::string& host_dir, const std::string& host_name, HostKind kind);
+    // DOS made or removed a file. `renamed`: the file came from another name, whose binding it
+    // leaves behind.
+    enum class Origin : uint8_t { New, Renamed };
+    void Added(const std::string& host_dir, const std::string& host_name, HostKind kind, Origin origin = Origin::New);
     void Removed(const std::string& host_dir, const std::string& host_name);
     // Forget every table (the host changed things under a name DOS knew).
     void ForgetTables() { tables_.clear(); }
@@ -100,8 +121,12 @@ public:
     }
 
 private:
-    void Refresh(DirTable& table, const std::vector<HostEntry>& entries);
-    std::string DosNameFor(DirTable& table, const std::string& host_name);
+    void Refresh(const std::string& host_dir, DirTable& table, HostListing& listing);
+    // A new alias for `host_name`, free in `table`; nothing when the numbers are spent.
+    std::optional<std::string> NewAlias(DirTable& table, const std::string& host_name);
+    static void Name(DirTable& table, size_t slot, const std::string& dos);
+    // The stamp after DOS's own change of the directory.
+    void Restamp(const std::string& host_dir, DirTable& table);
 
     char letter_;
     HostFs& fs_;
@@ -111,6 +136,7 @@ private:
     DriveFaults faults_;
     std::vector<std::string> current_;
     std::map<std::string, DirTable> tables_;
+    NameBindings bindings_;
 };
 
 class Drives {

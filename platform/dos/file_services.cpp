@@ -69,7 +69,8 @@ std::variant<Files::Located, DosError> Files::Locate(const std::string& name, Wi
     auto dir = at.drive->ResolveDirectory(at.path.Parts, at.path.Parts.size() - 1);
     if (!dir) return DosError::PathNotFound;
     at.host_dir = *dir;
-    if (!names::HasWildcards(at.path.Name())) at.slot = at.drive->Lookup(at.host_dir, at.path.Name());
+    if (!names::HasWildcards(at.path.Name()))
+        if (const DirSlot* slot = at.drive->Lookup(at.host_dir, at.path.Name())) at.slot = *slot;
     return at;
 }
 

@@ -96,7 +96,7 @@ private:
         Drive* drive = nullptr;
         DosPath path;
         std::string host_dir;          // host directory of the last component
-        const DirSlot* slot = nullptr;  // the file itself, when it exists
+        std::optional<DirSlot> slot;   // the file itself, when it exists
         std::string Host() const { return slot ? Drive::Join(host_dir, slot->Host) : std::string(); }
     };
     enum class IfExists : uint8_t { Fail, Open, Replace };

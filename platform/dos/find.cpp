@@ -37,7 +37,7 @@ void Files::RegisterFindServices() {
         auto [drive_index, host_dir] = searches_[id];
         Drive* drive = drives_.Get(drive_index);
         if (!drive) return false;
-        DirTable* table = drive->Table(host_dir, false);
+        DirTable* table = drive->Table(host_dir, Listing::Known);
         if (!table) return false;
         names::FcbName pattern;
         std::memcpy(pattern.data(), record.Pattern, 11);
@@ -97,8 +97,8 @@ void Files::RegisterFindServices() {
         case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
         case FaultOutcome::Proceed: break;
         }
-        // A search lists the directory afresh: files the host made since are found.
-        if (!at.drive->Table(at.host_dir, true)) return Dos::Fail(r, DosError::PathNotFound);
+        // A search checks the directory against the host: files the host made since are found.
+        if (!at.drive->Table(at.host_dir, Listing::Checked)) return Dos::Fail(r, DosError::PathNotFound);
         size_t id = 0;
         while (id < searches_.size() && searches_[id] != std::make_pair(at.path.Drive, at.host_dir)) ++id;
         if (id == searches_.size()) searches_.emplace_back(at.path.Drive, at.host_dir);

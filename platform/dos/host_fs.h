@@ -43,6 +43,7 @@ enum class HostKind : uint8_t { File, Directory, Other };
 struct HostEntry {
     std::string Name;
     HostKind Kind = HostKind::File;
+    uint64_t Inode = 0;  // of the entry itself (a link's own, not its target's)
 };
 
 struct HostStat {
@@ -50,6 +51,24 @@ struct HostStat {
     uint64_t Size = 0;
     std::time_t ModifiedSeconds = 0;
     bool Writable = true;  // the owner's write permission bit
+    // Which file this is: two names (links, overlapping folders) of one file give the same pair.
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+};
+
+// When a directory last changed, as the host keeps it. While the stamp is the same, so are the
+// directory's entries, provided the stamp was settled when it was read: older than the
+// granularity of the host's clock, so that a later change cannot carry the same stamp.
+struct DirStamp {
+    uint64_t Inode = 0;
+    int64_t ChangedNanos = 0;
+    bool Settled = false;
+    bool Same(const DirStamp& other) const { return Inode == other.Inode && ChangedNanos == other.ChangedNanos; }
+};
+
+struct HostListing {
+    std::vector<HostEntry> Entries;
+    DirStamp Stamp;  // read before the entries
 };
 
 enum class HostAccess : uint8_t { Read, Write, ReadWrite };
@@ -81,7 +100,8 @@ public:
 
     // The entries of a directory, without "." and "..". Links are followed when their target
     // lies under the root; links that point out of it, dangle or loop are left out.
-    virtual HostResult<std::vector<HostEntry>> List(int root, const std::string& directory) = 0;
+    virtual HostResult<HostListing> List(int root, const std::string& directory) = 0;
+    virtual HostResult<DirStamp> Stamp(int root, const std::string& directory) = 0;
     virtual HostResult<HostStat> Stat(int root, const std::string& relative) = 0;
     virtual HostResult<HostOk> MakeDirectory(int root, const std::string& relative) = 0;
     virtual HostResult<HostOk> RemoveDirectory(int root, const std::string& relative) = 0;
@@ -93,6 +113,12 @@ public:
     virtual std::optional<std::string> GetAttribute(int root, const std::string& relative, const std::string& name) = 0;
     virtual bool SetAttribute(int root, const std::string& relative, const std::string& name,
                               const std::string& value) = 0;
+    virtual void RemoveAttribute(int root, const std::string& relative, const std::string& name) = 0;
+    // The attribute `name` of each of `entries` (plain names in `directory`), in one pass over the
+    // directory; nothing for an entry that has none.
+    virtual std::vector<std::optional<std::string>> GetAttributes(int root, const std::string& directory,
+                                                                  const std::vector<std::string>& entries,
+                                                                  const std::string& name) = 0;
     // Total bytes of the regular files under the root (for drives with a size limit).
     virtual uint64_t UsedBytes(int root) = 0;
 };

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,7 +142,31 @@ HostStat StatOf(const struct stat& st) {
     s.Size = uint64_t(st.st_size);
     s.ModifiedSeconds = st.st_mtim.tv_sec;
     s.Writable = (st.st_mode & S_IWUSR) != 0;
+    s.Device = uint64_t(st.st_dev);
+    s.Inode = uint64_t(st.st_ino);
     return s;
+}
+
+// File systems stamp changes with a coarse clock (a timer tick of the kernel, at most 10 ms): a
+// stamp this much older than the moment it is read cannot be shared by a later change.
+constexpr int64_t SettleNanos = 100'000'000;
+
+DirStamp StampOf(const struct stat& st) {
+    DirStamp stamp;
+    stamp.Inode = uint64_t(st.st_ino);
+    // The change time moves with every entry made, removed or renamed, and cannot be set back.
+    stamp.ChangedNanos = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int64_t now_nanos = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    stamp.Settled = now_nanos - stamp.ChangedNanos >= SettleNanos;
+    return stamp;
+}
+
+// One plain name of a directory entry: no separator, not "." or "..".
+bool PlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -218,15 +243,22 @@ public:
         return HostOk{};
     }
 
-    HostResult<std::vector<HostEntry>> List(int root, const std::string& directory) override {
+    HostResult<HostListing> List(int root, const std::string& directory) override {
         int fd = OpenBeneath(root, directory, O_RDONLY | O_DIRECTORY);
         if (fd < 0) return FromErrno(-fd);
+        HostListing listing;
+        struct stat dir_stat;
+        if (::fstat(fd, &dir_stat) != 0) {
+            ::close(fd);
+            return HostError::Io;
+        }
+        listing.Stamp = StampOf(dir_stat);
         DIR* dir = ::fdopendir(fd);
         if (!dir) {
             ::close(fd);
             return HostError::Io;
         }
-        std::vector<HostEntry> entries;
+        std::vector<HostEntry>& entries = listing.Entries;
         while (dirent* e = ::readdir(dir)) {
             std::string name = e->d_name;
             if (name == "." || name == "..") continue;
@@ -247,10 +279,18 @@ public:
                 continue;
             }
             if (kind == HostKind::Other) continue;
-            entries.push_back(HostEntry{std::move(name), kind});
+            entries.push_back(HostEntry{std::move(name), kind, uint64_t(e->d_ino)});
         }
         ::closedir(dir);
-        return entries;
+        return listing;
+    }
+
+    HostResult<DirStamp> Stamp(int root, const std::string& directory) override {
+        Descriptor fd(OpenBeneath(root, directory, O_PATH | O_DIRECTORY));
+        if (fd.get() < 0) return FromErrno(-fd.get());
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        return StampOf(st);
     }
 
     HostResult<HostStat> Stat(int root, const std::string& relative) override {
@@ -314,6 +354,27 @@ public:
         Descriptor fd(OpenBeneath(root, relative, O_PATH));
         if (fd.get() < 0) return false;
         return ::setxattr(ProcPath(fd.get()).c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+    }
+    void RemoveAttribute(int root, const std::string& relative, const std::string& name) override {
+        Descriptor fd(OpenBeneath(root, relative, O_PATH));
+        if (fd.get() >= 0) ::removexattr(ProcPath(fd.get()).c_str(), name.c_str());
+    }
+    std::vector<std::optional<std::string>> GetAttributes(int root, const std::string& directory,
+                                                          const std::vector<std::string>& entries,
+                                                          const std::string& name) override {
+        std::vector<std::optional<std::string>> values(entries.size());
+        Descriptor dir(OpenBeneath(root, directory, O_PATH | O_DIRECTORY));
+        if (dir.get() < 0) return values;
+        // Each entry is one plain name inside the directory already opened beneath the root, and
+        // lgetxattr does not follow a link in the last step: nothing outside is read.
+        std::string base = ProcPath(dir.get()) + "/";
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!PlainName(entries[i])) continue;
+            char value[64];
+            ssize_t n = ::lgetxattr((base + entries[i]).c_str(), name.c_str(), value, sizeof value);
+            if (n >= 0) values[i] = std::string(value, size_t(n));
+        }
+        return values;
     }
 
     uint64_t UsedBytes(int root) override {

@@ -1,0 +1,190 @@
+// Aliases of host names that are not 8.3 names stay bound to their files across runs of the PC:
+// files added, renamed or removed beside them on the host change no alias, on a file system with
+// extended attributes and on one without (the drive's own store).
+
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <filesystem>
+
+#include "tests/platform/files_fixture.h"
+
+namespace {
+
+using ku::test::Call;
+using ku::test::FilesTest;
+namespace fs = std::filesystem;
+using pc::dos::HostFs;
+using V = std::vector<std::string>;
+
+// The host file system of a disk that keeps no extended attributes.
+class NoAttributesFs : public HostFs {
+public:
+    NoAttributesFs() : inner_(pc::dos::MakeHostFs()) {}
+    pc::dos::HostResult<int> OpenRoot(const std::string& f) override { return inner_->OpenRoot(f); }
+    void CloseRoot(int root) override { inner_->CloseRoot(root); }
+    pc::dos::HostResult<int> Open(int root, const std::string& r, const pc::dos::HostOpen& how) override {
+        return inner_->Open(root, r, how);
+    }
+    void Close(int f) override { inner_->Close(f); }
+    pc::dos::HostResult<uint32_t> ReadAt(int f, uint64_t o, void* t, uint32_t s) override { return inner_->ReadAt(f, o, t, s); }
+    pc::dos::HostResult<uint32_t> WriteAt(int f, uint64_t o, const void* d, uint32_t s) override {
+        return inner_->WriteAt(f, o, d, s);
+    }
+    pc::dos::HostResult<pc::dos::HostOk> Resize(int f, uint64_t s) override { return inner_->Resize(f, s); }
+    pc::dos::HostResult<pc::dos::HostStat> StatFile(int f) override { return inner_->StatFile(f); }
+    pc::dos::HostResult<pc::dos::HostOk> SetModified(int f, std::time_t t) override { return inner_->SetModified(f, t); }
+    pc::dos::HostResult<pc::dos::HostListing> List(int root, const std::string& d) override { return inner_->List(root, d); }
+    pc::dos::HostResult<pc::dos::DirStamp> Stamp(int root, const std::string& d) override { return inner_->Stamp(root, d); }
+    pc::dos::HostResult<pc::dos::HostStat> Stat(int root, const std::string& r) override { return inner_->Stat(root, r); }
+    pc::dos::HostResult<pc::dos::HostOk> MakeDirectory(int root, const std::string& r) override {
+        return inner_->MakeDirectory(root, r);
+    }
+    pc::dos::HostResult<pc::dos::HostOk> RemoveDirectory(int root, const std::string& r) override {
+        return inner_->RemoveDirectory(root, r);
+    }
+    pc::dos::HostResult<pc::dos::HostOk> Remove(int root, const std::string& r) override { return inner_->Remove(root, r); }
+    pc::dos::HostResult<pc::dos::HostOk> Rename(int root, const std::string& a, const std::string& b) override {
+        return inner_->Rename(root, a, b);
+    }
+    pc::dos::HostResult<pc::dos::HostOk> SetWritable(int root, const std::string& r, bool w) override {
+        return inner_->SetWritable(root, r, w);
+    }
+    std::optional<std::string> GetAttribute(int, const std::string&, const std::string&) override { return std::nullopt; }
+    bool SetAttribute(int, const std::string&, const std::string&, const std::string&) override { return false; }
+    void RemoveAttribute(int, const std::string&, const std::string&) override {}
+    std::vector<std::optional<std::string>> GetAttributes(int, const std::string&, const std::vector<std::string>& e,
+                                                          const std::string&) override {
+        return std::vector<std::optional<std::string>>(e.size());
+    }
+    uint64_t UsedBytes(int root) override { return inner_->UsedBytes(root); }
+
+private:
+    std::unique_ptr<HostFs> inner_;
+};
+
+enum class Disk { WithAttributes, WithoutAttributes };
+
+class AliasTest : public FilesTest, public ::testing::WithParamInterface<Disk> {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        folder_ = pc_.HostFolder('C');
+        NextRun();
+    }
+    void TearDown() override { pc_.dos().files().drives().Unmap('C'); }  // before bare_ goes
+    // The drive as a new run of the PC finds it: nothing remembered but what the disk keeps.
+    void NextRun() {
+        auto& drives = pc_.dos().files().drives();
+        drives.Unmap('C');
+        auto error = GetParam() == Disk::WithAttributes ? drives.Map('C', folder_) : drives.Map('C', bare_, folder_);
+        ASSERT_FALSE(error) << *error;
+    }
+    std::string ReadAll(const std::string& name) {
+        Call c = Open(name);
+        if (!c.ok) return "(error " + std::to_string(c.ax) + ")";
+        auto bytes = Read(c.ax, 100);
+        Close(c.ax);
+        return bytes.value_or("?");
+    }
+    V Sorted(const std::string& pattern) {
+        V v = FindAll(pattern);
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+    NoAttributesFs bare_;
+    std::string folder_;
+};
+
+TEST_P(AliasTest, AnAliasNamesTheSameFileInTheNextRunAfterFilesAreAddedBesideIt) {
+    pc_.WriteHostFile('C', "LongFileName0.txt", "zero");
+    EXPECT_EQ(Sorted("*.*"), V{"LONGFI~1.TXT"});
+    // A name that sorts first and shortens alike: it must not take ~1 in the next run.
+    pc_.WriteHostFile('C', "LongFileName.txt", "plain");
+    NextRun();
+    EXPECT_EQ(Sorted("*.*"), (V{"LONGFI~1.TXT", "LONGFI~2.TXT"}));
+    EXPECT_EQ(ReadAll("LONGFI~1.TXT"), "zero");
+    EXPECT_EQ(ReadAll("LONGFI~2.TXT"), "plain");
+    // A host file that carries the alias's own name gets another one; the binding stands.
+    pc_.WriteHostFile('C', "LONGFI~1.TXT", "eight-three");
+    NextRun();
+    EXPECT_EQ(ReadAll("LONGFI~1.TXT"), "zero");
+    EXPECT_EQ(ReadAll("LONGFI~2.TXT"), "plain");
+    EXPECT_EQ(ReadAll("LONGFI~3.TXT"), "eight-three");
+    // The store of names is never shown to DOS.
+    EXPECT_EQ(Sorted("*.*"), (V{"LONGFI~1.TXT", "LONGFI~2.TXT", "LONGFI~3.TXT"}));
+    EXPECT_EQ(Open(".KU-NAMES").ok, false);
+}
+
+TEST_P(AliasTest, RenamesAndRemovalsBesideAnAliasLeaveItBound) {
+    pc_.WriteHostFile('C', "Quarterly Report.doc", "q");
+    pc_.WriteHostFile('C', "Quarterly Review.doc", "r");
+    pc_.WriteHostFile('C', "Quarterly Summary.doc", "s");
+    ASSERT_EQ(ReadAll("QUARTE~1.DOC"), "q");
+    ASSERT_EQ(ReadAll("QUARTE~3.DOC"), "s");
+    fs::rename(folder_ + "/Quarterly Review.doc", folder_ + "/Quarterly Annex.doc");
+    fs::remove(folder_ + "/Quarterly Report.doc");
+    pc_.WriteHostFile('C', "Quarterly Appendix.doc", "a");
+    NextRun();
+    // The renamed file keeps its alias, and no new file takes it while the file exists.
+    EXPECT_EQ(ReadAll("QUARTE~2.DOC"), "r");
+    EXPECT_EQ(ReadAll("QUARTE~3.DOC"), "s");
+    EXPECT_EQ(Sorted("*.*").size(), 3u);
+    EXPECT_NE(ReadAll("QUARTE~2.DOC"), "a");
+    // Within one run a removed alias stays free while the files listed with it exist.
+    pc_.WriteHostFile('C', "Quarterly Zeta.doc", "z");
+    EXPECT_EQ(Sorted("QUARTE~3.DOC"), V{"QUARTE~3.DOC"});
+    EXPECT_EQ(ReadAll("QUARTE~3.DOC"), "s");
+}
+
+TEST_P(AliasTest, ADosRenameGivesTheFileItsNewNameInLaterRuns) {
+    pc_.WriteHostFile('C', "Long Notes.txt", "n");
+    ASSERT_TRUE(Rename("LONGNO~1.TXT", "NOTES.TXT").ok);
+    pc_.WriteHostFile('C', "Long Notes.txt", "again");
+    NextRun();
+    EXPECT_EQ(Sorted("*.*"), (V{"LONGNO~1.TXT", "NOTES.TXT"}));
+    EXPECT_EQ(ReadAll("NOTES.TXT"), "n");
+    EXPECT_EQ(ReadAll("LONGNO~1.TXT"), "again");
+    // Deleted through DOS, its alias goes with it.
+    ASSERT_TRUE(Delete("LONGNO~1.TXT").ok);
+    NextRun();
+    EXPECT_EQ(Sorted("*.*"), V{"NOTES.TXT"});
+}
+
+TEST_P(AliasTest, TwoLinksOfOneFileKeepTheirOwnAliases) {
+    pc_.WriteHostFile('C', "Shared Name B.txt", "data");
+    fs::create_hard_link(folder_ + "/Shared Name B.txt", folder_ + "/Shared Name C.txt");
+    ASSERT_EQ(Sorted("*.*"), (V{"SHARED~1.TXT", "SHARED~2.TXT"}));
+    pc_.WriteHostFile('C', "Shared Name A.txt", "first");
+    NextRun();
+    EXPECT_EQ(Sorted("*.*"), (V{"SHARED~1.TXT", "SHARED~2.TXT", "SHARED~3.TXT"}));
+    EXPECT_EQ(ReadAll("SHARED~3.TXT"), "first");
+}
+
+std::string DiskName(const ::testing::TestParamInfo<Disk>& disk) {
+    return disk.param == Disk::WithAttributes ? "WithAttributes" : "WithoutAttributes";
+}
+INSTANTIATE_TEST_SUITE_P(Disks, AliasTest, ::testing::Values(Disk::WithAttributes, Disk::WithoutAttributes), DiskName);
+
+TEST_F(FilesTest, ACopyThatTookTheAttributesAlongDoesNotTakeTheAlias) {
+    std::string folder = pc_.HostFolder('C');
+    pc_.WriteHostFile('C', "Zebra Stripes.txt", "original");
+    ASSERT_EQ(FindAll("*.*"), V{"ZEBRAS~1.TXT"});
+    // As `cp -a` does: the copy's name sorts first and carries the binding of the original.
+    char value[64];
+    ssize_t n = getxattr((folder + "/Zebra Stripes.txt").c_str(), "user.DOSNAME", value, sizeof value);
+    ASSERT_GT(n, 0) << "the host's file system keeps no extended attributes";
+    pc_.WriteHostFile('C', "Zebra Copy.txt", "copy");
+    ASSERT_EQ(setxattr((folder + "/Zebra Copy.txt").c_str(), "user.DOSNAME", value, size_t(n), 0), 0);
+    auto& drives = pc_.dos().files().drives();
+    drives.Unmap('C');
+    ASSERT_FALSE(drives.Map('C', folder));
+    Call c = Open("ZEBRAS~1.TXT");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(Read(c.ax, 100), "original");
+    Close(c.ax);
+}
+
+}  // namespace
