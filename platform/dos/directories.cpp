@@ -118,6 +118,7 @@ void Files::RegisterDirectoryServices() {
             at.drive->ForgetTables();
             return finish(r, DosError::FileNotFound);
         }
+        if (!Offered(std::get<HostStat>(stat))) return finish(r, DosError::FileNotFound);
         if (at.drive->Options().ReadOnly || ReadOnly(*at.drive, host, std::get<HostStat>(stat)))
             return finish(r, DosError::AccessDenied);
         if (Failed(at.drive->fs().Remove(at.drive->Root(), host))) return finish(r, DosError::AccessDenied);
@@ -146,6 +147,8 @@ void Files::RegisterDirectoryServices() {
         std::string old_host = a.Host(), old_name = a.slot->Host;
         HostKind kind = a.slot->Kind;
         std::string new_host = Drive::Join(b.host_dir, b.path.Name());
+        if (auto stat = a.drive->fs().Stat(a.drive->Root(), old_host); !Failed(stat) && !Offered(std::get<HostStat>(stat)))
+            return finish(r, DosError::FileNotFound);
         auto done = a.drive->fs().Rename(a.drive->Root(), old_host, new_host);
         if (Failed(done)) return finish(r, ErrorOf(done) == HostError::NotFound ? DosError::FileNotFound : DosError::AccessDenied);
         a.drive->Removed(a.host_dir, old_name);
@@ -173,6 +176,7 @@ void Files::RegisterDirectoryServices() {
             at.drive->ForgetTables();
             return finish(r, DosError::FileNotFound);
         }
+        if (!Offered(std::get<HostStat>(stat))) return finish(r, DosError::FileNotFound);
         if (!set) {
             r.CX = Attributes(*at.drive, host, std::get<HostStat>(stat));
             r.AX = r.CX;

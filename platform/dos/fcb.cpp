@@ -2,6 +2,7 @@
 // (16h) for a standard FCB or an extended one (first byte FFh, the standard FCB starting 7 bytes further on).
 // The open file lives in the system file table; the FCB's reserved bytes hold its index.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -60,7 +61,7 @@ void Files::RegisterFcbServices() {
         if (file.Host >= 0) {
             auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
             if (!Failed(stat)) {
-                size = uint32_t(std::get<HostStat>(stat).Size);
+                size = uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
                 FromHostTime(std::get<HostStat>(stat).ModifiedSeconds, date, time);
             }
         }
@@ -102,7 +103,7 @@ void Files::RegisterFcbServices() {
             status = std::holds_alternative<uint32_t>(n) && std::get<uint32_t>(n) == size ? 0 : 1;  // 1: disk full
             if (status == 0 && file.Host >= 0) {
                 auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
-                if (!Failed(stat)) m.Write32(f + fcb::FileSize, uint32_t(std::get<HostStat>(stat).Size));
+                if (!Failed(stat)) m.Write32(f + fcb::FileSize, uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize)));
             }
         } else {
             auto n = Read(sft, dta, size);

@@ -65,10 +65,14 @@ std::variant<uint32_t, DosError> Files::WriteBytes(int sft, const uint8_t* data,
             uint64_t limit = *drive.Options().SizeLimit;
             target = std::min<uint64_t>(target, file_size + (limit > used ? limit - used : 0));
         }
+        ++write_count_;
         if (Failed(drive.fs().Resize(f.Host, target))) return DosError::AccessDenied;
         return uint32_t(0);
     }
+    // Nothing goes past the largest size DOS can express.
+    room = uint32_t(std::min<uint64_t>(room, LargestFileSize - f.Position));
     if (room == 0) return uint32_t(0);
+    ++write_count_;
     auto written = drive.fs().WriteAt(f.Host, f.Position, data, room);
     if (Failed(written)) return ErrorOf(written) == HostError::NoSpace ? uint32_t(0) : uint32_t(0);
     f.Position += std::get<uint32_t>(written);
@@ -106,12 +110,20 @@ std::variant<uint32_t, DosError> Files::Read(int sft, FarPtr to, uint16_t size) 
     Drive& drive = *drives_.Get(f.DriveIndex);
     if (CheckAccess(f.DriveIndex, DiskOp::Read, DiskArea::Data, &f.PathText) == FaultOutcome::Fail)
         return DosError::FailOnInt24;
-    std::vector<uint8_t> data(size);
-    auto read = drive.fs().ReadAt(f.Host, f.Position, data.data(), size);
+    // At the end already: the last read came up short here and nothing was written since.
+    if (f.EndAt == f.Position && f.EndWriteCount == write_count_) return uint32_t(0);
+    // A file of 4 GiB or more ends, for DOS, at the largest size it can express.
+    uint16_t wanted = uint16_t(std::min<uint64_t>(size, LargestFileSize - f.Position));
+    std::vector<uint8_t> data(wanted);
+    auto read = drive.fs().ReadAt(f.Host, f.Position, data.data(), wanted);
     if (Failed(read)) return DosError::AccessDenied;
     uint32_t n = std::get<uint32_t>(read);
     m.WriteBlock(to, data.data(), n);
     f.Position += n;
+    if (n < size) {
+        f.EndAt = f.Position;
+        f.EndWriteCount = write_count_;
+    }
     return n;
 }
 
@@ -209,7 +221,7 @@ void Files::RegisterHandleServices() {
         case 2:
             if (f.Host >= 0) {
                 auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
-                base = Failed(stat) ? 0 : uint32_t(std::get<HostStat>(stat).Size);
+                base = Failed(stat) ? 0 : uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
             }
             break;
         default: return Dos::Fail(r, DosError::InvalidFunction);

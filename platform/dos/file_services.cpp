@@ -74,6 +74,13 @@ std::variant<Files::Located, DosError> Files::Locate(const std::string& name, Wi
     return at;
 }
 
+bool Files::OpenForReading(uint64_t device, uint64_t inode) const {
+    if (device == 0 && inode == 0) return false;
+    for (const OpenFile& f : sft_)
+        if (f.Refs > 0 && f.Host >= 0 && f.Access() != 1 && f.HostDevice == device && f.HostInode == inode) return true;
+    return false;
+}
+
 int Files::AllocateSft() {
     for (size_t i = 0; i < sft_.size(); ++i)
         if (sft_[i].Refs == 0) {
@@ -221,8 +228,8 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
             case FaultOutcome::Ignore: return {-1, DosError::AccessDenied, 0};
             case FaultOutcome::Proceed: break;
             }
+            // Emptied only once the file opened is known not to be open for reading elsewhere.
             how.Access = HostAccess::ReadWrite;
-            how.Truncate = true;
             action = 3;
         }
     } else {
@@ -253,6 +260,26 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
         default: return {-1, DosError::AccessDenied, 0};  // a name the host keeps for itself
         }
     }
+    int fd = std::get<int>(file);
+    auto opened_stat = drive.fs().StatFile(fd);
+    HostStat identity = Failed(opened_stat) ? HostStat{} : std::get<HostStat>(opened_stat);
+    if (!Offered(identity)) {
+        drive.fs().Close(fd);
+        return {-1, creating ? DosError::AccessDenied : DosError::FileNotFound, 0};
+    }
+    if (action == 3) {
+        // Another handle reads this file, perhaps under another name (a link, or a drive mapped
+        // on an overlapping folder): emptying it would destroy what is being read, as a copy of
+        // a file onto itself would.
+        if (Failed(opened_stat) || OpenForReading(identity.Device, identity.Inode)) {
+            drive.fs().Close(fd);
+            return {-1, Failed(opened_stat) ? DosError::AccessDenied : DosError::SharingViolation, 0};
+        }
+        if (Failed(drive.fs().Resize(fd, 0))) {
+            drive.fs().Close(fd);
+            return {-1, DosError::AccessDenied, 0};
+        }
+    }
     if (action == 2) {
         drive.Added(at.host_dir, at.path.Name(), HostKind::File);
         if (attributes & file_attribute::ReadOnly) drive.fs().SetWritable(drive.Root(), host, false);
@@ -266,7 +293,9 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     }
     OpenFile& f = sft_[size_t(sft)];
     f.Refs = 1;
-    f.Host = std::get<int>(file);
+    f.Host = fd;
+    f.HostDevice = identity.Device;
+    f.HostInode = identity.Inode;
     f.DriveIndex = at.path.Drive;
     f.HostPath = host;
     f.HostDir = at.host_dir;

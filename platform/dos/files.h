@@ -46,6 +46,12 @@ constexpr uint16_t DiskDeviceHeader = kernel_data::FileServices;  // the block d
 constexpr uint16_t ConDeviceHeader = kernel_data::FileServices + 0x20;
 }  // namespace files_data
 
+// DOS keeps file sizes and positions in 32 bits. A host file larger than this is not offered to
+// DOS at all: no search finds it and no call opens, deletes, renames or changes it (a copy of its
+// first 4 GiB would pass for the whole file). No file grows past it through DOS.
+constexpr uint32_t LargestFileSize = 0xFFFFFFFFu;
+inline bool Offered(const HostStat& stat) { return stat.Kind != HostKind::File || stat.Size <= LargestFileSize; }
+
 // One entry of the system file table.
 struct OpenFile {
     uint16_t Refs = 0;
@@ -60,6 +66,12 @@ struct OpenFile {
     bool Dirty = false;                // written or created: stamped when closed
     std::optional<std::time_t> Stamp;  // date and time given with 57h
     uint16_t FcbOwner = 0;             // PSP whose FCB opened it; 0 for a handle
+    uint64_t HostDevice = 0;           // which host file: one file reached by two names is one pair
+    uint64_t HostInode = 0;
+    // Where the last read came up short, while no write has happened since (WriteCount): a read
+    // from there ends at once, without asking the host again.
+    std::optional<uint32_t> EndAt;
+    uint64_t EndWriteCount = 0;
 
     uint8_t Access() const { return Mode & 0x07; }
 };
@@ -112,6 +124,8 @@ private:
     Opened Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing, uint8_t attributes,
                 bool relisted = false);
     int AllocateSft();
+    // Is the host file open for reading through an entry of the system file table?
+    bool OpenForReading(uint64_t device, uint64_t inode) const;
     std::optional<int> SftOfHandle(uint16_t handle);
     std::optional<uint16_t> AllocateHandle(int sft);
     DosError Release(int sft, bool quiet);
@@ -146,6 +160,7 @@ private:
     std::map<std::string, uint8_t> attributes_;     // where the host keeps no extended attribute
     std::vector<std::pair<uint8_t, std::string>> searches_;  // directories searched (drive, host dir)
     std::string console_line_;                      // cooked console input not yet read
+    uint64_t write_count_ = 0;                      // writes to files so far
 };
 
 }  // namespace pc::dos

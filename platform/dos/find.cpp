@@ -65,7 +65,7 @@ void Files::RegisterFindServices() {
                 if (!slot.Present || !names::Matches(pattern, names::ToFcb(slot.Dos))) continue;
                 std::string host = Drive::Join(host_dir, slot.Host);
                 auto s = drive->fs().Stat(drive->Root(), host);
-                if (Failed(s)) continue;  // gone on the host since the listing
+                if (Failed(s) || !Offered(std::get<HostStat>(s))) continue;  // gone on the host since the listing
                 stat = std::get<HostStat>(s);
                 attributes = Attributes(*drive, host, stat);
                 // Hidden, system and directory entries only when the mask asks for them.
@@ -78,7 +78,7 @@ void Files::RegisterFindServices() {
             FromHostTime(stat.ModifiedSeconds ? stat.ModifiedSeconds : Now(), date, time);
             record.Date = date;
             record.Time = time;
-            record.Size = uint32_t(stat.Kind == HostKind::File ? std::min<uint64_t>(stat.Size, 0xFFFFFFFFu) : 0);
+            record.Size = uint32_t(stat.Kind == HostKind::File ? std::min<uint64_t>(stat.Size, LargestFileSize) : 0);
             std::memset(record.Name, 0, sizeof record.Name);
             std::memcpy(record.Name, name.data(), std::min<size_t>(name.size(), 12));
             return true;
