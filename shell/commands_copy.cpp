@@ -166,8 +166,19 @@ void CommandInterpreter::CmdCopy(const char* tail) {
                 if (joining && SameFile(from, dest)) {
                     // The target as the join's first source keeps its bytes and the rest is
                     // appended; as a later one its bytes were already replaced.
-                    if (first_write) first_write = false;
-                    else WriteLine("Content of destination lost before copy");
+                    if (first_write) {
+                        // Nothing is read or written, but the target must take the appended rest.
+                        Status check = dos::Open(dest, dos::OpenMode::Write);
+                        if (!check.ok) {
+                            ErrorMessage(check.Error());
+                            stop = true;
+                            continue;
+                        }
+                        dos::Close(check.value);
+                        first_write = false;
+                    } else {
+                        WriteLine("Content of destination lost before copy");
+                    }
                     continue;
                 }
                 CopyMode mode = joining && !first_write ? CopyMode::Append : CopyMode::Create;

@@ -148,7 +148,8 @@ void CommandInterpreter::CmdDir(const char* tail) {
         if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
         bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
         ++files;
-        if (!is_dir) bytes += found.Size;
+        // The total stops at the largest figure it can hold instead of wrapping.
+        if (!is_dir) bytes = found.Size > 0xFFFFFFFFu - bytes ? 0xFFFFFFFFu : bytes + found.Size;
         if (wide) {
             w.PadTo(size_t(column) * 16);
             if (is_dir) w.Add('[').Add(found.Name).Add(']');

@@ -123,7 +123,7 @@ void CommandInterpreter::CmdRen(const char* tail) {
         return;
     }
     NameBatch batch;
-    bool failed = false;
+    bool failed = false, denied = false;
     size_t kept = 0;  // names that could not be renamed: they stay first in the folder
     for (size_t done = 0; done < total;) {
         CollectNames(args.Items[0], kept, batch);
@@ -134,12 +134,18 @@ void CommandInterpreter::CmdRen(const char* tail) {
             char from_path[PathRoom], to_path[PathRoom];
             JoinPath(folder, batch.Names[i], from_path, sizeof from_path);
             JoinPath(folder, new_name, to_path, sizeof to_path);
-            if (!dos::Rename(from_path, to_path).ok) {
-                failed = true;
+            Status renamed = dos::Rename(from_path, to_path);
+            if (!renamed.ok) {
+                // DOS refuses a taken name and a drive that cannot be changed alike (error 5):
+                // only the first is a duplicate.
+                uint16_t ignored = 0;
+                if (renamed.Error() == dos::DosError::AccessDenied && !dos::GetAttributes(to_path, ignored).ok) denied = true;
+                else failed = true;
                 ++kept;
             }
         }
     }
+    if (denied) WriteLine("Access denied");
     if (failed) WriteLine("Duplicate file name or file not found");
 }
 

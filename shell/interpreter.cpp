@@ -338,6 +338,7 @@ void CommandInterpreter::ErrorMessage(dos::DosError error) {
     case dos::DosError::TooManyOpenFiles: WriteLine("Too many files open"); break;
     case dos::DosError::WriteProtect: WriteLine("Write protect error"); break;
     case dos::DosError::NotReady: WriteLine("Drive not ready"); break;
+    case dos::DosError::SharingViolation: WriteLine("Sharing violation"); break;
     default: WriteLine("General failure"); break;
     }
 }

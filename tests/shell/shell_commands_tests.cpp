@@ -165,6 +165,42 @@ TEST_F(ShellCommands, CopyToAFullDiskLeavesNoPartialFile) {
     EXPECT_FALSE(shell.Read('B', "REPORT.DOC"));
 }
 
+// A copy whose target is its own source under another name (a link, a drive mapped inside
+// another) must not empty it, and a copy or rename that cannot be done never reports success.
+TEST_F(ShellCommands, CopiesAndRenamesThatCannotBeDoneSaySo) {
+    std::string folder = shell.pc().HostFolder('C');
+    shell.File('C', "SUB/A.TXT", "all of it\r\n");
+    std::filesystem::create_symlink("SUB/A.TXT", folder + "/IN.TXT");
+    ASSERT_FALSE(shell.pc().dos().files().drives().Map('D', folder + "/SUB"));
+    shell.File('Z', "K.TXT", "k\r\n");
+    std::string out = Run({"@ECHO OFF", "COPY SUB\\A.TXT IN.TXT", "COPY C:\\SUB\\A.TXT D:\\A.TXT", "Z:",
+                           "COPY K.TXT+K.TXT", "REN K.TXT L.TXT", "REN COMMAND.COM K.TXT"});
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "Sharing violation\n        0 file(s) copied\n"
+              "Sharing violation\n        0 file(s) copied\n"
+              "K.TXT\nAccess denied\n        0 file(s) copied\n"
+              "Access denied\n"
+              "Duplicate file name or file not found\n");
+    EXPECT_EQ(shell.Read('C', "SUB/A.TXT"), "all of it\r\n");
+    EXPECT_EQ(shell.Read('Z', "K.TXT"), "k\r\n");
+}
+
+// A host file too large for DOS's sizes is not listed, and the total does not wrap.
+TEST_F(ShellCommands, DirLeavesOutFilesTooLargeForDos) {
+    shell.pc().MapDrive('E');
+    shell.File('E', "HUGE.DAT", "");
+    shell.File('E', "ALMOST.DAT", "");
+    shell.File('E', "ALSO.DAT", "");
+    std::filesystem::resize_file(shell.pc().HostFolder('E') + "/HUGE.DAT", uint64_t(5) << 30);
+    std::filesystem::resize_file(shell.pc().HostFolder('E') + "/ALMOST.DAT", 3u << 30);
+    std::filesystem::resize_file(shell.pc().HostFolder('E') + "/ALSO.DAT", 3u << 30);
+    std::string out = Run({"@ECHO OFF", "DIR E:\\H*.*", "DIR E:"});
+    EXPECT_NE(out.find("File not found\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("HUGE"), std::string::npos) << out;
+    EXPECT_NE(out.find("        2 file(s)  4294967295 bytes\n"), std::string::npos) << out;
+}
+
 TEST_F(ShellCommands, DeleteAndRename) {
     shell.File('C', "TMP/A.TMP", "a");
     shell.File('C', "TMP/B.TMP", "b");
