@@ -19,7 +19,7 @@ Bios::~Bios() = default;
 
 void Bios::BindVector(uint8_t vector, HostHandler handler) {
     // Each BIOS vector gets its own ROM address.
-    FarPtr entry(BiosSegment, uint16_t(0xE000 + vector * 16));
+    FarPtr entry = EntryOf(vector);
     machine_.interrupts.Bind(entry, std::move(handler), nullptr, 0, "BIOS");
     machine_.interrupts.SetVector(vector, entry);
 }

@@ -49,6 +49,9 @@ public:
     CursorState Cursor() const { return video_.Cursor(video_.ActivePage()); }
     const std::vector<SpeakerEvent>& SpeakerLog() const { return speaker_.Log(); }
 
+    // The ROM address of the BIOS's own handler of `vector`.
+    static FarPtr EntryOf(uint8_t vector) { return FarPtr(BiosSegment, uint16_t(0xE000 + vector * 16)); }
+
 private:
     void BindVector(uint8_t vector, HostHandler handler);
     HandlerResult TimerInterrupt();

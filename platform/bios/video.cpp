@@ -1,6 +1,7 @@
 #include "platform/bios/video.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/bios/speaker.h"
 #include "platform/layouts.h"
@@ -88,20 +89,37 @@ void Video::Scroll(uint8_t page, Window w, uint8_t lines, uint8_t attribute, boo
     if (w.Top > w.Bottom || w.Left > w.Right) return;
     uint8_t height = uint8_t(w.Bottom - w.Top + 1);
     if (lines == 0 || lines > height) lines = height;
-    Memory& m = machine_.memory;
-    auto copy_row = [&](uint8_t to, uint8_t from) {
-        for (uint8_t col = w.Left; col <= w.Right; ++col) m.Write16(Cell(page, to, col), m.Read16(Cell(page, from, col)));
-    };
-    auto blank_row = [&](uint8_t row) {
-        for (uint8_t col = w.Left; col <= w.Right; ++col) m.Write16(Cell(page, row, col), uint16_t(attribute << 8 | ' '));
-    };
+    uint8_t* memory = machine_.memory.Raw();
+    auto at = [&](uint8_t row) { return memory + Cell(page, row, w.Left).Linear(); };
+    uint32_t row_bytes = uint32_t(w.Right - w.Left + 1) * 2;
+    uint32_t stride = uint32_t(Columns()) * 2;
     uint8_t kept = uint8_t(height - lines);
+    // The rows kept move as one block when the window is as wide as the page (its rows lie one
+    // after the other in video memory), else row by row.
+    auto move = [&](uint8_t to, uint8_t from) {
+        if (kept == 0) return;
+        if (row_bytes == stride) std::memmove(at(to), at(from), kept * stride);
+        else
+            for (uint8_t i = 0; i < kept; ++i) {
+                uint8_t t = up ? uint8_t(to + i) : uint8_t(to - i), f = up ? uint8_t(from + i) : uint8_t(from - i);
+                std::memmove(at(t), at(f), row_bytes);
+            }
+    };
+    auto blank = [&](uint8_t row) {
+        uint8_t* cell = at(row);
+        for (uint32_t i = 0; i < row_bytes; i += 2) {
+            cell[i] = ' ';
+            cell[i + 1] = attribute;
+        }
+    };
     if (up) {
-        for (uint8_t i = 0; i < kept; ++i) copy_row(uint8_t(w.Top + i), uint8_t(w.Top + i + lines));
-        for (uint8_t i = kept; i < height; ++i) blank_row(uint8_t(w.Top + i));
+        move(w.Top, uint8_t(w.Top + lines));
+        for (uint8_t i = kept; i < height; ++i) blank(uint8_t(w.Top + i));
     } else {
-        for (uint8_t i = 0; i < kept; ++i) copy_row(uint8_t(w.Bottom - i), uint8_t(w.Bottom - i - lines));
-        for (uint8_t i = kept; i < height; ++i) blank_row(uint8_t(w.Bottom - i));
+        // Moving down, the block's first row is the window's top; row by row, the bottom first.
+        if (row_bytes == stride) move(uint8_t(w.Top + lines), w.Top);
+        else move(w.Bottom, uint8_t(w.Bottom - lines));
+        for (uint8_t i = kept; i < height; ++i) blank(uint8_t(w.Bottom - i));
     }
 }
 
@@ -156,6 +174,34 @@ void Video::Teletype(uint8_t c, uint8_t page) {
             NewLine(page, row);
         }
         break;
+    }
+    SetCursor(page, row, column);
+}
+
+void Video::TeletypeRun(uint8_t page, const uint8_t* text, size_t size) {
+    if (page >= PageCount()) page = ActivePage();
+    CursorState cursor = Cursor(page);
+    uint8_t row = cursor.Row < video::Rows ? cursor.Row : uint8_t(video::Rows - 1);
+    uint8_t column = cursor.Column < Columns() ? cursor.Column : uint8_t(Columns() - 1);
+    uint8_t columns = Columns();
+    uint8_t* memory = machine_.memory.Raw();
+    for (size_t i = 0; i < size; ++i) {
+        uint8_t c = text[i];
+        if (c == 0x07 || c == 0x08 || c == 0x0D || c == 0x0A) {
+            // The controls act exactly as one teletype call each.
+            SetCursor(page, row, column);
+            Teletype(c, page);
+            CursorState now = Cursor(page);
+            row = now.Row;
+            column = now.Column;
+            continue;
+        }
+        memory[Cell(page, row, column).Linear()] = c;
+        if (++column >= columns) {
+            column = 0;
+            SetCursor(page, row, column);
+            NewLine(page, row);
+        }
     }
     SetCursor(page, row, column);
 }

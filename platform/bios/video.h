@@ -60,6 +60,8 @@ public:
     // Function 0Eh: writes `c` at the cursor of `page` in the attribute already in the cell and
     // moves the cursor; CR, LF, BS and BEL act, and the page scrolls up at the bottom.
     void Teletype(uint8_t c, uint8_t page);
+    // As many teletype calls, one for each byte of `text`, in one go.
+    void TeletypeRun(uint8_t page, const uint8_t* text, size_t size);
 
 private:
     struct Window {

@@ -1,5 +1,7 @@
 #include "platform/dos/console.h"
 
+#include "platform/bios/bios.h"
+
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/layouts.h"
@@ -22,7 +24,26 @@ void Console::WriteChar(uint8_t c) {
 }
 
 void Console::Write(std::string_view text) {
-    for (char c : text) WriteChar(uint8_t(c));
+    Machine& machine = dos_.machine();
+    // While nobody hooks INT 10h, a run of characters goes to the BIOS in one piece: what the
+    // screen shows is the same as from one teletype call per character, which a program that
+    // hooks the vector still sees.
+    if (machine.interrupts.Vector(0x10) != Bios::EntryOf(0x10)) {
+        for (char c : text) WriteChar(uint8_t(c));
+        return;
+    }
+    while (!text.empty()) {
+        size_t run = text.find('\t');
+        if (run == 0) {
+            WriteChar('\t');
+            text.remove_prefix(1);
+            continue;
+        }
+        if (run == std::string_view::npos) run = text.size();
+        machine.bios().video().TeletypeRun(0, reinterpret_cast<const uint8_t*>(text.data()), run);
+        if (TextSink* mirror = machine.console_mirror()) mirror->Write(text.substr(0, run));
+        text.remove_prefix(run);
+    }
 }
 
 void Console::WriteHandle(uint16_t handle, std::string_view text) { dos_.files().WriteHandle(handle, text); }

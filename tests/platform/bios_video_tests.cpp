@@ -7,6 +7,7 @@
 namespace {
 
 using pc::FarPtr;
+using pc::HandlerResult;
 using pc::Regs;
 
 class VideoTest : public ::testing::Test {
@@ -165,6 +166,7 @@ TEST_F(VideoTest, ScrollWindowMovesOnlyTheWindowAndFillsWithTheGivenAttribute) {
         {"zero clears", 0x06, 0, 2, 10, 5, 20, "AB....GHIJ"},
         {"more lines than rows clears", 0x07, 9, 2, 10, 5, 20, "AB....GHIJ"},
         {"window past the edge is clipped", 0x06, 1, 8, 10, 200, 200, "ABCDEFGHJK"},
+        {"down two, the whole width", 0x07, 2, 2, 0, 5, 79, "AB..CDGHIJ"},
     };
     for (const ScrollCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +183,10 @@ TEST_F(VideoTest, ScrollWindowMovesOnlyTheWindowAndFillsWithTheGivenAttribute) {
         }
         EXPECT_EQ(column, c.column15);
         // Outside the window nothing moved.
-        EXPECT_EQ(CellWord(3, 9), 0x0944);
-        if (c.right < 80) {
+        if (c.left > 9) {
+            EXPECT_EQ(CellWord(3, 9), 0x0944);
+        }
+        if (c.right < 21) {
             EXPECT_EQ(CellWord(3, 21), 0x1544);
         }
     }
@@ -236,6 +240,33 @@ TEST_F(VideoTest, UnknownFunctionIsLoggedOnceAndLeavesTheRegisters) {
     int logged = 0;
     for (const std::string& line : pc_.machine().log()) logged += line.find("INT 10h function 4Ch") != std::string::npos;
     EXPECT_EQ(logged, 1);
+}
+
+// DOS writes a run of characters to the BIOS at once, unless a program hooks INT 10h: then the
+// hook sees one teletype call per character, tabs expanded, and the screen is the same.
+TEST_F(VideoTest, DosConsoleRunsLookTheSameWithAndWithoutAHook) {
+    std::string text = "one\ttwo\r\n";
+    for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + " of the run\r\n";
+    text += "\tlast";
+    auto write = [&] {
+        Video(0x0003);
+        pc_.dos().files().WriteHandle(1, text);
+        return std::make_pair(pc_.Screen(), Cursor().Column);
+    };
+    auto unhooked = write();
+    int teletypes = 0;
+    FarPtr bios = pc_.machine().interrupts.Vector(0x10);
+    FarPtr hook(0x3000, 0x0100);
+    pc_.machine().interrupts.Bind(hook, [&](Regs& r) {
+        if (r.AH() == 0x0E) ++teletypes;
+        return HandlerResult::PassOn;
+    }, &bios, 0x3000, "hook");
+    pc_.machine().interrupts.SetVector(0x10, hook);
+    auto hooked = write();
+    pc_.machine().interrupts.SetVector(0x10, bios);
+    EXPECT_EQ(hooked, unhooked);
+    EXPECT_EQ(unhooked.first[24], "        last" + std::string(68, ' '));
+    EXPECT_EQ(teletypes, int(text.size()) - 2 + 5 + 8);  // each tab as the blanks it stands for
 }
 
 TEST_F(VideoTest, DosConsoleOutputLandsOnTheScreen) {
