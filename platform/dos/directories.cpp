@@ -35,7 +35,9 @@ void Files::RegisterDirectoryServices() {
         }
         // 512-byte sectors; clusters as large as needed to count the drive in 16 bits.
         uint64_t total = drive->Options().SizeLimit ? *drive->Options().SizeLimit : uint64_t(2047) << 20;
-        uint64_t used = drive->Options().SizeLimit ? drive->fs().UsedBytes(drive->Root()) : 0;
+        // Free space is asked for rarely: the drive is walked afresh.
+        if (drive->Options().SizeLimit) drive->ForgetUsedBytes();
+        uint64_t used = drive->Options().SizeLimit ? drive->UsedBytes() : 0;
         uint16_t sectors = 1;
         while (total / (512u * sectors) > 0xFFF0 && sectors < 128) sectors = uint16_t(sectors * 2);
         uint64_t cluster = 512u * sectors;
@@ -122,6 +124,7 @@ void Files::RegisterDirectoryServices() {
         if (at.drive->Options().ReadOnly || ReadOnly(*at.drive, host, std::get<HostStat>(stat)))
             return finish(r, DosError::AccessDenied);
         if (Failed(at.drive->fs().Remove(at.drive->Root(), host))) return finish(r, DosError::AccessDenied);
+        at.drive->Resized(std::get<HostStat>(stat).Size, 0);
         at.drive->Removed(at.host_dir, host_name);
         attributes_.erase(std::string(1, at.drive->Letter()) + ":" + host);
         finish(r, DosError::None);

@@ -185,6 +185,8 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
             if (!Failed(stamp) && std::get<DirStamp>(stamp).Same(it->second.Stamp)) return &it->second;
         }
     }
+    // Listed anew: the host may have changed what the drive holds.
+    if (it != tables_.end()) used_.reset();
     auto entries = fs_.List(root_, host_dir);
     if (Failed(entries)) {
         if (it != tables_.end()) tables_.erase(it);

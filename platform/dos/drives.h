@@ -6,6 +6,7 @@
 // listing of each directory kept until the host's change stamp of the directory moves. Knows
 // nothing of handles or INT 21h registers.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -114,7 +115,24 @@ public:
     void Added(const std::string& host_dir, const std::string& host_name, HostKind kind, Origin origin = Origin::New);
     void Removed(const std::string& host_dir, const std::string& host_name);
     // Forget every table (the host changed things under a name DOS knew).
-    void ForgetTables() { tables_.clear(); }
+    void ForgetTables() {
+        tables_.clear();
+        used_.reset();
+    }
+
+    // Bytes of the files of the drive, for a size limit: walked on the host once, then kept as a
+    // running figure of DOS's own changes, and walked again once the host is seen to change the
+    // drive (a directory listed anew).
+    uint64_t UsedBytes() {
+        if (!used_) used_ = fs_.UsedBytes(root_);
+        return *used_;
+    }
+    void ForgetUsedBytes() { used_.reset(); }
+    // DOS changed a file's size.
+    void Resized(uint64_t from, uint64_t to) {
+        if (!used_) return;
+        *used_ = to >= from ? *used_ + (to - from) : *used_ - std::min(*used_, from - to);
+    }
 
     static std::string Join(const std::string& dir, const std::string& name) {
         return dir.empty() ? name : dir + "/" + name;
@@ -137,6 +155,7 @@ private:
     std::vector<std::string> current_;
     std::map<std::string, DirTable> tables_;
     NameBindings bindings_;
+    std::optional<uint64_t> used_;
 };
 
 class Drives {

@@ -49,24 +49,31 @@ std::variant<uint32_t, DosError> Files::WriteBytes(int sft, const uint8_t* data,
     uint32_t room = size;
     if (drive.Options().SizeLimit) {
         // A full drive takes what fits and reports the short count, as DOS does on a full disk.
-        uint64_t used = drive.fs().UsedBytes(drive.Root());
+        // The running figure is checked against the host before a write is cut short by it.
         uint64_t limit = *drive.Options().SizeLimit;
-        uint64_t free = limit > used ? limit - used : 0;
-        uint64_t reach = file_size + free;
-        uint64_t new_end = std::max(end, file_size);
-        if (new_end - file_size > free) room = uint32_t(reach > f.Position ? std::min<uint64_t>(size, reach - f.Position) : 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) drive.ForgetUsedBytes();
+            uint64_t used = drive.UsedBytes();
+            uint64_t free = limit > used ? limit - used : 0;
+            uint64_t reach = file_size + free;
+            uint64_t new_end = std::max(end, file_size);
+            room = size;
+            if (new_end - file_size > free) room = uint32_t(reach > f.Position ? std::min<uint64_t>(size, reach - f.Position) : 0);
+            if (room == size || (size == 0 && f.Position <= reach)) break;
+        }
     }
     f.Dirty = true;
     if (size == 0) {
         // A write of no bytes sets the file's length to the position.
         uint64_t target = f.Position;
         if (drive.Options().SizeLimit && target > file_size) {
-            uint64_t used = drive.fs().UsedBytes(drive.Root());
+            uint64_t used = drive.UsedBytes();
             uint64_t limit = *drive.Options().SizeLimit;
             target = std::min<uint64_t>(target, file_size + (limit > used ? limit - used : 0));
         }
         ++write_count_;
         if (Failed(drive.fs().Resize(f.Host, target))) return DosError::AccessDenied;
+        drive.Resized(file_size, target);
         return uint32_t(0);
     }
     // Nothing goes past the largest size DOS can express.
@@ -74,7 +81,8 @@ std::variant<uint32_t, DosError> Files::WriteBytes(int sft, const uint8_t* data,
     if (room == 0) return uint32_t(0);
     ++write_count_;
     auto written = drive.fs().WriteAt(f.Host, f.Position, data, room);
-    if (Failed(written)) return ErrorOf(written) == HostError::NoSpace ? uint32_t(0) : uint32_t(0);
+    if (Failed(written)) return uint32_t(0);  // the host's disk is full or failed: a short write
+    drive.Resized(file_size, std::max<uint64_t>(file_size, uint64_t(f.Position) + std::get<uint32_t>(written)));
     f.Position += std::get<uint32_t>(written);
     return std::get<uint32_t>(written);
 }

@@ -279,6 +279,7 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
             drive.fs().Close(fd);
             return {-1, DosError::AccessDenied, 0};
         }
+        drive.Resized(identity.Size, 0);
     }
     if (action == 2) {
         drive.Added(at.host_dir, at.path.Name(), HostKind::File);
