@@ -296,4 +296,25 @@ TEST_F(FaultTest, FullDisketteGivesAShortWriteAndNoCriticalError) {
     Close(c.ax);
 }
 
+// The drive's used bytes follow DOS's own changes (a file replaced by a create, one deleted) and
+// the files the host adds beside them.
+TEST_F(FaultTest, AFullDisketteCountsWhatDosAndTheHostChanged) {
+    pc_.MapDrive('B', {.Floppy = true, .SizeLimit = 1000});
+    Call c = Create("B:\\ONE.DAT");
+    EXPECT_EQ(Write(c.ax, std::string(700, 'a')).ax, 700);
+    Close(c.ax);
+    c = Create("B:\\ONE.DAT");  // emptied: its 700 bytes are free again
+    EXPECT_EQ(Write(c.ax, std::string(200, 'b')).ax, 200);
+    Close(c.ax);
+    pc_.WriteHostFile('B', "HOST.DAT", std::string(500, 'h'));
+    c = Create("B:\\TWO.DAT");
+    EXPECT_EQ(Write(c.ax, std::string(900, 'c')).ax, 300);
+    Close(c.ax);
+    EXPECT_TRUE(Delete("B:\\HOST.DAT").ok);
+    c = Open("B:\\TWO.DAT", 2);
+    ASSERT_TRUE(Seek(c.ax, 2, 0).ok);
+    EXPECT_EQ(Write(c.ax, std::string(900, 'c')).ax, 500);
+    Close(c.ax);
+}
+
 }  // namespace
