@@ -1,0 +1,226 @@
+// The DOS kernel on crowded disks, each measure next to its reference in one run: DIR of 10,000
+// long host names next to 10,000 short ones (target within 2x); 50 opens of missing names in a
+// folder of 10,000 files next to a folder of 10 (within 2x); a 4 MiB COPY onto a size-limited
+// drive holding 1,000 files next to an unlimited one (within 1.3x); TYPE of a 1 MiB text file
+// next to `cat` of it (within 10x). Whole headless kupc runs are timed, as a user runs them; the
+// time of a run that does nothing is printed too, and the ratios without it.
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <streambuf>
+#include <thread>
+
+#include "host/kupc.h"
+#include "platform/dos/files.h"
+#include "platform/machine.h"
+#include "platform/programs.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+struct Folders {
+    fs::path base;
+    Folders() {
+        char pattern[] = "/tmp/kupc-scale-bench-XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        base = pattern;
+        for (const char* d : {"long", "short", "few", "limited", "unlimited", "source", "data"}) fs::create_directory(base / d);
+        for (int i = 0; i < 10000; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Long file name number %05d.txt", i);
+            std::ofstream(base / "long" / name) << "x";
+            std::snprintf(name, sizeof name, "F%05d.TXT", i);
+            std::ofstream(base / "short" / name) << "x";
+        }
+        for (int i = 0; i < 10; ++i) std::ofstream(base / "few" / ("F" + std::to_string(i) + ".TXT")) << "x";
+        for (int i = 0; i < 1000; ++i) std::ofstream(base / "limited" / ("F" + std::to_string(i) + ".DAT")) << std::string(100, 'y');
+        {
+            std::ofstream four(base / "source" / "FOUR.BIN", std::ios::binary);
+            std::string block(4096, '\0');
+            for (int i = 0; i < 1024; ++i) {
+                for (size_t j = 0; j < block.size(); ++j) block[j] = char((i * 131 + j * 7) & 0xFF);
+                four << block;
+            }
+            std::ofstream text(base / "source" / "BIG.TXT", std::ios::binary);
+            std::string line = "a line of ordinary text, as a README or a log file holds it\r\n";
+            for (size_t n = 0; n < (1u << 20); n += line.size()) text << line;
+        }
+        // The folders were made a moment ago: let their change stamps settle as on any disk in use.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ~Folders() {
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+    }
+};
+
+Folders& TheFolders() {
+    static Folders folders;
+    return folders;
+}
+
+ku::host::DriveOption Drive(char letter, const fs::path& folder, std::optional<uint64_t> size = std::nullopt) {
+    ku::host::DriveOption d;
+    d.Letter = letter;
+    d.HostDir = folder.string();
+    d.SizeLimit = size;
+    return d;
+}
+
+// One headless kupc run of `lines`; false when it failed.
+bool Kupc(std::vector<ku::host::DriveOption> drives, std::vector<std::string> lines) {
+    ku::host::KupcOptions options;
+    options.Drives = std::move(drives);
+    options.Lines = std::move(lines);
+    options.NoAutoexec = true;
+    options.Headless = true;
+    options.DataDir = (TheFolders().base / "data").string();
+    NullBuffer buffer;
+    std::ostream out(&buffer), err(&buffer);
+    return ku::host::RunKupc(options, out, err, nullptr) == 0;
+}
+
+bool DirOf(const char* folder) { return Kupc({Drive('C', TheFolders().base / folder)}, {"DIR"}); }
+bool Empty() { return Kupc({Drive('C', TheFolders().base / "few")}, {"REM"}); }
+bool CopyOnto(const char* folder, std::optional<uint64_t> limit) {
+    const Folders& f = TheFolders();
+    return Kupc({Drive('C', f.base / "source"), Drive('D', f.base / folder, limit)}, {"COPY FOUR.BIN D:", "DEL D:FOUR.BIN"});
+}
+bool Type() { return Kupc({Drive('C', TheFolders().base / "source")}, {"TYPE BIG.TXT"}); }
+bool Cat() {
+    std::string path = (TheFolders().base / "source" / "BIG.TXT").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char cat[] = "cat";
+    char* argv[] = {cat, path.data(), nullptr};
+    pid_t pid;
+    bool ok = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (ok) ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok;
+}
+
+// 50 opens of names that are not there, through INT 21h, in a PC of its own.
+struct Lookups {
+    pc::ProgramRegistry programs;
+    std::unique_ptr<pc::Machine> machine;
+    uint16_t scratch = 0;
+    Lookups() {
+        machine = std::make_unique<pc::Machine>(pc::MachineConfig{}, programs);
+        machine->dos().files().drives().Map('C', (TheFolders().base / "short").string());
+        machine->dos().files().drives().Map('D', (TheFolders().base / "few").string());
+        pc::Regs r;
+        r.AX = 0x4800;
+        r.BX = 0x100;
+        machine->Raise(0x21, r);
+        scratch = r.AX;
+    }
+    bool Misses(char drive) {
+        for (int i = 0; i < 50; ++i) {
+            char name[24];
+            std::snprintf(name, sizeof name, "%c:\\NONE%04d.TXT", drive, i);
+            machine->memory.WriteString(pc::FarPtr(scratch, 0), name);
+            pc::Regs r;
+            r.AX = 0x3D00;
+            r.DS = scratch;
+            r.DX = 0;
+            machine->Raise(0x21, r);
+            if (!r.CF() || r.AX != 2) return false;
+        }
+        return true;
+    }
+};
+
+Lookups& TheLookups() {
+    static Lookups lookups;
+    return lookups;
+}
+
+void Measure(benchmark::State& state, const std::function<bool()>& round) {
+    TheFolders();
+    for (auto _ : state)
+        if (!round()) state.SkipWithError("a run failed");
+}
+
+void BM_DirOf10000LongNames(benchmark::State& s) { Measure(s, [] { return DirOf("long"); }); }
+void BM_DirOf10000ShortNames(benchmark::State& s) { Measure(s, [] { return DirOf("short"); }); }
+void BM_50MissesIn10000Files(benchmark::State& s) { Measure(s, [] { return TheLookups().Misses('C'); }); }
+void BM_50MissesIn10Files(benchmark::State& s) { Measure(s, [] { return TheLookups().Misses('D'); }); }
+void BM_Copy4MiBOntoLimitedDrive(benchmark::State& s) { Measure(s, [] { return CopyOnto("limited", 100'000'000); }); }
+void BM_Copy4MiBOntoUnlimitedDrive(benchmark::State& s) { Measure(s, [] { return CopyOnto("unlimited", std::nullopt); }); }
+void BM_Type1MiB(benchmark::State& s) { Measure(s, Type); }
+void BM_Cat1MiB(benchmark::State& s) { Measure(s, Cat); }
+void BM_EmptyRun(benchmark::State& s) { Measure(s, Empty); }
+BENCHMARK(BM_DirOf10000LongNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirOf10000ShortNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_50MissesIn10000Files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_50MissesIn10Files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Copy4MiBOntoLimitedDrive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy4MiBOntoUnlimitedDrive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Type1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cat1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRun)->Unit(benchmark::kMillisecond);
+
+// Milliseconds per round, the pair's rounds interleaved so that both see the same machine.
+struct Pair {
+    double a = 0, b = 0;
+};
+Pair Interleaved(const std::function<bool()>& a, const std::function<bool()>& b, int rounds) {
+    Pair p;
+    for (int i = 0; i < rounds; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            auto start = std::chrono::steady_clock::now();
+            (side == 0 ? a : b)();
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            (side == 0 ? p.a : p.b) += ms / rounds;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    TheFolders();
+    DirOf("long");  // the first run binds the aliases; later runs find them bound
+    double empty = Interleaved(Empty, Empty, 5).a;
+    auto report = [&](const char* what, Pair p, double target, bool whole_runs) {
+        std::printf("%-44s %9.2f ms vs %9.2f ms: ratio %.2fx", what, p.a, p.b, p.a / p.b);
+        if (whole_runs) std::printf(" (%.2fx without the empty run)", (p.a - empty) / std::max(p.b - empty, 1e-3));
+        std::printf(", target within %.1fx\n", target);
+    };
+    std::printf("an empty headless run: %.2f ms\n", empty);
+    report("DIR 10,000 long names vs short names", Interleaved([] { return DirOf("long"); }, [] { return DirOf("short"); }, 3), 2.0, true);
+    report("50 misses in 10,000 files vs in 10", Interleaved([] { return TheLookups().Misses('C'); }, [] { return TheLookups().Misses('D'); }, 20), 2.0, false);
+    report("COPY 4 MiB onto limited vs unlimited drive",
+           Interleaved([] { return CopyOnto("limited", 100'000'000); }, [] { return CopyOnto("unlimited", std::nullopt); }, 5), 1.3, true);
+    Pair type = Interleaved(Type, Cat, 5);
+    std::printf("%-44s %9.2f ms vs %9.2f ms: ratio %.2fx (%.2fx without the empty run), target within 10x\n",
+                "TYPE 1 MiB vs cat (a process of its own)", type.a, type.b, type.a / type.b, (type.a - empty) / type.b);
+    benchmark::Shutdown();
+    return 0;
+}
