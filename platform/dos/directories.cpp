@@ -6,6 +6,8 @@
 namespace pc::dos {
 
 namespace {
+constexpr size_t MaxCurrentDirectory = 63;
+
 // What a directory-changing call does when INT 24h was answered.
 std::optional<DosError> FaultError(FaultOutcome outcome) {
     switch (outcome) {
@@ -54,9 +56,9 @@ void Files::RegisterDirectoryServices() {
         if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return finish(r, DosError::AccessDenied);
         if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory))) return finish(r, *e);
         if (at.slot || at.drive->Options().ReadOnly) return finish(r, DosError::AccessDenied);
-        std::string host = Drive::Join(at.host_dir, at.path.Name());
+        std::string host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
         if (Failed(at.drive->fs().MakeDirectory(at.drive->Root(), host))) return finish(r, DosError::AccessDenied);
-        at.drive->Added(at.host_dir, at.path.Name(), HostKind::Directory);
+        at.drive->Added(at.host_dir, names::DosToHost(at.path.Name()), HostKind::Directory);
         finish(r, DosError::None);
     });
 
@@ -81,6 +83,9 @@ void Files::RegisterDirectoryServices() {
         if (auto* e = std::get_if<DosError>(&located)) return finish(r, *e);
         Located& at = std::get<Located>(located);
         if (at.path.Device != DeviceKind::None) return finish(r, DosError::PathNotFound);
+        // DOS keeps a current directory of at most 63 characters after "C:\" (47h hands out 64
+        // bytes with the NUL): a deeper one is refused, not cut.
+        if (at.path.PathText().size() - 1 > MaxCurrentDirectory) return finish(r, DosError::PathNotFound);
         if (!at.path.Parts.empty()) {
             switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
             case FaultOutcome::Fail: return finish(r, DosError::FailOnInt24);
@@ -100,7 +105,7 @@ void Files::RegisterDirectoryServices() {
         // Without drive and leading backslash: "" for the root, "DOS\UTIL" below it.
         std::string text;
         for (const std::string& part : drive->Current()) text += (text.empty() ? "" : "\\") + part;
-        m.WriteString(FarPtr(r.DS, r.SI), text.substr(0, 63));
+        m.WriteString(FarPtr(r.DS, r.SI), text);  // at most 63 characters, as 3Bh keeps it
         r.AX = 0x0100;  // what MS-DOS leaves in AX
         Dos::Succeed(r);
     });
@@ -149,13 +154,14 @@ void Files::RegisterDirectoryServices() {
         if (a.slot->Kind == HostKind::Directory && a.host_dir != b.host_dir) return finish(r, DosError::AccessDenied);
         std::string old_host = a.Host(), old_name = a.slot->Host;
         HostKind kind = a.slot->Kind;
-        std::string new_host = Drive::Join(b.host_dir, b.path.Name());
+        std::string new_name = names::DosToHost(b.path.Name());
+        std::string new_host = Drive::Join(b.host_dir, new_name);
         if (auto stat = a.drive->fs().Stat(a.drive->Root(), old_host); !Failed(stat) && !Offered(std::get<HostStat>(stat)))
             return finish(r, DosError::FileNotFound);
         auto done = a.drive->fs().Rename(a.drive->Root(), old_host, new_host);
         if (Failed(done)) return finish(r, ErrorOf(done) == HostError::NotFound ? DosError::FileNotFound : DosError::AccessDenied);
         a.drive->Removed(a.host_dir, old_name);
-        a.drive->Added(b.host_dir, b.path.Name(), kind, Drive::Origin::Renamed);
+        a.drive->Added(b.host_dir, new_name, kind, Drive::Origin::Renamed);
         finish(r, DosError::None);
     });
 

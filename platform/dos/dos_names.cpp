@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/bios/cp437.h"
+
 namespace pc::dos::names {
 
 namespace {
@@ -29,15 +31,64 @@ std::optional<std::string> Part(std::string_view text, size_t width, Wildcards w
 }
 
 // A character of a host name as it goes into an alias basis; 0 drops it.
-char BasisChar(uint8_t c) {
+char BasisChar(char32_t c) {
     if (c == ' ' || c == '.') return 0;
-    if (c >= 0x80 || c < 0x20) return '_';
-    c = Upper(c);
-    return IsPlain(c) ? char(c) : '_';
+    auto byte = c < 0x20 ? std::nullopt : cp437::FromUnicode(c);
+    if (!byte) return '_';
+    uint8_t b = Upper(*byte);
+    return IsPlain(b) ? char(b) : '_';
+}
+
+// The characters of a host name, one at a time; a malformed UTF-8 byte is one character.
+template <class F>
+void ForEachChar(std::string_view text, F f) {
+    for (size_t at = 0; at < text.size();) {
+        auto c = cp437::DecodeUtf8(text, at);
+        f(c ? *c : char32_t(0xFFFD));
+    }
 }
 }  // namespace
 
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; }
+uint8_t Upper(uint8_t c) {
+    if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
+    switch (c) {
+    case 0x81: return 0x9A;  // u umlaut
+    case 0x82: return 0x90;  // e acute
+    case 0x84: return 0x8E;  // a umlaut
+    case 0x86: return 0x8F;  // a ring
+    case 0x87: return 0x80;  // c cedilla
+    case 0x91: return 0x92;  // ae
+    case 0x94: return 0x99;  // o umlaut
+    case 0xA4: return 0xA5;  // n tilde
+    default: return c;
+    }
+}
+
+std::string DosToHost(std::string_view dos) {
+    std::string out;
+    out.reserve(dos.size());
+    for (char c : dos) {
+        if (uint8_t(c) < 0x80) out.push_back(c);
+        else cp437::AppendUtf8(out, cp437::ToUnicode(uint8_t(c)));
+    }
+    return out;
+}
+
+std::optional<std::string> HostToDos(std::string_view host) {
+    std::string out;
+    out.reserve(host.size());
+    for (size_t at = 0; at < host.size();) {
+        if (uint8_t(host[at]) < 0x80) {
+            out.push_back(host[at++]);
+            continue;
+        }
+        auto c = cp437::DecodeUtf8(host, at);
+        auto byte = c ? cp437::FromUnicode(*c) : std::nullopt;
+        if (!byte || *byte < 0x80) return std::nullopt;  // the graphics of the control range are no name bytes
+        out.push_back(char(*byte));
+    }
+    return out;
+}
 
 bool IsNameChar(uint8_t c) { return IsPlain(Upper(c)); }
 
@@ -53,7 +104,10 @@ std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards w
     return extension->empty() ? *name : *name + "." + *extension;
 }
 
-std::optional<std::string> ShortForm(std::string_view host_name) {
+std::optional<std::string> ShortForm(std::string_view host) {
+    auto dos = HostToDos(host);
+    if (!dos) return std::nullopt;
+    std::string_view host_name = *dos;
     size_t dot = host_name.find('.');
     std::string_view base = host_name.substr(0, dot);
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
@@ -65,7 +119,7 @@ std::optional<std::string> ShortForm(std::string_view host_name) {
             out.push_back('.');
             continue;
         }
-        if (uint8_t(c) >= 0x80 || !IsPlain(Upper(uint8_t(c)))) return std::nullopt;
+        if (!IsPlain(Upper(uint8_t(c)))) return std::nullopt;
         out.push_back(char(Upper(uint8_t(c))));
     }
     if (ext.find('.') != std::string_view::npos) return std::nullopt;
@@ -81,12 +135,14 @@ std::string Alias(std::string_view host_name, int n) {
     std::string tail = "~";
     tail.append(std::to_string(n));
     std::string basis;
-    for (char c : base)
-        if (char b = BasisChar(uint8_t(c)); b != 0 && basis.size() + tail.size() < 8) basis.push_back(b);
+    ForEachChar(base, [&](char32_t c) {
+        if (char b = BasisChar(c); b != 0 && basis.size() + tail.size() < 8) basis.push_back(b);
+    });
     if (basis.empty()) basis.push_back('_');
     std::string extension;
-    for (char c : ext)
-        if (char b = BasisChar(uint8_t(c)); b != 0 && extension.size() < 3) extension.push_back(b);
+    ForEachChar(ext, [&](char32_t c) {
+        if (char b = BasisChar(c); b != 0 && extension.size() < 3) extension.push_back(b);
+    });
     std::string out = basis + tail;
     if (!extension.empty()) out.append(".").append(extension);
     return out;

@@ -1,7 +1,8 @@
 #pragma once
 // DOS file names: the 8.3 form, the FCB form (11 blank-padded bytes), wildcard matching, the
-// device names and the short aliases of host names that are not 8.3 names. Pure functions on
-// text; knows nothing of drives or the host.
+// device names, the short aliases of host names that are not 8.3 names, and the two spellings of
+// a name: DOS's bytes in code page 437, the host's in UTF-8. Pure functions on text; knows
+// nothing of drives or the host.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,14 @@ using FcbName = std::array<char, 11>;
 
 // A character DOS accepts in a file name (letters are taken upper case).
 bool IsNameChar(uint8_t c);
+// Upper case as DOS makes file names: a-z, and the accented letters of code page 437 that have
+// a capital in it (\x82 e-acute to \x90, \x81 u-umlaut to \x9A ...).
 uint8_t Upper(uint8_t c);
+
+// A DOS name (code page 437) as the host spells it (UTF-8).
+std::string DosToHost(std::string_view dos);
+// A host name as DOS bytes, when every character of it is in code page 437; nothing otherwise.
+std::optional<std::string> HostToDos(std::string_view host);
 
 // One component of a DOS path as DOS stores it: upper case, name cut to 8 and extension to 3
 // characters, "NAME.EXT" or "NAME"; "*" becomes "?"s when wildcards are allowed. Nothing when the

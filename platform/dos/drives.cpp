@@ -322,6 +322,8 @@ Drive* Drives::ByLetter(char letter) {
 }
 
 std::variant<DosPath, DosError> Drives::Canonicalize(std::string_view path, Wildcards wildcards) {
+    // A name longer than DOS's name buffer is refused whole, whatever it would shorten to.
+    if (path.size() > MaxPathText) return DosError::PathNotFound;
     DosPath out;
     out.Drive = default_;
     if (path.size() >= 2 && path[1] == ':') {

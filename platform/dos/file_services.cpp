@@ -51,7 +51,8 @@ void Files::Install() {
     RegisterFcbServices();
 }
 
-std::string Files::ReadName(FarPtr at) { return dos_.machine().memory.ReadString(at, 127); }
+// Longer than DOS's 128-byte name buffer is read whole, so that the name is refused, not cut.
+std::string Files::ReadName(FarPtr at) { return dos_.machine().memory.ReadString(at, 255); }
 
 FarPtr Files::Dta() {
     uint16_t psp = dos_.CurrentPsp();
@@ -240,8 +241,8 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
         case FaultOutcome::Ignore: return {-1, DosError::AccessDenied, 0};
         case FaultOutcome::Proceed: break;
         }
-        // DOS makes the file under its own upper-case 8.3 name.
-        host = Drive::Join(at.host_dir, at.path.Name());
+        // DOS makes the file under its own upper-case 8.3 name, spelt in UTF-8.
+        host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
         how.Access = HostAccess::ReadWrite;
         how.Create = true;
         how.Exclusive = true;
@@ -282,7 +283,7 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
         drive.Resized(identity.Size, 0);
     }
     if (action == 2) {
-        drive.Added(at.host_dir, at.path.Name(), HostKind::File);
+        drive.Added(at.host_dir, names::DosToHost(at.path.Name()), HostKind::File);
         if (attributes & file_attribute::ReadOnly) drive.fs().SetWritable(drive.Root(), host, false);
         if (attributes & (file_attribute::Hidden | file_attribute::System))
             StoreAttributes(drive, host, uint8_t(attributes | file_attribute::Archive));

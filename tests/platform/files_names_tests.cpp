@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/dos/dos_names.h"
 #include "tests/platform/files_fixture.h"
 
@@ -39,7 +41,9 @@ TEST(DosNames, ShortFormsAndAliases) {
         {"archive.tar.gz", std::nullopt, "ARCHIV~1.GZ"},
         {".profile", std::nullopt, "PROFIL~1"},
         {"a+b.c", std::nullopt, "A_B~1.C"},
-        {"caf\xC3\xA9.txt", std::nullopt, "CAF__~1.TXT"},
+        {"caf\xC3\xA9.txt", "CAF\x90.TXT", "CAF\x90~1.TXT"},           // in code page 437, upper case
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", std::nullopt, "__~1.TXT"},  // not in it: one '_' a character
+        {"bad\xFF.txt", std::nullopt, "BAD_~1.TXT"},                  // not UTF-8
         {"name.", std::nullopt, "NAME~1"},
     };
     for (const Case& c : cases) {
@@ -160,6 +164,52 @@ TEST_F(FilesTest, HostNamesAppearAs83NamesAndStableAliases) {
     // Renamed through the alias, it gets its DOS name on the host.
     ASSERT_TRUE(Rename("LONGFI~2.HTM", "SHORT.HTM").ok);
     EXPECT_EQ(pc_.ReadHostFile('C', "SHORT.HTM"), "1");
+}
+
+// DOS names are code page 437 bytes, host names UTF-8: each side sees the other's name in its
+// own spelling, and a host name whose characters code page 437 has is no alias.
+TEST_F(FilesTest, NamesInCodePage437AreUtf8OnTheHost) {
+    pc_.WriteHostFile('C', "caf\xC3\xA9.txt", "coffee");        // café.txt
+    pc_.WriteHostFile('C', "\xE6\x97\xA5\xE6\x9C\xAC.txt", "x");  // not in code page 437
+    Call made = Create("R\x90SUM\x90.TXT");  // RÉSUMÉ.TXT
+    ASSERT_TRUE(made.ok);
+    Close(made.ax);
+    EXPECT_TRUE(pc_.ReadHostFile('C', "R\xC3\x89SUM\xC3\x89.TXT"));
+    EXPECT_TRUE(Open("r\x82sum\x82.txt").ok);  // lower case é finds it: DOS upper-cases it
+    ASSERT_TRUE(MakeDir("\x8E" "RGER").ok);     // ÄRGER
+    EXPECT_TRUE(std::filesystem::is_directory(pc_.HostFolder('C') + "/\xC3\x84RGER"));
+    ASSERT_TRUE(Rename("CAF\x90.TXT", "\x87" "A.TXT").ok);  // to ÇA.TXT
+    EXPECT_EQ(pc_.ReadHostFile('C', "\xC3\x87" "A.TXT"), "coffee");
+    auto found = FindAll("*.*", 0x10);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"R\x90SUM\x90.TXT", "__~1.TXT", "\x80" "A.TXT", "\x8E" "RGER"}));
+}
+
+// DOS's limits on names: a path longer than its 128-byte buffer and a current directory of more
+// than 63 characters are refused whole.
+TEST_F(FilesTest, PathsPastDosLimitsAreRefused) {
+    std::string deep;
+    for (char c = 'A'; c < 'A' + 7; ++c) {  // seven levels of 8 characters: 63 with backslashes
+        deep += "\\" + std::string(8, c);
+        ASSERT_TRUE(MakeDir(deep).ok) << deep;
+    }
+    ASSERT_TRUE(MakeDir(deep + "\\H").ok);
+    ASSERT_TRUE(ChangeDir(deep).ok);
+    EXPECT_EQ(ChangeDir(deep + "\\H").ax, 3);
+    pc::Regs r;
+    r.AX = 0x4700;
+    r.DX = 0;
+    pc::FarPtr out = Text("", 2);
+    r.DS = out.Segment;
+    r.SI = out.Offset;
+    r = Raise(r);
+    EXPECT_EQ(pc_.memory().ReadString(out, 200), deep.substr(1));
+    // 130 characters that would shorten to a short name are still too long.
+    std::string detour = "C:\\";
+    while (detour.size() < 130) detour += "X\\..\\";
+    EXPECT_EQ(Create(detour + "F.TXT").ax, 3);
+    EXPECT_FALSE(pc_.ReadHostFile('C', "F.TXT"));
+    EXPECT_EQ(Canonical(detour + "F.TXT"), (std::variant<std::string, uint16_t>(uint16_t(3))));
 }
 
 TEST_F(FilesTest, FindFirstMasksAndPatterns) {
