@@ -92,7 +92,15 @@ pc::DateTime StartTime(const KupcOptions& options) {
 std::optional<uint16_t> PlaceStartupLines(pc::Machine& machine, const std::vector<std::string>& lines) {
     std::string block;
     for (const std::string& line : lines) {
-        block += line.substr(0, 127);
+        // Typed in UTF-8 on the host, read by DOS in code page 437; what it lacks becomes '?'.
+        std::string dos;
+        for (size_t at = 0; at < line.size();) {
+            auto c = pc::cp437::DecodeUtf8(line, at);
+            std::optional<uint8_t> byte;
+            if (c) byte = *c < 0x80 ? std::optional<uint8_t>(uint8_t(*c)) : pc::cp437::FromUnicode(*c);
+            dos.push_back(char(byte && *byte != 0 ? *byte : uint8_t('?')));
+        }
+        block += dos.substr(0, 127);
         block.push_back('\0');
     }
     block.push_back('\0');

@@ -109,6 +109,20 @@ TEST_F(Kupc, MappedDrivesInsteadOfTheDemoDisk) {
     EXPECT_NE(err_.str().find("drive C:"), std::string::npos) << err_.str();
 }
 
+// A -c line typed in UTF-8 reaches DOS in code page 437: a name with accented letters made in
+// DOS is the same name on the host, and what DOS prints comes back as the same UTF-8.
+TEST_F(Kupc, CommandLinesInUtf8ReachDosInCodePage437) {
+    std::string c = data_ + "/c";
+    std::filesystem::create_directories(c);
+    EXPECT_EQ(Run({"--drive", "C=" + c, "--no-autoexec", "-c", "ECHO caf\xC3\xA9 na\xC3\xAFve> r\xC3\xA9sum\xC3\xA9.txt", "-c",
+                   "TYPE R\xC3\x89SUM\xC3\x89.TXT", "-c", "ECHO \xE6\x97\xA5"}),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(c + "/R\xC3\x89SUM\xC3\x89.TXT"));
+    std::string out = out_.str();
+    EXPECT_NE(out.find("\ncaf\xC3\xA9 na\xC3\xAFve\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n?\n"), std::string::npos) << out;  // a character code page 437 lacks
+}
+
 TEST_F(Kupc, DriveZIsReadOnlyAndOnThePath) {
     EXPECT_EQ(Run({"--no-autoexec", "-c", "COPY Z:\\COMMAND.COM Z:\\X.COM", "-c", "PATH"}), 0);
     std::string out = out_.str();
