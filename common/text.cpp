@@ -63,6 +63,17 @@ bool ParseDecimal(const char* text, uint32_t& value) {
     return true;
 }
 
+void ShortenMiddle(char* text, size_t limit, size_t head, size_t tail) {
+    size_t n = Length(text);
+    if (n <= limit) return;
+    const char* dots = " ... ";
+    // The tail moves left to just after the head and the dots; it never overlaps wrongly since
+    // it only moves towards the start.
+    for (size_t i = 0; i < 5; ++i) text[head + i] = dots[i];
+    for (size_t i = 0; i < tail; ++i) text[head + 5 + i] = text[n - tail + i];
+    text[head + 5 + tail] = 0;
+}
+
 TextBuilder& TextBuilder::Add(char c) {
     if (size_ + 1 < room_) {
         buffer_[size_++] = c;

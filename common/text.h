@@ -37,6 +37,10 @@ void TrimRight(char* text);
 // Parses a whole text as a decimal number; false when it is not one.
 bool ParseDecimal(const char* text, uint32_t& value);
 
+// A text longer than `limit` becomes its first `head` characters, " ... " and its last `tail`
+// (callers choose head + 5 + tail = limit). Works in place.
+void ShortenMiddle(char* text, size_t limit, size_t head, size_t tail);
+
 // Builds a text in a fixed buffer; what does not fit is dropped.
 class TextBuilder {
 public:

@@ -124,14 +124,21 @@ public:
     // The bracket around one DOS file call; the retry question after a critical error.
     void BeginDiskOp();
     void EndDiskOp();
+    // After a Yes, `again` (when given) goes back on the message line before the call is made
+    // once more. `asked_no` tells the caller that the failure stands by the user's No.
     template <class Call>
-    dos::Status DiskOpGuard(Call call) {
+    dos::Status DiskOpGuard(Call call, const char* again = nullptr, bool* asked_no = nullptr) {
+        if (asked_no) *asked_no = false;
         for (;;) {
             BeginDiskOp();
             dos::Status status = call();
             EndDiskOp();
             if (status.ok || !critical.CritErrorFlag) return status;
-            if (AskYesNo(critical.CritErrorMessage) == Answer::No) return status;
+            if (AskYesNo(critical.CritErrorMessage) == Answer::No) {
+                if (asked_no) *asked_no = true;
+                return status;
+            }
+            if (again) ShowMessage(again);
         }
     }
 

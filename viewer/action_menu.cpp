@@ -51,6 +51,21 @@ void Viewer::ActionMenu() {
         if (ui_.KeyChar != 0) continue;
         done = true;
         switch (ui_.KeyScan) {
+        case key::Alt('A'):
+            CloseBefore();
+            CopyMarkedFiles();
+            break;
+        case key::Alt('Y'):
+            CloseBefore();
+            ProcessUnusedFiles(UnusedMode::Copy);
+            break;
+        case key::Alt('F'):
+            CloseBefore();
+            ProcessUnusedFiles(UnusedMode::Delete);
+            break;
+        case key::Alt('U'): CreateUsedBat(); break;
+        case key::Alt('N'): CreateUnusedBat(UnusedMode::Copy); break;
+        case key::Alt('D'): CreateUnusedBat(UnusedMode::Delete); break;
         case key::Alt('C'): RunClear(); break;
         case key::Alt('T'): ToggleCountDisplay(); break;
         case key::Left:
@@ -68,6 +83,12 @@ void Viewer::ActionMenu() {
         }
     }
     if (!PullDownClosed) ClosePullDown(MenuId::Action);
+}
+
+// For the commands that draw over the list: the pull-down goes before they start.
+void Viewer::CloseBefore() {
+    ClosePullDown(MenuId::Action);
+    PullDownClosed = 1;
 }
 
 void Viewer::RunClear() {

@@ -19,7 +19,9 @@ constexpr char VersionText[6] = {' ', '1', '.', '0', '2', 0};
 // passes in DS:SI.
 namespace data_area {
 constexpr uint16_t LocalHeader = 0x0000;
-constexpr uint16_t Bytes = 0x0080;
+constexpr uint16_t CopyBuffer = 0x0080;  // 2048 bytes: the blocks of a copy, the lines of a BAT file
+constexpr uint16_t CopyBufferBytes = 2048;
+constexpr uint16_t Bytes = CopyBuffer + CopyBufferBytes;
 }  // namespace data_area
 static_assert(sizeof(ResidentHeader) <= data_area::Bytes);
 
@@ -33,6 +35,14 @@ enum class MenuId : uint8_t { Action = 0, Format = 1, Options = 2, HelpWindow = 
 enum class Navigation : uint16_t { None = 0, Left = 1, Right = 2 };
 
 // The settings of the Options form.
+// What CopyOneFile tells its caller.
+enum class CopyResult : uint16_t { CopyDone = 0, CopyFailed = 1, CopyStopped = 2, CopyRetry = 3 };
+
+// The lines the copy and delete commands write into the list window, one per file.
+enum class ProgressKind : uint8_t { CopyStart, DeleteStart, Copied, NotCopied, Deleted, NotDeleted, CannotOpen };
+
+enum class UnusedMode : uint8_t { Copy, Delete };
+
 struct ViewerOptions {
     char ComparisonDir[80];
     char TargetDrive[2];
@@ -91,6 +101,7 @@ private:
     void ActionMenu();
     void DrawActionMenu();
     void RunClear();
+    void CloseBefore();
 
     // The Format menu (format_menu.cpp).
     void FormatMenu();
@@ -106,6 +117,33 @@ private:
     void DeleteAtCursor();
     void LeaveOptions(uint8_t scan);
     const OptionField& Field() const;
+
+    // The copy engine (copy_engine.cpp).
+    CopyResult CopyOneFile(uint16_t n);
+    void ProgressLine(uint16_t n, ProgressKind kind);
+    void ClearListForProgress();
+    void ShowWorking();
+    void EndWithKey(const char* message, int16_t top);
+    CopyResult FailCopy(uint16_t n, uint16_t source, uint16_t target);
+
+    // Copying marked files (copy_marked.cpp).
+    void CopyMarkedFiles();
+    void MakeTargetPath(const char* name, uint16_t name_room, const char* extension, uint16_t extension_room);
+
+    // Unused files (unused_files.cpp).
+    void ProcessUnusedFiles(UnusedMode mode);
+    bool FindEntryByPath(int16_t k, const EntryKey& key) const;
+    bool IsUsed(const EntryKey& key) const;
+    bool MakeKeyBase();
+    void MakeDirectoryPrefix(char* out, uint16_t room) const;
+    void SplitFoundName(const char* name);
+
+    // BAT files (bat_files.cpp).
+    void CreateUsedBat();
+    void CreateUnusedBat(UnusedMode mode);
+    bool StartBatFile(uint8_t which, uint16_t& handle);
+    bool WriteBatLine(uint16_t handle, const char* command, const char* path, bool with_retry, bool& asked_no);
+    void ShowBatFileMessage();
 
     Toolkit ui_;
 
@@ -143,6 +181,13 @@ private:
     uint16_t PullDownClosed = 0;
     Navigation MenuNavigation = Navigation::None;
     bool handed_over_ = false;
+
+    // Copying and deleting (copy_engine.cpp, copy_marked.cpp, unused_files.cpp, bat_files.cpp).
+    char SourcePath[128] = {};
+    char TargetPath[20] = {};
+    EntryKey PathKey{};
+    bool path_key_usable_ = true;
+    char bat_name_[96] = {};
 
     // The Options form (options_menu.cpp).
     uint8_t CurrentField = 0;

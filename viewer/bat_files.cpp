@@ -1,0 +1,153 @@
+// The three BAT files that copy the used files, or copy or delete the unused files, later from
+// the DOS prompt: written into the start directory, one line per file.
+#include "common/bytes.h"
+#include "common/dos_api.h"
+#include "common/text.h"
+#include "viewer/viewer.h"
+
+namespace ku::viewer {
+
+namespace {
+constexpr const char* Working = "Working....";
+constexpr const char* NothingFound = "Cannot find a file in your directory";
+constexpr uint16_t LineRoom = 200;
+
+pc::FarPtr LineBuffer() { return pc::DataArea() + data_area::CopyBuffer; }
+
+// DOS reads "%" in a batch line as the start of a variable, so a name holding one would make
+// the line act on another file; doubled, it stands for itself.
+void AddBatchText(TextBuilder& b, const char* text) {
+    for (; *text; ++text) {
+        if (*text == '%') b.Add('%');
+        b.Add(*text);
+    }
+}
+}  // namespace
+
+void Viewer::ShowBatFileMessage() {
+    char message[160];
+    TextBuilder(message, sizeof message).Add("Cannot open file").Add(" - ").Add(bat_name_);
+    ShortenMiddle(message, 78, 45, 28);
+    ui_.ShowMessage(message);
+    KeepMessage = 1;
+}
+
+// The common start: the name, the overwrite question and the create. False when the command
+// ends here (its message, if any, is shown).
+bool Viewer::StartBatFile(uint8_t which, uint16_t& handle) {
+    ui_.ShowMessage(Working);
+    TextBuilder(bat_name_, sizeof bat_name_).Add(StartDirectory).Add('\\').Add(options_.BatNames[which]);
+    bool refused = false;
+    dos::Status existing = ui_.DiskOpGuard([&] { return dos::Open(bat_name_, dos::OpenMode::Read); }, Working, &refused);
+    if (refused) {
+        ShowBatFileMessage();
+        return false;
+    }
+    if (existing.ok) {
+        dos::Close(existing.value);
+        char question[140];
+        TextBuilder(question, sizeof question).Add(bat_name_).Add(" already exists.  Overwrite? Y/N");
+        Answer overwrite = ui_.AskYesNo(question);
+        ui_.ShowMessage(Working);
+        if (overwrite == Answer::No) return false;
+    }
+    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(bat_name_, 0); }, Working);
+    if (!created.ok) {
+        ShowBatFileMessage();
+        return false;
+    }
+    handle = created.value;
+    return true;
+}
+
+// One line in one DOS write; false when it was not written whole.
+bool Viewer::WriteBatLine(uint16_t handle, const char* command, const char* path, bool with_retry, bool& asked_no) {
+    char line[LineRoom];
+    TextBuilder b(line, sizeof line);
+    b.Add(command);
+    AddBatchText(b, path);
+    if (command[0] == 'c') {
+        char drive[2] = {options_.TargetDrive[0], 0};
+        b.Add(' ');
+        AddBatchText(b, drive);
+        b.Add(':');
+    }
+    b.Add("\r\n");
+    uint16_t size = uint16_t(b.Size());
+    pc::WriteBlock(LineBuffer(), line, size);
+    asked_no = false;
+    dos::Status written;
+    if (with_retry) {
+        written = ui_.DiskOpGuard([&] { return dos::Write(handle, LineBuffer(), size); }, Working, &asked_no);
+    } else {
+        ui_.BeginDiskOp();
+        written = dos::Write(handle, LineBuffer(), size);
+        ui_.EndDiskOp();
+    }
+    return written.ok && written.value == size;
+}
+
+void Viewer::CreateUsedBat() {
+    uint16_t handle = 0;
+    if (!StartBatFile(0, handle)) return;
+    bool failed = false;
+    for (int16_t i = 0; i <= LastIndex && !failed; ++i) {
+        DirEntry e;
+        pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(i * resident::EntryBytes)), &e, sizeof e);
+        char path[EntryPathRoom];
+        FormatEntryPath(e, path);
+        bool asked_no;
+        failed = !WriteBatLine(handle, "copy ", path, false, asked_no);
+    }
+    ui_.DiskOpGuard([&] { return dos::Close(handle); }, Working);
+    if (failed) {
+        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, Working);
+        ShowBatFileMessage();
+    }
+}
+
+void Viewer::CreateUnusedBat(UnusedMode mode) {
+    uint16_t handle = 0;
+    if (!StartBatFile(mode == UnusedMode::Copy ? 1 : 2, handle)) return;
+    char prefix[96], pattern[100];
+    MakeDirectoryPrefix(prefix, sizeof prefix);
+    TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
+    dos::Found found{};
+    dos::Status search{false, 0};
+    if (MakeKeyBase()) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, Working);
+    if (!search.ok) {
+        ui_.DiskOpGuard([&] { return dos::Close(handle); }, Working);
+        ui_.ShowMessage(NothingFound);
+        KeepMessage = 1;
+        return;
+    }
+    bool error = false;
+    for (;;) {
+        SplitFoundName(found.Name);
+        char path[128];
+        TextBuilder(path, sizeof path).Add(prefix).Add(found.Name);
+        if (!IsUsed(PathKey)) {
+            bool asked_no = false;
+            if (!WriteBatLine(handle, mode == UnusedMode::Copy ? "copy " : "del ", path, true, asked_no)) {
+                error = true;
+                break;
+            }
+        }
+        bool refused = false;
+        dos::Status next = ui_.DiskOpGuard([&] { return dos::FindNext(found); }, Working, &refused);
+        if (refused) {
+            error = true;
+            break;
+        }
+        if (!next.ok) break;
+    }
+    bool refused = false;
+    ui_.DiskOpGuard([&] { return dos::Close(handle); }, Working, &refused);
+    if (refused) error = true;
+    if (error) {
+        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, Working);
+        ShowBatFileMessage();
+    }
+}
+
+}  // namespace ku::viewer

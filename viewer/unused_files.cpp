@@ -1,0 +1,146 @@
+// Unused files: the ordinary files of the comparison directory that have no entry in the local
+// copy, copied to the diskette or deleted; and the lookup that decides it, shared with the BAT
+// files.
+#include "common/bytes.h"
+#include "common/dos_api.h"
+#include "common/text.h"
+#include "viewer/viewer.h"
+
+namespace ku::viewer {
+
+namespace {
+constexpr const char* Terminated = "Terminated per your request!  Press a key to continue";
+constexpr const char* DoneWithError = "Done; however, an error was detected during copying!  Press a key to continue";
+constexpr const char* Done = "Done!  Press a key to continue";
+constexpr const char* Working = "Working....   Press ESC to terminate operation";
+constexpr const char* NothingFound = "Cannot find a file in your directory";
+
+constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool Viewer::FindEntryByPath(int16_t k, const EntryKey& key) const {
+    EntryKey entry;
+    pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(k * resident::EntryBytes + EntryKeyOffset)), &entry, sizeof entry);
+    return entry.Drive == key.Drive && EqualBytes(entry.Extension, key.Extension, sizeof key.Extension) &&
+           EqualBytes(entry.FileName, key.FileName, sizeof key.FileName) &&
+           EqualBytes(entry.Directory, key.Directory, sizeof key.Directory);
+}
+
+bool Viewer::IsUsed(const EntryKey& key) const {
+    for (int16_t k = 0; k <= LastIndex; ++k)
+        if (FindEntryByPath(k, key)) return true;
+    return false;
+}
+
+void Viewer::MakeDirectoryPrefix(char* out, uint16_t room) const {
+    TextBuilder b(out, room);
+    b.Add(options_.ComparisonDir);
+    uint16_t n = uint16_t(b.Size());
+    if (n == 0 || (out[n - 1] != '\\' && out[n - 1] != ':')) b.Add('\\');
+}
+
+// The drive and directory of the key, from the comparison directory. False when the directory
+// is deeper than a recorded directory can be: then no lookup could be trusted, and the commands
+// treat the directory as holding no file rather than call every file in it unused.
+bool Viewer::MakeKeyBase() {
+    FillBytes(&PathKey, 0, sizeof PathKey);
+    const char* dir = options_.ComparisonDir;
+    char drive;
+    if (dir[0] != 0 && dir[1] == ':') {
+        drive = dir[0];
+        dir += 2;
+    } else {
+        drive = char('A' + StartDrive);
+    }
+    PathKey.Drive = Upper(drive);
+    uint16_t n = uint16_t(TextLength(dir, sizeof options_.ComparisonDir));
+    bool slash = n > 0 && dir[n - 1] == '\\';
+    uint16_t length = uint16_t(n + (slash ? 0 : 1));
+    if (length > sizeof PathKey.Directory) return false;
+    for (uint16_t i = 0; i < n; ++i) PathKey.Directory[i] = Upper(dir[i]);
+    if (!slash) PathKey.Directory[n] = '\\';
+    return true;
+}
+
+void Viewer::SplitFoundName(const char* name) {
+    FillBytes(PathKey.FileName, 0, sizeof PathKey.FileName);
+    FillBytes(PathKey.Extension, 0, sizeof PathKey.Extension);
+    uint16_t i = 0;
+    for (uint16_t k = 0; name[i] != 0 && name[i] != '.'; ++i)
+        if (k < sizeof PathKey.FileName) PathKey.FileName[k++] = name[i];
+    if (name[i] == '.') {
+        ++i;
+        for (uint16_t k = 0; name[i] != 0 && k < sizeof PathKey.Extension; ++i) PathKey.Extension[k++] = name[i];
+    }
+}
+
+void Viewer::ProcessUnusedFiles(UnusedMode mode) {
+    if (LastIndex < 0) return;
+    char question[160];
+    TextBuilder q(question, sizeof question);
+    if (mode == UnusedMode::Copy) {
+        q.Add("Insert formatted diskette in drive \"")
+            .Add(options_.TargetDrive[0] ? options_.TargetDrive[0] : ' ')
+            .Add("\" to copy ")
+            .Add(options_.ComparisonDir)
+            .Add("  Continue? Y/N");
+        ShortenMiddle(question, 78, 53, 20);
+    } else {
+        q.Add("Deleting unused files in ").Add(options_.ComparisonDir).Add("  Continue? Y/N");
+        ShortenMiddle(question, 78, 36, 37);
+    }
+    if (ui_.AskYesNo(question) == Answer::No) return;
+    int16_t top = ListTop;
+    ClearListForProgress();
+
+    char prefix[96], pattern[100];
+    MakeDirectoryPrefix(prefix, sizeof prefix);
+    TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
+    dos::Found found{};
+    bool usable = MakeKeyBase();
+    dos::Status search{false, 0};
+    if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, Working);
+    if (!search.ok) {
+        DrawListPage(top);
+        ui_.ShowMessage(NothingFound);
+        KeepMessage = 1;
+        return;
+    }
+
+    uint16_t n = 0;
+    bool error = false;
+    for (;;) {
+        if (ui_.PollEscape()) {
+            EndWithKey(Terminated, top);
+            return;
+        }
+        SplitFoundName(found.Name);
+        TextBuilder(SourcePath, sizeof SourcePath).Add(prefix).Add(found.Name);
+        if (!IsUsed(PathKey)) {
+            if (mode == UnusedMode::Copy) {
+                MakeTargetPath(PathKey.FileName, sizeof PathKey.FileName, PathKey.Extension, sizeof PathKey.Extension);
+                ProgressLine(n, ProgressKind::CopyStart);
+                CopyResult result;
+                while ((result = CopyOneFile(n)) == CopyResult::CopyRetry) {}
+                if (result == CopyResult::CopyDone) ProgressLine(n, ProgressKind::Copied);
+                else error = true;
+                if (result == CopyResult::CopyStopped) break;
+            } else {
+                ProgressLine(n, ProgressKind::DeleteStart);
+                bool refused = false;
+                dos::Status deleted = ui_.DiskOpGuard([&] { return dos::Delete(SourcePath); }, Working, &refused);
+                ProgressLine(n, deleted.ok ? ProgressKind::Deleted : ProgressKind::NotDeleted);
+                if (!deleted.ok) error = true;
+                if (refused) break;
+            }
+            ++n;
+        }
+        bool refused = false;
+        dos::Status next = ui_.DiskOpGuard([&] { return dos::FindNext(found); }, Working, &refused);
+        if (refused) error = true;
+        if (!next.ok) break;
+    }
+    EndWithKey(error ? DoneWithError : Done, top);
+}
+
+}  // namespace ku::viewer
