@@ -130,6 +130,24 @@ TEST_F(Kupc, DriveZIsReadOnlyAndOnThePath) {
     EXPECT_NE(out.find("PATH=Z:\\\n"), std::string::npos) << out;
 }
 
+// The viewer's BAT files do at the prompt what their lines say: the unused files of C:\DOCS are
+// copied to the diskette, then deleted; the used one stays.
+TEST_F(Kupc, TheViewersBatFilesRunAtThePrompt) {
+    EXPECT_EQ(Run({"-c", "TYPE C:\\DOCS\\LETTER.TXT", "-c", "KUDIR", "-c", "C:\\KUCOPUN", "-c", "C:\\KUDELUN", "--keys",
+                   "{Alt+O}{Ctrl+Backspace}c:\\docs{Esc}{Alt+A}{Alt+N}{Alt+A}{Alt+D}{Esc}Y"}),
+              0)
+        << err_.str();
+    namespace fs = std::filesystem;
+    std::string docs = data_ + "/demo/C/DOCS";
+    EXPECT_TRUE(fs::exists(docs + "/LETTER.TXT"));
+    EXPECT_FALSE(fs::exists(docs + "/NOTES.TXT"));
+    EXPECT_FALSE(fs::exists(docs + "/REPORT.TXT"));
+    EXPECT_TRUE(fs::exists(data_ + "/demo/A/NOTES.TXT"));
+    EXPECT_TRUE(fs::exists(data_ + "/demo/A/REPORT.TXT"));
+    EXPECT_FALSE(fs::exists(data_ + "/demo/A/LETTER.TXT"));
+    EXPECT_NE(out_.str().find("del C:\\DOCS\\NOTES.TXT"), std::string::npos) << out_.str();
+}
+
 TEST_F(Kupc, PrinterOutputGoesToTheFileNamed) {
     std::string paper = data_ + "/paper.txt";
     EXPECT_EQ(Run({"--no-autoexec", "--printer", paper, "-c", "ECHO first>PRN", "-c", "COPY C:\\WORK\\TODO.TXT PRN"}),
