@@ -64,7 +64,7 @@ bool ParseDecimal(const char* text, uint32_t& value) {
 }
 
 void ShortenMiddle(char* text, size_t limit, size_t head, size_t tail) {
-    size_t n = Length(text);
+    size_t n = TextLength(text);
     if (n <= limit) return;
     const char* dots = " ... ";
     // The tail moves left to just after the head and the dots; it never overlaps wrongly since

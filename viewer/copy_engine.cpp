@@ -63,7 +63,7 @@ void Viewer::ProgressLine(uint16_t n, ProgressKind kind) {
     line[LineWidth] = 0;
     // A result line covers the whole start line of its file.
     if (!form.StartsFile)
-        for (size_t n_chars = Length(line); n_chars < LineWidth; ++n_chars) line[n_chars] = ' ', line[n_chars + 1] = 0;
+        for (size_t n_chars = TextLength(line); n_chars < LineWidth; ++n_chars) line[n_chars] = ' ', line[n_chars + 1] = 0;
     ui_.SetColour(colours::EntryLine);
     ui_.GotoRowCol(uint8_t(n < 21 ? FirstRow + n : LastRow), 1);
     ui_.WriteCount(line, LineWidth);
