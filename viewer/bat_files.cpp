@@ -3,13 +3,12 @@
 #include "common/bytes.h"
 #include "common/dos_api.h"
 #include "common/text.h"
+#include "viewer/progress_texts.h"
 #include "viewer/viewer.h"
 
 namespace ku::viewer {
 
 namespace {
-constexpr const char* Working = "Working....";
-constexpr const char* NothingFound = "Cannot find a file in your directory";
 constexpr uint16_t LineRoom = 200;
 
 pc::FarPtr LineBuffer() { return pc::DataArea() + data_area::CopyBuffer; }
@@ -35,10 +34,10 @@ void Viewer::ShowBatFileMessage() {
 // The common start: the name, the overwrite question and the create. False when the command
 // ends here (its message, if any, is shown).
 bool Viewer::StartBatFile(uint8_t which, uint16_t& handle) {
-    ui_.ShowMessage(Working);
+    ui_.ShowMessage(texts::WorkingShort);
     TextBuilder(bat_name_, sizeof bat_name_).Add(StartDirectory).Add('\\').Add(options_.BatNames[which]);
     bool refused = false;
-    dos::Status existing = ui_.DiskOpGuard([&] { return dos::Open(bat_name_, dos::OpenMode::Read); }, Working, &refused);
+    dos::Status existing = ui_.DiskOpGuard([&] { return dos::Open(bat_name_, dos::OpenMode::Read); }, texts::WorkingShort, &refused);
     if (refused) {
         ShowBatFileMessage();
         return false;
@@ -48,10 +47,10 @@ bool Viewer::StartBatFile(uint8_t which, uint16_t& handle) {
         char question[140];
         TextBuilder(question, sizeof question).Add(bat_name_).Add(" already exists.  Overwrite? Y/N");
         Answer overwrite = ui_.AskYesNo(question);
-        ui_.ShowMessage(Working);
+        ui_.ShowMessage(texts::WorkingShort);
         if (overwrite == Answer::No) return false;
     }
-    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(bat_name_, 0); }, Working);
+    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(bat_name_, 0); }, texts::WorkingShort);
     if (!created.ok) {
         ShowBatFileMessage();
         return false;
@@ -78,7 +77,7 @@ bool Viewer::WriteBatLine(uint16_t handle, const char* command, const char* path
     asked_no = false;
     dos::Status written;
     if (with_retry) {
-        written = ui_.DiskOpGuard([&] { return dos::Write(handle, LineBuffer(), size); }, Working, &asked_no);
+        written = ui_.DiskOpGuard([&] { return dos::Write(handle, LineBuffer(), size); }, texts::WorkingShort, &asked_no);
     } else {
         ui_.BeginDiskOp();
         written = dos::Write(handle, LineBuffer(), size);
@@ -99,9 +98,9 @@ void Viewer::CreateUsedBat() {
         bool asked_no;
         failed = !WriteBatLine(handle, "copy ", path, false, asked_no);
     }
-    ui_.DiskOpGuard([&] { return dos::Close(handle); }, Working);
+    ui_.DiskOpGuard([&] { return dos::Close(handle); }, texts::WorkingShort);
     if (failed) {
-        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, Working);
+        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, texts::WorkingShort);
         ShowBatFileMessage();
     }
 }
@@ -114,10 +113,10 @@ void Viewer::CreateUnusedBat(UnusedMode mode) {
     TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
     dos::Found found{};
     dos::Status search{false, 0};
-    if (MakeKeyBase()) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, Working);
+    if (MakeKeyBase()) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::WorkingShort);
     if (!search.ok) {
-        ui_.DiskOpGuard([&] { return dos::Close(handle); }, Working);
-        ui_.ShowMessage(NothingFound);
+        ui_.DiskOpGuard([&] { return dos::Close(handle); }, texts::WorkingShort);
+        ui_.ShowMessage(texts::NothingFound);
         KeepMessage = 1;
         return;
     }
@@ -134,7 +133,7 @@ void Viewer::CreateUnusedBat(UnusedMode mode) {
             }
         }
         bool refused = false;
-        dos::Status next = ui_.DiskOpGuard([&] { return dos::FindNext(found); }, Working, &refused);
+        dos::Status next = ui_.DiskOpGuard([&] { return dos::FindNext(found); }, texts::WorkingShort, &refused);
         if (refused) {
             error = true;
             break;
@@ -142,10 +141,10 @@ void Viewer::CreateUnusedBat(UnusedMode mode) {
         if (!next.ok) break;
     }
     bool refused = false;
-    ui_.DiskOpGuard([&] { return dos::Close(handle); }, Working, &refused);
+    ui_.DiskOpGuard([&] { return dos::Close(handle); }, texts::WorkingShort, &refused);
     if (refused) error = true;
     if (error) {
-        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, Working);
+        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, texts::WorkingShort);
         ShowBatFileMessage();
     }
 }

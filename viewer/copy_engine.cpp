@@ -5,13 +5,13 @@
 #include "common/dos_api.h"
 #include "common/keys.h"
 #include "common/text.h"
+#include "viewer/progress_texts.h"
 #include "viewer/viewer.h"
 
 namespace ku::viewer {
 
 namespace {
 
-constexpr const char* Working = "Working....   Press ESC to terminate operation";
 constexpr uint8_t FirstRow = 3;
 constexpr uint8_t LastRow = 23;
 constexpr uint16_t LineWidth = 78;
@@ -37,7 +37,7 @@ pc::FarPtr CopyBuffer() { return pc::DataArea() + data_area::CopyBuffer; }
 
 }  // namespace
 
-void Viewer::ShowWorking() { ui_.ShowMessage(Working); }
+void Viewer::ShowWorking() { ui_.ShowMessage(texts::Working); }
 
 void Viewer::ClearListForProgress() {
     ui_.SetColour(colours::Frame);
@@ -71,15 +71,15 @@ void Viewer::ProgressLine(uint16_t n, ProgressKind kind) {
 
 // Closes both files, deletes the partial copy and writes the not-copied line.
 CopyResult Viewer::FailCopy(uint16_t n, uint16_t source, uint16_t target) {
-    ui_.DiskOpGuard([&] { return dos::Close(target); }, Working);
-    ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, Working);
-    ui_.DiskOpGuard([&] { return dos::Close(source); }, Working);
+    ui_.DiskOpGuard([&] { return dos::Close(target); }, texts::Working);
+    ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, texts::Working);
+    ui_.DiskOpGuard([&] { return dos::Close(source); }, texts::Working);
     ProgressLine(n, ProgressKind::NotCopied);
     return CopyResult::CopyFailed;
 }
 
 CopyResult Viewer::CopyOneFile(uint16_t n) {
-    dos::Status source = ui_.DiskOpGuard([&] { return dos::Open(SourcePath, dos::OpenMode::Read); }, Working);
+    dos::Status source = ui_.DiskOpGuard([&] { return dos::Open(SourcePath, dos::OpenMode::Read); }, texts::Working);
     if (!source.ok) {
         ProgressLine(n, ProgressKind::CannotOpen);
         return CopyResult::CopyFailed;
@@ -91,28 +91,28 @@ CopyResult Viewer::CopyOneFile(uint16_t n) {
     if (dos::Canonical(SourcePath, source_name, sizeof source_name).ok &&
         dos::Canonical(TargetPath, target_name, sizeof target_name).ok &&
         EqualBytes(source_name, target_name, uint16_t(TextLength(source_name, sizeof source_name) + 1))) {
-        ui_.DiskOpGuard([&] { return dos::Close(in); }, Working);
+        ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
         ProgressLine(n, ProgressKind::NotCopied);
         return CopyResult::CopyFailed;
     }
 
-    dos::Status existing = ui_.DiskOpGuard([&] { return dos::Open(TargetPath, dos::OpenMode::Read); }, Working);
+    dos::Status existing = ui_.DiskOpGuard([&] { return dos::Open(TargetPath, dos::OpenMode::Read); }, texts::Working);
     if (existing.ok) {
-        ui_.DiskOpGuard([&] { return dos::Close(existing.value); }, Working);
+        ui_.DiskOpGuard([&] { return dos::Close(existing.value); }, texts::Working);
         char question[64];
         TextBuilder(question, sizeof question).Add(TargetPath).Add(" already exists.  Overwrite? Y/N");
         Answer overwrite = ui_.AskYesNo(question);
         ShowWorking();
         if (overwrite == Answer::No) {
-            ui_.DiskOpGuard([&] { return dos::Close(in); }, Working);
+            ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
             ProgressLine(n, ProgressKind::NotCopied);
             return CopyResult::CopyFailed;
         }
     }
 
-    dos::Status target = ui_.DiskOpGuard([&] { return dos::Create(TargetPath, 0); }, Working);
+    dos::Status target = ui_.DiskOpGuard([&] { return dos::Create(TargetPath, 0); }, texts::Working);
     if (!target.ok) {
-        ui_.DiskOpGuard([&] { return dos::Close(in); }, Working);
+        ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
         char question[64];
         TextBuilder(question, sizeof question).Add(TargetPath).Add(" -- ").Add("Cannot open file. Continue? Y/N");
         if (ui_.AskYesNo(question) == Answer::No) {
@@ -128,17 +128,17 @@ CopyResult Viewer::CopyOneFile(uint16_t n) {
     for (;;) {
         bool refused = false;
         dos::Status read = ui_.DiskOpGuard([&] { return dos::Read(in, CopyBuffer(), data_area::CopyBufferBytes); },
-                                           Working, &refused);
+                                           texts::Working, &refused);
         if (refused) return FailCopy(n, in, out);
         if (!read.ok || read.value == 0) break;
         dos::Status written =
-            ui_.DiskOpGuard([&] { return dos::Write(out, CopyBuffer(), read.value); }, Working, &refused);
+            ui_.DiskOpGuard([&] { return dos::Write(out, CopyBuffer(), read.value); }, texts::Working, &refused);
         if (refused) return FailCopy(n, in, out);
         if (!written.ok || written.value < read.value) {
             // The diskette is full: no part of the file stays on it.
-            ui_.DiskOpGuard([&] { return dos::Close(out); }, Working);
-            ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, Working);
-            ui_.DiskOpGuard([&] { return dos::Close(in); }, Working);
+            ui_.DiskOpGuard([&] { return dos::Close(out); }, texts::Working);
+            ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, texts::Working);
+            ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
             char question[80];
             TextBuilder(question, sizeof question)
                 .Add("Diskette full--replace it. Could not write ")
@@ -154,12 +154,12 @@ CopyResult Viewer::CopyOneFile(uint16_t n) {
     }
 
     uint16_t time = 0, date = 0;
-    if (ui_.DiskOpGuard([&] { return dos::GetFileTime(in, time, date); }, Working).ok)
-        ui_.DiskOpGuard([&] { return dos::SetFileTime(out, time, date); }, Working);
-    ui_.DiskOpGuard([&] { return dos::Close(in); }, Working);
+    if (ui_.DiskOpGuard([&] { return dos::GetFileTime(in, time, date); }, texts::Working).ok)
+        ui_.DiskOpGuard([&] { return dos::SetFileTime(out, time, date); }, texts::Working);
+    ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
     // A copy whose close failed may not hold all its data: it does not stay.
-    if (!ui_.DiskOpGuard([&] { return dos::Close(out); }, Working).ok) {
-        ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, Working);
+    if (!ui_.DiskOpGuard([&] { return dos::Close(out); }, texts::Working).ok) {
+        ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, texts::Working);
         ProgressLine(n, ProgressKind::NotCopied);
         return CopyResult::CopyFailed;
     }

@@ -3,15 +3,10 @@
 #include "common/bytes.h"
 #include "common/dos_api.h"
 #include "common/text.h"
+#include "viewer/progress_texts.h"
 #include "viewer/viewer.h"
 
 namespace ku::viewer {
-
-namespace {
-constexpr const char* Terminated = "Terminated per your request!  Press a key to continue";
-constexpr const char* DoneWithError = "Done; however, an error was detected during copying!  Press a key to continue";
-constexpr const char* Done = "Done!  Press a key to continue";
-}  // namespace
 
 // TargetDrive, ":\", the name up to its first NUL and, with an extension, "." and the extension.
 void Viewer::MakeTargetPath(const char* name, uint16_t name_room, const char* extension, uint16_t extension_room) {
@@ -34,7 +29,7 @@ void Viewer::CopyMarkedFiles() {
     bool error = false;
     for (int16_t i = 0; i <= LastIndex; ++i) {
         if (ui_.PollEscape()) {
-            EndWithKey(Terminated, top);
+            EndWithKey(texts::Terminated, top);
             return;
         }
         if (MarkTable[i] != '*') continue;
@@ -55,7 +50,7 @@ void Viewer::CopyMarkedFiles() {
         MarkTable[i] = '#';
         --MarkedCount;
     }
-    EndWithKey(error ? DoneWithError : Done, top);
+    EndWithKey(error ? texts::DoneWithError : texts::Done, top);
 }
 
 }  // namespace ku::viewer

@@ -4,19 +4,10 @@
 #include "common/bytes.h"
 #include "common/dos_api.h"
 #include "common/text.h"
+#include "viewer/progress_texts.h"
 #include "viewer/viewer.h"
 
 namespace ku::viewer {
-
-namespace {
-constexpr const char* Terminated = "Terminated per your request!  Press a key to continue";
-constexpr const char* DoneWithError = "Done; however, an error was detected during copying!  Press a key to continue";
-constexpr const char* Done = "Done!  Press a key to continue";
-constexpr const char* Working = "Working....   Press ESC to terminate operation";
-constexpr const char* NothingFound = "Cannot find a file in your directory";
-
-constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-}  // namespace
 
 bool Viewer::FindEntryByPath(int16_t k, const EntryKey& key) const {
     EntryKey entry;
@@ -99,10 +90,10 @@ void Viewer::ProcessUnusedFiles(UnusedMode mode) {
     dos::Found found{};
     bool usable = MakeKeyBase();
     dos::Status search{false, 0};
-    if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, Working);
+    if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::Working);
     if (!search.ok) {
         DrawListPage(top);
-        ui_.ShowMessage(NothingFound);
+        ui_.ShowMessage(texts::NothingFound);
         KeepMessage = 1;
         return;
     }
@@ -111,7 +102,7 @@ void Viewer::ProcessUnusedFiles(UnusedMode mode) {
     bool error = false;
     for (;;) {
         if (ui_.PollEscape()) {
-            EndWithKey(Terminated, top);
+            EndWithKey(texts::Terminated, top);
             return;
         }
         SplitFoundName(found.Name);
@@ -128,7 +119,7 @@ void Viewer::ProcessUnusedFiles(UnusedMode mode) {
             } else {
                 ProgressLine(n, ProgressKind::DeleteStart);
                 bool refused = false;
-                dos::Status deleted = ui_.DiskOpGuard([&] { return dos::Delete(SourcePath); }, Working, &refused);
+                dos::Status deleted = ui_.DiskOpGuard([&] { return dos::Delete(SourcePath); }, texts::Working, &refused);
                 ProgressLine(n, deleted.ok ? ProgressKind::Deleted : ProgressKind::NotDeleted);
                 if (!deleted.ok) error = true;
                 if (refused) break;
@@ -136,11 +127,11 @@ void Viewer::ProcessUnusedFiles(UnusedMode mode) {
             ++n;
         }
         bool refused = false;
-        dos::Status next = ui_.DiskOpGuard([&] { return dos::FindNext(found); }, Working, &refused);
+        dos::Status next = ui_.DiskOpGuard([&] { return dos::FindNext(found); }, texts::Working, &refused);
         if (refused) error = true;
         if (!next.ok) break;
     }
-    EndWithKey(error ? DoneWithError : Done, top);
+    EndWithKey(error ? texts::DoneWithError : texts::Done, top);
 }
 
 }  // namespace ku::viewer
