@@ -126,12 +126,19 @@ public:
     void EndDiskOp();
     template <class Call>
     dos::Status DiskOpGuard(Call call) {
+        return DiskOpGuard(call, [] {});
+    }
+    // The same; `before_retry` runs after a Yes, before the call is made again (a command puts
+    // its own message back on the message line that the question wiped).
+    template <class Call, class Retry>
+    dos::Status DiskOpGuard(Call call, Retry before_retry) {
         for (;;) {
             BeginDiskOp();
             dos::Status status = call();
             EndDiskOp();
             if (status.ok || !critical.CritErrorFlag) return status;
             if (AskYesNo(critical.CritErrorMessage) == Answer::No) return status;
+            before_retry();
         }
     }
 
