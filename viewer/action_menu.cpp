@@ -51,6 +51,12 @@ void Viewer::ActionMenu() {
         if (ui_.KeyChar != 0) continue;
         done = true;
         switch (ui_.KeyScan) {
+        case key::Alt('K'):
+            ClosePullDown(MenuId::Action);
+            PullDownClosed = 1;
+            MarkingMode();
+            break;
+        case key::Alt('I'): EliminateMarkedEntries(); break;
         case key::Alt('C'): RunClear(); break;
         case key::Alt('T'): ToggleCountDisplay(); break;
         case key::Left:
