@@ -57,7 +57,9 @@ void Viewer::ActionMenu() {
             MarkingMode();
             break;
         case key::Alt('I'): EliminateMarkedEntries(); break;
+        case key::Alt('L'): RunLoad(); break;
         case key::Alt('C'): RunClear(); break;
+        case key::Alt('S'): RunSave(); break;
         case key::Alt('T'): ToggleCountDisplay(); break;
         case key::Left:
             ClosePullDown(MenuId::Action);
