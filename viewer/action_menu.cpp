@@ -60,6 +60,10 @@ void Viewer::ActionMenu() {
         case key::Alt('L'): RunLoad(); break;
         case key::Alt('C'): RunClear(); break;
         case key::Alt('S'): RunSave(); break;
+        case key::Alt('O'): RunSend(); break;
+        case key::Alt('G'):
+            if (MonitorUsable) FetchExclusions();
+            break;
         case key::Alt('T'): ToggleCountDisplay(); break;
         case key::Left:
             ClosePullDown(MenuId::Action);
