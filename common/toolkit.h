@@ -124,10 +124,11 @@ public:
     // The bracket around one DOS file call; the retry question after a critical error.
     void BeginDiskOp();
     void EndDiskOp();
-    // After a Yes, `again` (when given) goes back on the message line before the call is made
-    // once more. `asked_no` tells the caller that the failure stands by the user's No.
-    template <class Call>
-    dos::Status DiskOpGuard(Call call, const char* again = nullptr, bool* asked_no = nullptr) {
+    // After a Yes, `before_retry` runs before the call is made again (a command puts its own
+    // message back on the message line that the question wiped); `asked_no` tells the caller
+    // that the failure stands by the user's No.
+    template <class Call, class Retry>
+    dos::Status DiskOpGuard(Call call, Retry before_retry, bool* asked_no = nullptr) {
         if (asked_no) *asked_no = false;
         for (;;) {
             BeginDiskOp();
@@ -138,8 +139,17 @@ public:
                 if (asked_no) *asked_no = true;
                 return status;
             }
-            if (again) ShowMessage(again);
+            before_retry();
         }
+    }
+    template <class Call>
+    dos::Status DiskOpGuard(Call call) {
+        return DiskOpGuard(call, [] {});
+    }
+    // The same with `again` put back on the message line after a Yes.
+    template <class Call>
+    dos::Status DiskOpGuard(Call call, const char* again, bool* asked_no = nullptr) {
+        return DiskOpGuard(call, [this, again] { ShowMessage(again); }, asked_no);
     }
 
     // The one pull-down save area: the rectangle with its border, then a single box inside it.

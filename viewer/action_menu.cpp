@@ -66,7 +66,19 @@ void Viewer::ActionMenu() {
         case key::Alt('U'): CreateUsedBat(); break;
         case key::Alt('N'): CreateUnusedBat(UnusedMode::Copy); break;
         case key::Alt('D'): CreateUnusedBat(UnusedMode::Delete); break;
+        case key::Alt('K'):
+            ClosePullDown(MenuId::Action);
+            PullDownClosed = 1;
+            MarkingMode();
+            break;
+        case key::Alt('I'): EliminateMarkedEntries(); break;
+        case key::Alt('L'): RunLoad(); break;
         case key::Alt('C'): RunClear(); break;
+        case key::Alt('S'): RunSave(); break;
+        case key::Alt('O'): RunSend(); break;
+        case key::Alt('G'):
+            if (MonitorUsable) FetchExclusions();
+            break;
         case key::Alt('T'): ToggleCountDisplay(); break;
         case key::Left:
             ClosePullDown(MenuId::Action);

@@ -24,6 +24,15 @@ constexpr MenuRow FormatRows[] = {
 
 constexpr uint8_t SortKeyColumn = 35;
 
+// The sort letter of a key: Alt with the hot letter of one of the seven sort items.
+const char* SortLetter(uint16_t character, uint16_t scan) {
+    static constexpr char Letters[] = "IDNEAUP";
+    if (character != 0) return nullptr;
+    for (const char* letter = Letters; *letter != 0; ++letter)
+        if (scan == key::Alt(*letter)) return letter;
+    return nullptr;
+}
+
 }  // namespace
 
 void Viewer::DrawFormatMenu() {
@@ -45,6 +54,14 @@ void Viewer::FormatMenu() {
         ui_.ReadKey();
         KeepMessage = 0;
         if (ui_.KeyIs(key::Esc) || ui_.ScanIs(key::Alt('X'))) break;
+        if (const char* sort = SortLetter(ui_.KeyChar, ui_.KeyScan)) {
+            SortDirectory(*sort);
+            break;
+        }
+        if (ui_.ScanIs(key::Alt('V'))) {
+            InvertDirectory();
+            break;
+        }
         if (ui_.ScanIs(key::Left) || ui_.ScanIs(key::Right)) {
             ClosePullDown(MenuId::Format);
             PullDownClosed = 1;

@@ -68,7 +68,7 @@ uint8_t Viewer::Main() {
     DrawTitleLine();
 
     ReadStartDirectory();
-    DefaultOptions();
+    ReadConfig();
 
     if (MonitorUsable && MonitorWord(offsetof(ResidentHeader, DiagnosticMode)) != 0) program_heading_ = "  Int # ";
 
@@ -117,6 +117,7 @@ void Viewer::DefaultOptions() {
 }
 
 void Viewer::ExitViewer() {
+    WriteConfig();
     if (LocalCopyAllocated) dos::Free(local_segment_);
     ui_.RestoreDosScreen();
     dos::WriteStdout("\r\n\r\n");

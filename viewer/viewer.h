@@ -7,9 +7,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/line_reader.h"
 #include "common/resident_layout.h"
 #include "common/toolkit.h"
 #include "platform/program_api.h"
+#include "viewer/transfer_area.h"
 
 namespace ku::viewer {
 
@@ -27,7 +29,7 @@ static_assert(sizeof(ResidentHeader) <= data_area::Bytes);
 
 // The memory the viewer's image asks for: its code, the transfer area of its DOS calls, the data
 // area, and the records and stack of a program of its size.
-constexpr pc::ProgramLayout ViewerLayout{0xB000, 0x0540, 0x3000, 0x1000};
+constexpr pc::ProgramLayout ViewerLayout{0xB000, area::Bytes, 0x3000, 0x1000};
 
 // Menu identifiers: the index into the pull-down rectangles and the help context.
 enum class MenuId : uint8_t { Action = 0, Format = 1, Options = 2, HelpWindow = 3, List = 4 };
@@ -145,6 +147,37 @@ private:
     bool WriteBatLine(uint16_t handle, const char* command, const char* path, bool with_retry, bool& asked_no);
     void ShowBatFileMessage();
 
+    // Sorting (sorting.cpp).
+    void SortDirectory(char key);
+    void InvertDirectory();
+    void ExchangeEntries(int16_t a, int16_t b);
+    void SwapUsageCountBytes();
+
+    // Marking mode and elimination (marking.cpp).
+    void MarkingMode();
+    void MarkingKey();
+    void ShowMarkingHeading();
+    void MoveMarkDown();
+    void PlaceMarkCursor(int16_t index, uint8_t row);
+    void EliminateMarkedEntries();
+
+    // The saved directory (saved_directory.cpp).
+    void SaveDirectory();
+    void LoadDirectory();
+    void BuildFileName(char* out, const char* name) const;
+    void ShowFileMessage(const char* file_name);
+    void RunSave();
+    void RunLoad();
+
+    // The configuration file (config_file.cpp).
+    void ReadConfig();
+    void WriteConfig();
+
+    // The exclusion list exchange (exclusion_exchange.cpp).
+    void SendExclusions();
+    void FetchExclusions();
+    void RunSend();
+
     Toolkit ui_;
 
     // Start-up (startup.cpp).
@@ -196,6 +229,13 @@ private:
     char date_on_open_ = '1';
     uint8_t form_row_ = 3;
     uint8_t form_col_ = 23;
+
+    // The line reader of the text files (config_file.cpp, saved_directory.cpp).
+    LineReader reader_{ui_};
+
+    // Marking mode (marking.cpp): the current entry and its row, 3 to 23.
+    int16_t mark_index_ = 0;
+    uint8_t mark_row_ = 3;
 };
 
 }  // namespace ku::viewer

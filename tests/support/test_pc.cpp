@@ -14,6 +14,8 @@ TestPc::TestPc(TestPcOptions options) : options_(options) {
         snapshots_.push_back(m.bios().ScreenText());
         states_.push_back(State());
         if (on_screen_) on_screen_();
+        auto action = at_screen_.find(states_.size() - 1);
+        if (action != at_screen_.end()) action->second();
     });
 }
 

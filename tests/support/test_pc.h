@@ -100,6 +100,9 @@ public:
     const std::vector<ScreenState>& States() const { return states_; }
     // Called at every {Screen} item as well, after the state is taken.
     void OnScreen(std::function<void()> hook) { on_screen_ = std::move(hook); }
+    // Runs `action` right after the {Screen} item number `index` (from 0) is recorded, while the
+    // program waits for its key: to change drive faults or memory in the middle of a run.
+    void AtScreen(size_t index, std::function<void()> action) { at_screen_[index] = std::move(action); }
     ScreenState State();
     bool InputSpent() const { return input_.Empty(); }
     // Ticks now, as if the PC idled at the prompt.
@@ -126,6 +129,7 @@ private:
     std::vector<std::vector<std::string>> snapshots_;
     std::vector<ScreenState> states_;
     std::function<void()> on_screen_;
+    std::map<size_t, std::function<void()>> at_screen_;
     StringSink stdout_;
     StringSink printer_;
     std::optional<pc::Machine> machine_;

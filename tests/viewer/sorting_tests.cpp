@@ -1,0 +1,212 @@
+// Sorting and inverting the list: the order each key gives, with equal records in the order that
+// the viewer's gap procedure leaves them, the count's byte order, and the Format pull-down.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/viewer_support.h"
+
+namespace {
+
+using namespace ku::test;
+using ku::DirEntry;
+
+// The viewer's sort as the procedure states it, on host records: passes over gaps from
+// (N + 2) / 2 - 1 down to 1, each exchange across the gap followed by a walk back by single
+// steps. `start` is the first byte compared; the count is compared high byte first.
+std::vector<int> ReferenceOrder(std::vector<DirEntry> entries, size_t start) {
+    std::vector<int> ids(entries.size());
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = int(i);
+    auto bytes = [&](size_t i) {
+        std::vector<uint8_t> b(sizeof(DirEntry));
+        std::memcpy(b.data(), &entries[i], sizeof(DirEntry));
+        std::swap(b[1], b[2]);
+        return std::vector<uint8_t>(b.begin() + long(start), b.end());
+    };
+    auto less = [&](size_t a, size_t b) { return bytes(a) < bytes(b); };
+    auto exchange = [&](size_t a, size_t b) {
+        std::swap(entries[a], entries[b]);
+        std::swap(ids[a], ids[b]);
+    };
+    int n = int(entries.size()) - 1;
+    if (n < 1) return ids;
+    int gap = std::max((n + 2) / 2 - 1, 1);
+    for (;;) {
+        for (int i = 0; i + gap <= n; ++i) {
+            if (!less(size_t(i + gap), size_t(i))) continue;
+            exchange(size_t(i), size_t(i + gap));
+            for (int j = i; j > 0 && less(size_t(j), size_t(j - 1)); --j) exchange(size_t(j), size_t(j - 1));
+        }
+        if (gap == 1) break;
+        gap = std::max((gap + 1) / 2 - 1, 1);
+    }
+    return ids;
+}
+
+class SortingTest : public ViewerTest {
+protected:
+    // The list lines after `keys`, by entry index, gathered from a snapshot and as many pages
+    // after it as the list has.
+    std::map<int, std::string> ListAfter(const std::string& keys, size_t count) {
+        std::string script = keys + "{Screen}";
+        for (size_t shown = 21; shown < count; shown += 21) script += "{PgDn}{Screen}";
+        pc_.Keys(script + "{Esc}Y");
+        EXPECT_EQ(RunViewer(), 0);
+        std::map<int, std::string> lines;
+        for (const ScreenState& s : pc_.States())
+            for (int row = 3; row <= 23; ++row) {
+                std::string line = Row(s, row);
+                if (line.substr(1, 3) != "   ") lines[std::stoi(line.substr(1, 3)) - 1] = line;
+            }
+        return lines;
+    }
+};
+
+// Records made to share their keys: `id` identifies each one in a field that the key leaves
+// out (the count, or the access kinds for the count key).
+struct KeyCase {
+    const char* Name;
+    char Key;
+    size_t Start;
+    DirEntry (*Make)(int id);
+    int Count;
+    int (*Id)(const std::string& line);
+};
+
+int IdFromCount(const std::string& line) { return std::stoi(line.substr(10, 4)) - 1; }
+int IdFromKinds(const std::string& line) {
+    int id = 0;
+    for (int bit = 0; bit < 4; ++bit)
+        if (line[size_t(5 + bit)] != ' ') id |= 1 << bit;
+    return id;
+}
+
+const char* Pick(const char* const* choices, int id, int divisor, int count) { return choices[(id / divisor) % count]; }
+const char* const Dirs[] = {"\\A\\", "\\AB\\", "\\B\\"};
+const char* const Names[] = {"X", "Y", "XA"};
+const char* const Exts[] = {"TXT", "", "COM"};
+const char* const Programs[] = {"EDIT", "WORK", ""};
+
+DirEntry MakeFor(int id, char drive, const char* dir, const char* name, const char* ext, uint8_t month, uint8_t day,
+                 const char* program) {
+    return MakeEntry(0x01, uint16_t(id + 1), month, day, 10, 0, program, drive, dir, name, ext);
+}
+
+const KeyCase KeyCases[] = {
+    {"Disk", 'I', 15,
+     [](int id) { return MakeFor(id, "CD"[id % 2], Pick(Dirs, id, 2, 3), Pick(Names, id, 6, 2), "TXT", 3, 5, "EDIT"); },
+     60, IdFromCount},
+    {"Directory", 'D', 16,
+     [](int id) { return MakeFor(id, "CDE"[id % 3], Pick(Dirs, id, 3, 3), Pick(Names, id, 9, 2), "TXT", 3, 5, "EDIT"); },
+     60, IdFromCount},
+    {"Name", 'N', 82,
+     [](int id) { return MakeFor(id, 'C', Pick(Dirs, id, 1, 3), Pick(Names, id, 3, 3), Pick(Exts, id, 9, 2), 3, 5, "EDIT"); },
+     60, IdFromCount},
+    {"Extension", 'E', 90,
+     [](int id) { return MakeFor(id, 'C', Pick(Dirs, id, 1, 3), Pick(Names, id, 2, 3), Pick(Exts, id, 5, 3), 3, 5, "EDIT"); },
+     60, IdFromCount},
+    {"DateTime", 'A', 3,
+     [](int id) { return MakeFor(id, 'C', "\\D\\", "F", "TXT", uint8_t(12 - id % 2 * 11), uint8_t(1 + id / 2 % 3), "EDIT"); },
+     60, IdFromCount},
+    {"Usage", 'U', 1,
+     [](int id) {
+         const uint16_t counts[] = {256, 255, 1, 9999};
+         return MakeEntry(uint8_t(id), counts[id % 4], 3, 5, 10, 0, "EDIT", 'C', "\\D\\", "F", "TXT");
+     },
+     16, IdFromKinds},
+    {"Program", 'P', 7,
+     [](int id) { return MakeFor(id, 'C', "\\D\\", Pick(Names, id, 3, 2), "TXT", 3, 5, Pick(Programs, id, 1, 3)); },
+     60, IdFromCount},
+};
+
+class SortKeyTest : public SortingTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SortKeyTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
+    const KeyCase& c = GetParam();
+    std::vector<DirEntry> entries;
+    for (int id = 0; id < c.Count; ++id) entries.push_back(c.Make(id));
+    InstallWith(entries);
+    std::map<int, std::string> lines = ListAfter(std::string("{Alt+F}{Alt+") + c.Key + "}", entries.size());
+    ASSERT_EQ(lines.size(), entries.size());
+    std::vector<int> shown;
+    for (const auto& [index, line] : lines) shown.push_back(c.Id(line));
+    std::vector<int> expected = ReferenceOrder(entries, c.Start);
+    EXPECT_EQ(shown, expected) << c.Name;
+
+    // The lists are made so that the order of equal records tells this procedure from a stable
+    // sort: at least two records with the same key end in the other order than they started.
+    std::vector<int> stable = expected;
+    std::stable_sort(stable.begin(), stable.end(), [&](int a, int b) {
+        return ReferenceOrder({entries[size_t(a)], entries[size_t(b)]}, c.Start) == std::vector<int>{1, 0};
+    });
+    EXPECT_NE(expected, stable) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::ValuesIn(KeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& param_info) {
+                             return std::string(param_info.param.Name);
+                         });
+
+TEST_F(SortingTest, CountsOrderAsNumbersAndAreShownUnchanged) {
+    InstallWith({MakeEntry(1, 256, 3, 5, 10, 0, "EDIT", 'C', "\\", "A", "TXT"),
+                 MakeEntry(1, 255, 3, 5, 10, 0, "EDIT", 'C', "\\", "B", "TXT"),
+                 MakeEntry(1, 9999, 3, 5, 10, 0, "EDIT", 'C', "\\", "C", "TXT"),
+                 MakeEntry(1, 1, 3, 5, 10, 0, "EDIT", 'C', "\\", "D", "TXT")});
+    pc_.Keys("{Alt+F}{Alt+U}{Screen}{Alt+F}{Alt+V}{Screen}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    const char* ascending[] = {"   1", " 255", " 256", "9999"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Row(Shot(0), 3 + i).substr(10, 4), ascending[i]);
+        EXPECT_EQ(Row(Shot(1), 3 + i).substr(10, 4), ascending[3 - i]) << "inverted: the most used first";
+    }
+}
+
+TEST_F(SortingTest, ABackslashSortsAfterALetterAndLowerCaseAfterUpperCase) {
+    InstallWith({MakeEntry(1, 1, 3, 5, 10, 0, "EDIT", 'C', "\\A\\", "F", "TXT"),
+                 MakeEntry(1, 2, 3, 5, 10, 0, "EDIT", 'C', "\\a\\", "F", "TXT"),
+                 MakeEntry(1, 3, 3, 5, 10, 0, "EDIT", 'C', "\\AB\\", "F", "TXT")});
+    pc_.Keys("{Alt+F}{Alt+D}{Screen}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    EXPECT_EQ(Row(Shot(0), 3).substr(36, 12), "C:\\AB\\F.TXT ");
+    EXPECT_EQ(Row(Shot(0), 4).substr(36, 12), "C:\\A\\F.TXT  ");
+    EXPECT_EQ(Row(Shot(0), 5).substr(36, 12), "C:\\a\\F.TXT  ");
+}
+
+TEST_F(SortingTest, TheSortKeyIsShownInTheFormatMenuAndInvertKeepsIt) {
+    InstallWith(NumberedEntries(5));
+    pc_.Keys("{Alt+F}{Screen}{Alt+P}{Screen}{Alt+F}{Screen}{Alt+V}{Alt+F}{Screen}{Esc}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    EXPECT_EQ(Row(Shot(0), 2).substr(12, 26), "Sort (current choice =   )");
+    EXPECT_EQ(Row(Shot(2), 2).substr(12, 26), "Sort (current choice = P )");
+    EXPECT_EQ(Attr(Shot(2), 2, 35), 0x34);
+    EXPECT_EQ(Row(Shot(3), 2).substr(35, 1), "P");
+    // The sort closed the pull-down and redrew the list from its first entry.
+    EXPECT_EQ(Row(Shot(1), 2).substr(15, 4), "Prog");
+    EXPECT_EQ(Row(Shot(1), 24).substr(1, 11), std::string(11, '\xCD'));
+}
+
+TEST_F(SortingTest, InvertingTwiceRestoresTheOrder) {
+    InstallWith(NumberedEntries(30));
+    pc_.Keys("{Alt+F}{Alt+V}{Screen}{Alt+F}{Alt+V}{Screen}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    EXPECT_EQ(Row(Shot(0), 3).substr(1, 3), "  1");
+    EXPECT_EQ(Row(Shot(0), 3).substr(36, 16), "C:\\DATA\\F029.TXT");
+    EXPECT_EQ(Row(Shot(1), 3).substr(36, 16), "C:\\DATA\\F000.TXT");
+    EXPECT_EQ(Row(Shot(1), 23).substr(36, 16), "C:\\DATA\\F020.TXT");
+}
+
+TEST_F(SortingTest, WithOneEntryASortOnlyClosesThePullDown) {
+    InstallWith(NumberedEntries(1));
+    // The Working message would stand until the list is redrawn; the script's screen after the
+    // sort is taken while the main loop waits, after the pull-down has closed.
+    pc_.Keys("{Alt+F}{Alt+N}{Screen}{Alt+F}{Screen}{Esc}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    EXPECT_EQ(Row(Shot(0), 2).substr(15, 4), "Prog");
+    EXPECT_EQ(Row(Shot(1), 2).substr(12, 26), "Sort (current choice =   )");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The configuration file KuDir.CFG in the start directory: 17 lines read once at start-up (each
+// line missing takes its default) and written at every exit, a partial file removed.
+#include "common/bytes.h"
+#include "common/text.h"
+#include "common/dos_api.h"
+#include "viewer/viewer.h"
+
+namespace ku::viewer {
+
+namespace {
+
+constexpr const char* ConfigName = "KuDir.CFG";
+constexpr uint16_t VersionLineLongest = 13;
+
+void SetText(char* to, uint16_t room, const char* from) {
+    uint16_t n = 0;
+    for (; from[n] != 0 && n + 1 < room; ++n) to[n] = from[n];
+    to[n] = 0;
+}
+
+}  // namespace
+
+// `StartDirectory` + "\" + `name`; the start directory, not the current one, which commands may
+// have changed since.
+void Viewer::BuildFileName(char* out, const char* name) const {
+    uint16_t n = uint16_t(TextLength(StartDirectory, sizeof StartDirectory));
+    CopyBytes(out, StartDirectory, n);
+    out[n++] = '\\';
+    uint16_t k = uint16_t(TextLength(name, 13));
+    CopyBytes(out + n, name, k);
+    out[n + k] = 0;
+}
+
+void Viewer::ReadConfig() {
+    char name[sizeof StartDirectory + 13];
+    BuildFileName(name, ConfigName);
+    reader_.Reset(dos::At(area::LineBuffer));
+    DefaultOptions();
+    // Without the disk bracket: a file that cannot be opened, for whatever reason, means the
+    // defaults, and nothing is said.
+    dos::Status opened = dos::Open(name, dos::OpenMode::Read);
+    if (!opened.ok) return;
+    uint16_t handle = opened.value;
+
+    // Each line straight into its field; a missing line leaves the default, an empty one empties
+    // the field.
+    struct Line {
+        char* Field;
+        uint16_t Longest;
+    };
+    char version[VersionLineLongest + 1];
+    Line lines[17] = {{version, VersionLineLongest}, {options_.ComparisonDir, 79}, {options_.TargetDrive, 1}};
+    for (uint16_t i = 0; i < resident::ExclusionSlots; ++i) lines[3 + i] = {options_.ExclusionList[i], 8};
+    for (uint16_t i = 0; i < 3; ++i) lines[13 + i] = {options_.BatNames[i], 12};
+    lines[16] = {options_.DateFormat, 1};
+    static_assert(sizeof options_.ComparisonDir > 79 && sizeof options_.BatNames[0] > 12);
+    for (Line& line : lines) reader_.ReadLine(handle, line.Field, line.Longest, nullptr);
+    dos::Close(handle);
+}
+
+void Viewer::WriteConfig() {
+    char name[sizeof StartDirectory + 13];
+    BuildFileName(name, ConfigName);
+    bool failed = false;
+    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(name, 0); });
+    if (!created.ok) {
+        failed = true;
+    } else {
+        uint16_t handle = created.value;
+        // Each value ended by CR LF, one DOS write per line; a short write spoils the file, but
+        // the lines after it are still written.
+        auto put = [&](const char* text, uint16_t longest) {
+            char line[84];
+            uint16_t n = uint16_t(TextLength(text, longest));
+            CopyBytes(line, text, n);
+            line[n++] = '\r';
+            line[n++] = '\n';
+            dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(handle, line, n); });
+            if (!wrote.ok || wrote.value != n) failed = true;
+        };
+        char version[VersionLineLongest + 1];
+        SetText(version, sizeof version, "Version ");
+        SetText(version + 8, sizeof version - 8, VersionText);
+        put(version, VersionLineLongest);
+        put(options_.ComparisonDir, 79);
+        put(options_.TargetDrive, 1);
+        for (const char* slot : options_.ExclusionList) put(slot, resident::ExclusionSlotBytes);
+        for (const char* bat : options_.BatNames) put(bat, 12);
+        put(options_.DateFormat, 1);
+        ui_.DiskOpGuard([&] { return dos::Close(handle); });
+        if (failed) ui_.DiskOpGuard([&] { return dos::Delete(name); });
+    }
+    if (failed) {
+        ui_.ShowMessage("Cannot write KuDir.CFG; hit any key");
+        ui_.ReadKey();
+    }
+}
+
+}  // namespace ku::viewer

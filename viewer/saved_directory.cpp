@@ -1,0 +1,148 @@
+// The saved directory KuDir.SAV in the start directory: the local copy written as one text record
+// per entry, and read back into both the local copy and the monitor's table.
+#include "common/bytes.h"
+#include "common/text.h"
+#include "common/dos_api.h"
+#include "viewer/saved_record.h"
+#include "viewer/viewer.h"
+
+namespace ku::viewer {
+
+namespace {
+
+constexpr const char* SavedName = "KuDir.SAV";
+constexpr const char* Working = "Working....";
+constexpr uint16_t MessageWidth = 78;
+constexpr uint16_t MessageHead = 45;
+constexpr uint16_t MessageTail = 28;
+
+}  // namespace
+
+// "Cannot open file - " and the name; a text wider than the message line keeps its first 45 and
+// its last 28 characters around " ... ".
+void Viewer::ShowFileMessage(const char* file_name) {
+    char text[128];
+    constexpr char Lead[] = "Cannot open file - ";
+    uint16_t n = sizeof Lead - 1;
+    CopyBytes(text, Lead, n);
+    uint16_t name_length = uint16_t(TextLength(file_name, sizeof text - n - 1));
+    CopyBytes(text + n, file_name, name_length);
+    n = uint16_t(n + name_length);
+    text[n] = 0;
+    if (n > MessageWidth) {
+        char shortened[MessageWidth + 1];
+        CopyBytes(shortened, text, MessageHead);
+        CopyBytes(shortened + MessageHead, " ... ", 5);
+        CopyBytes(shortened + MessageHead + 5, text + n - MessageTail, MessageTail);
+        shortened[MessageWidth] = 0;
+        ui_.ShowMessage(shortened);
+    } else {
+        ui_.ShowMessage(text);
+    }
+}
+
+void Viewer::SaveDirectory() {
+    char name[sizeof StartDirectory + 13];
+    BuildFileName(name, SavedName);
+    auto working = [this] { ui_.ShowMessage(Working); };
+    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(name, 0); }, working);
+    bool failed = !created.ok;
+    if (created.ok) {
+        uint16_t handle = created.value;
+        char record[SavedRecordRoom];
+        DirEntry entry;
+        for (int16_t i = 0; i <= LastIndex; ++i) {
+            pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(uint16_t(i) * resident::EntryBytes)), &entry, sizeof entry);
+            uint16_t length = FormatSavedRecord(entry, uint16_t(i + 1), VersionText, record);
+            dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(handle, record, length); }, working);
+            if (!wrote.ok || wrote.value != length) {
+                failed = true;
+                break;
+            }
+        }
+        ui_.DiskOpGuard([&] { return dos::Close(handle); });
+        if (failed) ui_.DiskOpGuard([&] { return dos::Delete(name); });
+    }
+    if (failed) {
+        ShowFileMessage(name);
+        MessageShown = 1;
+        KeepMessage = 1;
+    }
+}
+
+void Viewer::LoadDirectory() {
+    char name[sizeof StartDirectory + 13];
+    BuildFileName(name, SavedName);
+    reader_.Reset(dos::At(area::LineBuffer));
+    dos::Status opened =
+        ui_.DiskOpGuard([&] { return dos::Open(name, dos::OpenMode::Read); }, [this] { ui_.ShowMessage(Working); });
+    if (!opened.ok) {
+        ShowFileMessage(name);
+        MessageShown = 1;
+        KeepMessage = 1;
+        return;
+    }
+    uint16_t handle = opened.value;
+    if (MonitorWord(offsetof(ResidentHeader, MonitorBusy)) != 0) {
+        ui_.DiskOpGuard([&] { return dos::Close(handle); });
+        ui_.ShowMessage("In-memory directory in use; try later");
+        MessageShown = 1;
+        KeepMessage = 1;
+        return;
+    }
+
+    // From here to the new count the monitor records nothing: what the load's own reads cause is
+    // not recorded, and the table never stands half replaced in front of a recording.
+    SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 1);
+    uint16_t capacity = LocalHeader.Capacity;
+    uint16_t n = 0;
+    // The line and NULs after it up to the longest record, so every column parsed is defined.
+    char line[SavedRecordLongest + 1];
+    DirEntry entry;
+    for (;;) {
+        FillBytes(line, 0, sizeof line);
+        if (!reader_.ReadLine(handle, line, SavedRecordLongest, Working)) break;
+        if (n >= capacity) {
+            // A line after the table is full: the rest of the file stays unread.
+            ui_.ShowMessage("Done; however, one or more saved entries at the end could not be loaded");
+            KeepMessage = 1;
+            break;
+        }
+        ParseSavedRecord(line, entry);
+        pc::WriteBlock(pc::FarPtr(local_segment_, uint16_t(n * resident::EntryBytes)), &entry, sizeof entry);
+        ++n;
+    }
+    pc::FarPtr table = pc::ReadFar(MonitorHeader + uint16_t(offsetof(ResidentHeader, TablePointer)));
+    for (uint16_t i = 0; i < n; ++i) {
+        uint16_t at = uint16_t(i * resident::EntryBytes);
+        pc::ReadBlock(pc::FarPtr(local_segment_, at), &entry, sizeof entry);
+        pc::WriteBlock(table + at, &entry, sizeof entry);
+    }
+    SetMonitorWord(offsetof(ResidentHeader, EntryCount), n);
+    SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
+    ui_.DiskOpGuard([&] { return dos::Close(handle); });
+
+    LastIndex = int16_t(n - 1);
+    FillBytes(MarkTable, ' ', sizeof MarkTable);
+    MarkedCount = 0;
+}
+
+void Viewer::RunSave() {
+    ui_.ShowMessage(Working);
+    MessageShown = 0;
+    SaveDirectory();
+}
+
+void Viewer::RunLoad() {
+    if (ui_.AskYesNo("Overwrite - Are you sure?  Y/N") == Answer::No || !MonitorUsable) return;
+    ui_.ShowMessage(Working);
+    MessageShown = 0;
+    LoadDirectory();
+    if (MessageShown) return;
+    ClosePullDown(MenuId::Action);
+    PullDownClosed = 1;
+    DrawListPage(0);
+    SortKey = ' ';
+}
+
+}  // namespace ku::viewer

@@ -1,0 +1,140 @@
+#include "viewer/saved_record.h"
+
+#include "common/bytes.h"
+
+namespace ku::viewer {
+
+namespace {
+
+constexpr uint16_t DirectoryColumn = 46;
+constexpr uint16_t LineBytes = SavedRecordLongest + 1;
+
+// `value` right-aligned in `width` columns: a digit only where the number reaches, blanks before.
+void PutNumber(char* at, uint16_t width, uint16_t value) {
+    for (uint16_t i = width; i-- > 0;) {
+        at[i] = char('0' + value % 10);
+        value = uint16_t(value / 10);
+        if (value == 0) {
+            while (i-- > 0) at[i] = ' ';
+            return;
+        }
+    }
+}
+
+void PutTwoDigits(char* at, uint8_t value) {
+    at[0] = char('0' + value / 10 % 10);
+    at[1] = char('0' + value % 10);
+}
+
+// The text of a fixed field up to its first NUL or blank, or "+" when that is empty (or, for
+// the directory, when its first byte is NUL); then `after` when it is not 0.
+uint16_t PutWord(char* out, uint16_t at, const char* field, uint16_t width, bool plus_when_empty) {
+    uint16_t n = 0;
+    while (n < width && field[n] != 0 && field[n] != ' ') out[at + n] = field[n], ++n;
+    if (n == 0 && plus_when_empty) out[at + n++] = '+';
+    return uint16_t(at + n);
+}
+
+// A column of the line; beyond the line's room it is an end of line.
+uint8_t Column(const char* line, uint16_t column) { return column < LineBytes ? uint8_t(line[column]) : 0; }
+
+uint8_t TwoDigits(const char* line, uint16_t column) {
+    return uint8_t((Column(line, column) - '0') * 10 + (Column(line, uint16_t(column + 1)) - '0'));
+}
+
+}  // namespace
+
+uint16_t FormatSavedRecord(const DirEntry& entry, uint16_t number, const char* version, char* out) {
+    FillBytes(out, ' ', DirectoryColumn);
+    CopyBytes(out, version, 5);
+    PutNumber(out + 6, 3, number);
+    constexpr char Kinds[4] = {'R', 'W', 'E', 'O'};
+    for (uint8_t bit = 0; bit < 4; ++bit) out[10 + 2 * bit] = (entry.AccessFlags & (1 << bit)) ? Kinds[bit] : '+';
+    uint16_t uses = entry.UsageCount;
+    PutNumber(out + 18, 4, uses > 9999 ? 9999 : uses);
+    out[23] = entry.ProgramName[0] == 0 ? '+' : entry.ProgramName[0];
+    for (uint16_t i = 1; i < 8; ++i) out[23 + i] = entry.ProgramName[i] == 0 ? ' ' : entry.ProgramName[i];
+    PutTwoDigits(out + 32, entry.AccessMonth);
+    PutTwoDigits(out + 35, entry.AccessDay);
+    PutTwoDigits(out + 38, entry.AccessHour);
+    PutTwoDigits(out + 41, entry.AccessMinute);
+    out[44] = entry.Drive == 0 ? '+' : entry.Drive;
+
+    uint16_t n = DirectoryColumn;
+    if (entry.Directory[0] == 0) out[n++] = '+';
+    else n = PutWord(out, n, entry.Directory, sizeof entry.Directory, false);
+    out[n++] = ' ';
+    n = PutWord(out, n, entry.FileName, sizeof entry.FileName, true);
+    out[n++] = ' ';
+    n = PutWord(out, n, entry.Extension, sizeof entry.Extension, true);
+    out[n++] = '\r';
+    out[n++] = '\n';
+    out[n] = 0;
+    return n;
+}
+
+void ParseSavedRecord(const char* line, DirEntry& entry) {
+    FillBytes(&entry, 0, sizeof entry);
+    constexpr char Kinds[4] = {'R', 'W', 'E', 'O'};
+    for (uint8_t bit = 0; bit < 4; ++bit)
+        if (Column(line, uint16_t(10 + 2 * bit)) == Kinds[bit]) entry.AccessFlags = uint8_t(entry.AccessFlags | (1 << bit));
+
+    uint16_t uses = 0;
+    constexpr uint16_t Weights[3] = {1000, 100, 10};
+    for (uint16_t i = 0; i < 3; ++i) {
+        uint8_t c = Column(line, uint16_t(18 + i));
+        if (c >= '0' && c <= '9') uses = uint16_t(uses + (c - '0') * Weights[i]);
+    }
+    uses = uint16_t(uses + uint8_t(Column(line, 21) - '0'));
+    entry.UsageCount = uses;
+
+    entry.ProgramName[0] = Column(line, 23) == '+' ? char(0) : char(Column(line, 23));
+    for (uint16_t i = 1; i < 8; ++i) {
+        uint8_t c = Column(line, uint16_t(23 + i));
+        entry.ProgramName[i] = c == ' ' ? char(0) : char(c);
+    }
+    entry.AccessMonth = TwoDigits(line, 32);
+    entry.AccessDay = TwoDigits(line, 35);
+    entry.AccessHour = TwoDigits(line, 38);
+    entry.AccessMinute = TwoDigits(line, 41);
+    entry.Drive = char(Column(line, 44));
+
+    // The directory: up to the next blank, at most one character more than the field holds; a
+    // text too long loses its leading, then its trailing backslash, then its end.
+    uint16_t at = DirectoryColumn;
+    uint16_t name_at;
+    if (Column(line, at) == '+') {
+        name_at = uint16_t(at + 2);
+    } else {
+        char text[sizeof entry.Directory + 1];
+        uint16_t n = 0;
+        for (uint8_t c; n < sizeof text && (c = Column(line, uint16_t(at + n))) != ' ' && c != 0; ++n) text[n] = char(c);
+        name_at = uint16_t(at + n + 1);
+        uint16_t first = 0;
+        if (n > sizeof entry.Directory && text[0] == '\\') first = 1;
+        if (uint16_t(n - first) > sizeof entry.Directory && text[n - 1] == '\\') --n;
+        uint16_t keep = uint16_t(n - first);
+        if (keep > sizeof entry.Directory) keep = sizeof entry.Directory;
+        CopyBytes(entry.Directory, text + first, keep);
+    }
+
+    uint16_t extension_at;
+    if (Column(line, name_at) == '+') {
+        extension_at = uint16_t(name_at + 2);
+    } else {
+        uint16_t n = 0;
+        for (uint8_t c; n < sizeof entry.FileName && (c = Column(line, uint16_t(name_at + n))) != ' ' && c != 0; ++n)
+            entry.FileName[n] = char(c);
+        extension_at = uint16_t(name_at + n + 1);
+    }
+
+    if (Column(line, extension_at) != '+') {
+        for (uint16_t n = 0; n < sizeof entry.Extension; ++n) {
+            uint8_t c = Column(line, uint16_t(extension_at + n));
+            if (c == 0) break;
+            entry.Extension[n] = char(c);
+        }
+    }
+}
+
+}  // namespace ku::viewer
