@@ -114,7 +114,8 @@ TEST_F(BatFilesTest, NothingToCompareLeavesAnEmptyFileAndSaysSo) {
 
 TEST_F(BatFilesTest, AWriteProtectedStartDirectoryAsksAndNoGivesTheFileMessage) {
     pc_.Faults('C').WriteProtected = true;
-    pc_.Keys("{Alt+A}{Alt+U}{Screen}N{Screen}{Esc}Y");
+    // The exit then cannot write KuDir.CFG there either: No, and a key for its message.
+    pc_.Keys("{Alt+A}{Alt+U}{Screen}N{Screen}{Esc}YNx");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 54), "Cannot open file. Diskette write-protected. Retry? Y/N");
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 35), "Cannot open file - C:\\KuCopUs.BAT\xCD\xCD");
