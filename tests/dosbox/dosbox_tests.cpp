@@ -1,0 +1,166 @@
+// KURES.EXE as a real DOS program under DOSBox: it loads, refuses a second copy, records the
+// file use of FILEUSE.EXE (our own tool: DOSBox's shell does TYPE and COPY without INT 21h), and
+// goes at its hot key. One DOSBox start runs every step, since each start costs most of a
+// second; the tests read what the steps left in the mounted folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/resident_layout.h"
+#include "platform/programs.h"
+#include "tests/dosbox/dosbox_run.h"
+
+namespace ku::test {
+namespace {
+
+// Every step of the scenario, in order. The first FILEUSE loads the monitor as its own child, so
+// that nothing but free memory follows the monitor when the hot key is pressed; the last presses
+// it while FILEUSE itself runs after the monitor, which must refuse.
+const char* const Steps[] = {
+    "fileuse M FREE0.TXT",
+    "fileuse E C:\\KURES.EXE + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
+    "kures > LOAD1.TXT",
+    "if errorlevel 1 echo refused >> LOAD1.TXT",
+    "kures > LOAD2.TXT",
+    "if errorlevel 1 echo refused >> LOAD2.TXT",
+    "fileuse R DATA\\OLD.TXT + C DATA\\NEW.TXT + W DATA\\NEW.TXT + B C:\\DATA\\NEW.TXT + N DATA\\FRESH.TXT "
+    "+ X DATA\\EXT.TXT > USE1.TXT",
+    "cd data",
+    "c:\\fileuse R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE > C:\\USE2.TXT",
+    "cd \\",
+    "fileuse D TABLE.BIN",
+    "fileuse K + D STILL.BIN > HOTKEY2.TXT",
+};
+
+class DosBoxMonitor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        run_ = new DosBoxRun("kures");
+        run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
+        run_->CopyIn(KU_DOS_PROGRAM_DIR "/FILEUSE.EXE");
+        run_->WriteFile("DATA/OLD.TXT", "old\r\n");
+        auto start = std::chrono::steady_clock::now();
+        run_->Run(std::vector<std::string>(std::begin(Steps), std::end(Steps)));
+        auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::cout << "DOSBox ran " << std::size(Steps) << " steps in " << took << " s\n";
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        run_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(run_->Succeeded()) << run_->Failure(); }
+
+    static std::optional<std::string> File(const std::string& name) { return run_->ReadFile(name); }
+
+    static inline DosBoxRun* run_ = nullptr;
+};
+
+constexpr char Title[] = "KuRes 1.02 - resident file usage monitor\n\r";
+
+struct Table {
+    ResidentHeader Header{};
+    std::vector<DirEntry> Entries;
+};
+
+Table ParseDump(const std::string& bytes) {
+    Table t;
+    if (bytes.size() < sizeof(ResidentHeader)) return t;
+    std::memcpy(&t.Header, bytes.data(), sizeof t.Header);
+    for (size_t at = sizeof(ResidentHeader); at + sizeof(DirEntry) <= bytes.size(); at += sizeof(DirEntry)) {
+        DirEntry e;
+        std::memcpy(&e, bytes.data() + at, sizeof e);
+        t.Entries.push_back(e);
+    }
+    return t;
+}
+
+std::string Field(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+std::string PathOf(const DirEntry& e) {
+    char path[EntryPathRoom];
+    FormatEntryPath(e, path);
+    return path;
+}
+
+TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
+    EXPECT_EQ(File("LOAD1.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
+    std::string second = File("LOAD2.TXT").value_or("");
+    EXPECT_EQ(second.substr(0, std::strlen(Title)), Title);
+    EXPECT_NE(second.find("KuRes already loaded.  No changes made.  Bye....\n\rrefused"), std::string::npos) << second;
+}
+
+// The program that made an access is found through its environment. DOSBox's own shell has no
+// program path after its environment strings, so what it starts is recorded with an empty
+// ProgramName.
+TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
+    Table table = ParseDump(File("TABLE.BIN").value_or(""));
+    EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
+    EXPECT_EQ(table.Header.Capacity, resident::DefaultCapacity);
+    EXPECT_EQ(table.Header.MonitorBusy, 0);
+    ASSERT_EQ(table.Header.EntryCount, table.Entries.size());
+
+    struct Row {
+        uint8_t flags;
+        uint16_t count;
+        std::string program;
+        std::string path;
+    };
+    using namespace access;
+    const Row expected[] = {
+        {Execute | Read, 2, "FILEUSE", "C:\\KURES.EXE"},  // the second copy, then opened by the child
+        {Execute, 4, "", "C:\\FILEUSE.EXE"},             // three runs by the shell, one by FILEUSE
+        {Read, 2, "FILEUSE", "C:\\DATA\\OLD.TXT"},
+        {Read | Write, 3, "FILEUSE", "C:\\DATA\\NEW.TXT"},  // create, open to write, open for both
+        {Read | Write, 1, "FILEUSE", "C:\\DATA\\FRESH.TXT"},
+        {Read, 1, "FILEUSE", "C:\\DATA\\EXT.TXT"},
+        {Read | Write, 1, "FILEUSE", "C:\\TABLE.BIN"},  // the dump's own file, made before it reads
+    };
+    ASSERT_EQ(table.Entries.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const DirEntry& e = table.Entries[i];
+        const Row& row = expected[i];
+        SCOPED_TRACE("entry " + std::to_string(i) + " " + PathOf(e));
+        EXPECT_EQ(PathOf(e), row.path);
+        EXPECT_EQ(e.AccessFlags, row.flags);
+        EXPECT_EQ(e.UsageCount, row.count);
+        EXPECT_EQ(Field(e.ProgramName, 8), row.program);
+        EXPECT_TRUE(e.AccessMonth >= 1 && e.AccessMonth <= 12 && e.AccessDay >= 1 && e.AccessDay <= 31);
+        EXPECT_TRUE(e.AccessHour <= 23 && e.AccessMinute <= 59);
+    }
+}
+
+// The key itself cannot be pressed in a headless DOSBox: FILEUSE sets the three keys' bits in
+// the BIOS shift flags and raises INT 09h, which runs the monitor's keyboard handler before the
+// BIOS's; the removal then comes at a timer tick.
+TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
+    EXPECT_EQ(File("HOTKEY.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
+    EXPECT_EQ(File("GONE.BIN"), "") << "the monitor still answers the probe";
+    // The table, the program block and the environment are all given back.
+    ASSERT_TRUE(File("FREE0.TXT").has_value());
+    EXPECT_NE(File("FREE0.TXT"), "");
+    EXPECT_EQ(File("FREE1.TXT"), File("FREE0.TXT"));
+}
+
+TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
+    EXPECT_EQ(File("HOTKEY2.TXT"), "");
+    Table table = ParseDump(File("STILL.BIN").value_or(""));
+    EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
+}
+
+TEST(KuresExe, KupcsLoaderKnowsItAsTheMonitor) {
+    std::ifstream in(KU_DOS_PROGRAM_DIR "/KURES.EXE", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.substr(0, 2), "MZ");
+    EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), "KURES");
+}
+
+}  // namespace
+}  // namespace ku::test

@@ -1,0 +1,163 @@
+#include "tests/dosbox/file_use.h"
+
+#include "common/dos_api.h"
+#include "common/resident_layout.h"
+#include "common/text.h"
+#include "platform/layouts.h"
+
+namespace ku::test {
+
+namespace {
+constexpr uint8_t HotKeyBits = pc::keyboard_status::RightShift | pc::keyboard_status::LeftShift |
+                               pc::keyboard_status::Ctrl;
+constexpr uint16_t WaitTicks = 4;
+// A bound on the wait for ticks, so that a PC whose clock stands still does not hang.
+constexpr uint32_t WaitRounds = 4000000;
+
+bool OpenAndClose(const char* path, dos::OpenMode mode) {
+    dos::Status s = dos::Open(path, mode);
+    return s.ok && dos::Close(s.value).ok;
+}
+
+bool CreateAndClose(const char* path) {
+    dos::Status s = dos::Create(path, 0);
+    return s.ok && dos::Close(s.value).ok;
+}
+
+// 5Bh, which fails when the file exists.
+bool CreateNewAndClose(const char* path) {
+    pc::FarPtr name = dos::At(dos::area::Path1);
+    pc::WriteBlock(name, path, uint16_t(TextLength(path) + 1));
+    pc::Regs r;
+    r.AX = 0x5B00;
+    r.CX = 0;
+    r.DS = name.Segment;
+    r.DX = name.Offset;
+    dos::Status s = dos::Call(r);
+    return s.ok && dos::Close(s.value).ok;
+}
+
+bool ExtendedOpen(const char* path) {
+    pc::FarPtr name = dos::At(dos::area::Path1);
+    pc::WriteBlock(name, path, uint16_t(TextLength(path) + 1));
+    pc::Regs r;
+    r.AX = 0x6C00;
+    r.BX = 0x0000;  // read
+    r.CX = 0;
+    r.DX = 0x0011;  // open when it exists, create when it does not
+    r.DS = name.Segment;
+    r.SI = name.Offset;
+    dos::Status s = dos::Call(r);
+    return s.ok && dos::Close(s.value).ok;
+}
+
+uint16_t Ticks() { return pc::Read16(pc::FarPtr(pc::bda::Segment, pc::bda::TickCount)); }
+
+void PressHotKey() {
+    pc::FarPtr status(pc::bda::Segment, pc::bda::KeyboardStatus);
+    uint8_t before = pc::Read8(status);
+    pc::Write8(status, uint8_t(before | HotKeyBits));
+    pc::Regs r;
+    pc::Interrupt(0x09, r);
+    pc::Write8(status, before);
+    pc::EnableInterrupts();
+    uint16_t seen = Ticks();
+    uint16_t ticks = 0;
+    for (uint32_t round = 0; round < WaitRounds && ticks < WaitTicks; ++round) {
+        uint16_t now = Ticks();
+        if (now != seen) {
+            seen = now;
+            ++ticks;
+        }
+    }
+}
+
+bool Dump(const char* path) {
+    dos::Status file = dos::Create(path, 0);
+    if (!file.ok) return false;
+    ProbeResult probe = MultiplexProbe();
+    bool ok = true;
+    if (probe.Found) {
+        ResidentHeader header;
+        pc::ReadBlock(probe.Header, &header, sizeof header);
+        uint16_t count = header.EntryCount;
+        if (count > header.Capacity) count = header.Capacity;
+        ok = dos::Write(file.value, probe.Header, sizeof header).ok &&
+             dos::Write(file.value, header.TablePointer, uint16_t(count * resident::EntryBytes)).ok;
+    }
+    return dos::Close(file.value).ok && ok;
+}
+
+// The largest free block in paragraphs, as decimal text.
+bool FreeMemory(const char* path) {
+    pc::Regs r;
+    r.AX = 0x4800;
+    r.BX = 0xFFFF;
+    pc::Interrupt(0x21, r);
+    char text[8];
+    TextBuilder line(text, sizeof text);
+    line.Number(r.BX);
+    dos::Status file = dos::Create(path, 0);
+    if (!file.ok) return false;
+    bool ok = dos::WriteHandle(file.value, line.Text(), uint16_t(line.Size())).ok;
+    return dos::Close(file.value).ok && ok;
+}
+
+// The next word of `text` at `at`, NUL-terminated in place.
+char* NextWord(char*& at) {
+    while (IsSpace(*at)) ++at;
+    char* word = at;
+    while (*at != 0 && !IsSpace(*at)) ++at;
+    if (*at != 0) *at++ = 0;
+    return word;
+}
+}  // namespace
+
+bool FileUse::Step(char* words) {
+    char* at = words;
+    char* action = NextWord(at);
+    char* path = NextWord(at);
+    if (action[0] == 0 || action[1] != 0) return false;
+    switch (Upper(action[0])) {
+    case 'R': return OpenAndClose(path, dos::OpenMode::Read);
+    case 'W': return OpenAndClose(path, dos::OpenMode::Write);
+    case 'B': return OpenAndClose(path, dos::OpenMode::ReadWrite);
+    case 'C': return CreateAndClose(path);
+    case 'N': return CreateNewAndClose(path);
+    case 'X': return ExtendedOpen(path);
+    case 'E': {
+        char tail[128];
+        tail[0] = ' ';
+        CopyText(tail + 1, sizeof tail - 1, SkipSpaces(at));
+        return dos::Execute(path, tail).ok;
+    }
+    case 'K': PressHotKey(); return true;
+    case 'D': return Dump(path);
+    case 'M': return FreeMemory(path);
+    default: return false;
+    }
+}
+
+uint8_t FileUse::Main() {
+    char tail[128];
+    dos::CommandTail(tail, sizeof tail);
+    uint8_t number = 1;
+    char* step = tail;
+    for (;;) {
+        char* end = step;
+        while (*end != 0 && *end != '+') ++end;
+        bool last = *end == 0;
+        *end = 0;
+        if (!Step(step)) {
+            char text[48];
+            TextBuilder(text, sizeof text).Add("FILEUSE: step ").Number(number).Add(" failed\r\n");
+            dos::WriteStdout(text);
+            return number;
+        }
+        if (last) return 0;
+        step = end + 1;
+        ++number;
+    }
+}
+
+}  // namespace ku::test
