@@ -1,7 +1,8 @@
 // KURES.EXE as a real DOS program under DOSBox: it loads, refuses a second copy, records the
 // file use of FILEUSE.EXE (our own tool: DOSBox's shell does TYPE and COPY without INT 21h), and
-// goes at its hot key. One DOSBox start runs every step, since each start costs most of a
-// second; the tests read what the steps left in the mounted folder.
+// goes at its hot key; and the same two files in the simulated PC record the same table. One
+// DOSBox start runs every step, since each start costs most of a second; the tests read what the
+// steps left in the mounted folder.
 
 #include <gtest/gtest.h>
 
@@ -15,30 +16,41 @@
 #include <vector>
 
 #include "common/resident_layout.h"
+#include "monitor/monitor.h"
 #include "platform/programs.h"
 #include "tests/dosbox/dosbox_run.h"
+#include "tests/dosbox/file_use.h"
+#include "tests/monitor/monitor_support.h"
+#include "tests/support/test_pc.h"
 
 namespace ku::test {
 namespace {
 
-// Every step of the scenario, in order. The first FILEUSE loads the monitor as its own child, so
-// that nothing but free memory follows the monitor when the hot key is pressed; the last presses
-// it while FILEUSE itself runs after the monitor, which must refuse.
-const char* const Steps[] = {
-    "fileuse M FREE0.TXT",
-    "fileuse E C:\\KURES.EXE + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
-    "kures > LOAD1.TXT",
-    "if errorlevel 1 echo refused >> LOAD1.TXT",
-    "kures > LOAD2.TXT",
-    "if errorlevel 1 echo refused >> LOAD2.TXT",
-    "fileuse R DATA\\OLD.TXT + C DATA\\NEW.TXT + W DATA\\NEW.TXT + B C:\\DATA\\NEW.TXT + N DATA\\FRESH.TXT "
-    "+ X DATA\\EXT.TXT > USE1.TXT",
-    "cd data",
-    "c:\\fileuse R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE > C:\\USE2.TXT",
-    "cd \\",
-    "fileuse D TABLE.BIN",
-    "fileuse K + D STILL.BIN > HOTKEY2.TXT",
+// The file use that the monitor records, as FILEUSE command tails: what both targets run between
+// the monitor's load and the dump of its table.
+const char* const RecordedUse[] = {
+    "R DATA\\OLD.TXT + C DATA\\NEW.TXT + W DATA\\NEW.TXT + B C:\\DATA\\NEW.TXT + N DATA\\FRESH.TXT "
+    "+ X DATA\\EXT.TXT",
+    "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + G \\",
+    "D TABLE.BIN",
 };
+
+// Every step of the DOSBox scenario, in order. The first FILEUSE loads the monitor as its own
+// child, so that nothing but free memory follows the monitor when the hot key is pressed; the
+// last presses it while FILEUSE itself runs after the monitor, which must refuse.
+std::vector<std::string> Scenario() {
+    std::vector<std::string> steps = {
+        "fileuse M FREE0.TXT",
+        "fileuse E C:\\KURES.EXE + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
+        "kures > LOAD1.TXT",
+        "if errorlevel 1 echo refused >> LOAD1.TXT",
+        "kures > LOAD2.TXT",
+        "if errorlevel 1 echo refused >> LOAD2.TXT",
+    };
+    for (const char* use : RecordedUse) steps.push_back(std::string("fileuse ") + use);
+    steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
+    return steps;
+}
 
 class DosBoxMonitor : public ::testing::Test {
 protected:
@@ -47,10 +59,11 @@ protected:
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/FILEUSE.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
+        std::vector<std::string> steps = Scenario();
         auto start = std::chrono::steady_clock::now();
-        run_->Run(std::vector<std::string>(std::begin(Steps), std::end(Steps)));
+        run_->Run(steps);
         auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::cout << "DOSBox ran " << std::size(Steps) << " steps in " << took << " s\n";
+        std::cout << "DOSBox ran " << steps.size() << " steps in " << took << " s\n";
     }
     static void TearDownTestSuite() {
         delete run_;
@@ -62,6 +75,11 @@ protected:
 
     static inline DosBoxRun* run_ = nullptr;
 };
+
+std::string HostFile(const std::string& name) {
+    std::ifstream in(std::string(KU_DOS_PROGRAM_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 constexpr char Title[] = "KuRes 1.02 - resident file usage monitor\n\r";
 
@@ -155,9 +173,43 @@ TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
     EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
 }
 
+// The same KURES.EXE and FILEUSE.EXE files on the simulated PC's drive C:, which kupc's loader
+// runs as the registered programs, with the same file use: the tables match byte for byte except
+// where the two PCs legitimately differ, each masked below.
+TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
+    TestPc sim;
+    sim.programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
+    sim.programs().Register<FileUse>("FILEUSE", FileUseLayout);
+    sim.MapDrive('C');
+    for (const char* name : {"KURES.EXE", "FILEUSE.EXE"}) sim.WriteHostFile('C', name, HostFile(name));
+    sim.WriteHostFile('C', "DATA/OLD.TXT", "old\r\n");
+    sim.dos().files().drives().SetDefault(2);  // C:, as in DOSBox after its "c:"
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300) << "stays resident";
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1) << "a second copy refuses";
+    for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
+
+    std::string real = File("TABLE.BIN").value_or("");
+    std::string simulated = sim.ReadHostFile('C', "TABLE.BIN").value_or("");
+    ASSERT_EQ(real.size(), simulated.size());
+    ASSERT_GE(real.size(), sizeof(ResidentHeader));
+    // Where DOS put the table block depends on what each DOS keeps in memory below it.
+    for (std::string* dump : {&real, &simulated})
+        dump->replace(offsetof(ResidentHeader, TablePointer), sizeof(pc::LeFar), sizeof(pc::LeFar), '\0');
+    for (size_t at = sizeof(ResidentHeader); at + sizeof(DirEntry) <= real.size(); at += sizeof(DirEntry)) {
+        // Each PC has its own clock.
+        for (std::string* dump : {&real, &simulated})
+            dump->replace(at + offsetof(DirEntry, AccessMonth), 4, 4, '\0');
+    }
+    EXPECT_EQ(real.substr(0, sizeof(ResidentHeader)), simulated.substr(0, sizeof(ResidentHeader)));
+    Table a = ParseDump(real);
+    Table b = ParseDump(simulated);
+    for (size_t i = 0; i < a.Entries.size() && i < b.Entries.size(); ++i)
+        EXPECT_EQ(Describe(a.Entries[i]), Describe(b.Entries[i])) << "entry " << i;
+    EXPECT_EQ(real, simulated);
+}
+
 TEST(KuresExe, KupcsLoaderKnowsItAsTheMonitor) {
-    std::ifstream in(KU_DOS_PROGRAM_DIR "/KURES.EXE", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = HostFile("KURES.EXE");
     ASSERT_EQ(bytes.substr(0, 2), "MZ");
     EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), "KURES");
 }

@@ -134,11 +134,15 @@ bool FileUse::Step(char* words) {
     case 'K': PressHotKey(); return true;
     case 'D': return Dump(path);
     case 'M': return FreeMemory(path);
+    case 'G': return dos::ChangeDir(path).ok;
     default: return false;
     }
 }
 
 uint8_t FileUse::Main() {
+    // Keep only the image and stack, so that a program it starts gets the rest.
+    uint32_t top = uint32_t(pc::StackPosition().Offset) + 2;
+    dos::Resize(dos::CurrentPsp(), uint16_t((top + 15) / 16));
     char tail[128];
     dos::CommandTail(tail, sizeof tail);
     uint8_t number = 1;

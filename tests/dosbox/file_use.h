@@ -20,6 +20,7 @@ namespace ku::test {
 //   D path                     the resident monitor's header, then its EntryCount records, into
 //                              the file; an empty file when no monitor answers the probe
 //   M path                     the largest free memory block, in paragraphs, as decimal text
+//   G path                     change the current directory (3Bh)
 // The exit code is 0, or the number of the first step that failed.
 class FileUse : public pc::Program {
 public:
