@@ -9,7 +9,7 @@
 
 extern "C" {
 // start.asm
-void ku_far_call(pc::Regs* regs, uint32_t target, uint32_t as_interrupt);
+void ku_far_call(pc::Regs* regs, uint32_t target, uint32_t mode);
 void ku_far_copy(uint32_t to, uint32_t from, uint32_t count);
 extern const char ku_entries[];      // code-segment labels: their addresses are CS offsets
 extern const char ku_entries_end[];
@@ -28,6 +28,10 @@ namespace {
 constexpr uint16_t EntryBytes = 4;
 constexpr uint16_t MaxBindings = 16;
 constexpr uint8_t FailureExitCode = 98;
+// The modes of ku_far_call.
+constexpr uint32_t AsCall = 0;
+constexpr uint32_t AsInterrupt = 1;
+constexpr uint32_t NoReturn = 2;
 
 struct Binding {
     HandlerFn Fn;
@@ -62,14 +66,17 @@ FarPtr Near(const void* p) { return FarPtr(DataSegment(), Offset(p)); }
     Interrupt(0x21, r);
     Terminate(FailureExitCode);
 }
+
+
+void RaiseInterrupt(uint8_t number, Regs& regs, uint32_t mode) {
+    FarPtr vector = ReadFar(FarPtr(0, uint16_t(number * 4)));
+    ku_far_call(&regs, Packed(vector), mode);
+}
 }  // namespace
 
-void Interrupt(uint8_t number, Regs& regs) {
-    FarPtr vector = ReadFar(FarPtr(0, uint16_t(number * 4)));
-    ku_far_call(&regs, Packed(vector), 1);
-}
+void Interrupt(uint8_t number, Regs& regs) { RaiseInterrupt(number, regs, AsInterrupt); }
 
-void CallFar(FarPtr target, Regs& regs) { ku_far_call(&regs, Packed(target), 0); }
+void CallFar(FarPtr target, Regs& regs) { ku_far_call(&regs, Packed(target), AsCall); }
 
 uint8_t Read8(FarPtr at) {
     uint8_t value;
@@ -170,7 +177,8 @@ void TerminateResident(uint8_t exit_code, uint16_t paragraphs) {
     Regs r;
     r.AX = uint16_t(0x3100 | exit_code);
     r.DX = paragraphs;
-    Interrupt(0x21, r);
+    // From here on the stack belongs to the resident handlers alone.
+    RaiseInterrupt(0x21, r, AsInterrupt | NoReturn);
     for (;;) asm volatile("hlt");
 }
 

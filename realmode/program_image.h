@@ -17,4 +17,7 @@ struct ProgramImage {
 
 extern const ProgramImage Image;
 
+// The byte the start-up code fills the unused stack with, so that its deepest use can be read.
+constexpr uint8_t StackFill = 0xA5;
+
 }  // namespace pc::realmode

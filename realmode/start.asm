@@ -19,6 +19,11 @@ global ku_start, ku_entries, ku_entries_end, ku_far_call, ku_far_copy, ku_privat
 global memcpy, memmove, memset, memcmp
 
 EntryCount equ 16                ; as MaxBindings in program_api_realmode.cpp
+StackFill equ 0A5h               ; as StackFill in program_image.h
+StackFillMargin equ 64           ; bytes below the start-up SP that are left alone
+; ku_far_call's modes (program_api_realmode.cpp).
+ModeInterrupt equ 1              ; IF and TF off on entry, as INT leaves them
+ModeNoReturn equ 2               ; the call does not return: handlers may have the whole stack
 FlagsNoIfTf equ 0FCFFh           ; IF (bit 9) and TF (bit 8) off, as an INT leaves them
 
 ; The offsets of the Regs fields (platform/program_api.h).
@@ -56,6 +61,13 @@ ku_start:
     rep stosb
     mov [ku_psp], bx
     mov word [ku_private_sp], __stack_top
+    ; The stack below the start-up frame gets a pattern, so that its deepest use can be seen.
+    mov di, __bss_end
+    mov cx, sp
+    sub cx, StackFillMargin
+    sub cx, di
+    mov al, StackFill
+    rep stosb
     ; Keep only the image: PSP, code, data and stack. DOS gave the program all free memory.
     mov ax, ds
     sub ax, bx                       ; paragraphs from the PSP to the data segment
@@ -198,10 +210,11 @@ Thunk:
     add sp, 2
     iret
 
-; void ku_far_call(Regs* regs, uint32_t target, uint32_t as_interrupt)
+; void ku_far_call(Regs* regs, uint32_t target, uint32_t mode)
 ; Calls the far address `target` with the registers of `regs` and a flags word on the stack, as
-; an interrupt does (as_interrupt: IF and TF off on entry, as INT leaves them) or as PUSHF and a
-; far CALL do; the registers and flags it returns with go back into `regs`.
+; an interrupt does (ModeInterrupt) or as PUSHF and a far CALL do; the registers and flags it
+; returns with go back into `regs`. With ModeNoReturn (terminate and stay resident) the frames of
+; the caller are dead, and a handler entered on a foreign stack gets the stack from its top.
 ku_far_call:
     push ebp
     push ebx
@@ -210,11 +223,15 @@ ku_far_call:
     push fs
     push gs
     mov ebp, esp
-    ; bp: GS 0, FS 2, EDI 4, ESI 8, EBX 12, EBP 16, return 20, regs 24, target 28, as_interrupt 32
+    ; bp: GS 0, FS 2, EDI 4, ESI 8, EBX 12, EBP 16, return 20, regs 24, target 28, mode 32
     push word [ku_private_sp]        ; bp-2
     ; A handler entered on a foreign stack while this call runs must stay below this frame and
     ; below what the callee may push on this stack before it switches to its own.
     lea ax, [bp-128]
+    test byte [bp+32], ModeNoReturn
+    jz .private_sp_set
+    mov ax, __stack_top
+.private_sp_set:
     mov [ku_private_sp], ax
     mov bx, [bp+24]
     pushf                            ; the callee's IRET takes these flags...
@@ -224,8 +241,8 @@ ku_far_call:
     push word [bp+28]                ; the target, for RETF
     pushf
     pop ax
-    cmp byte [bp+32], 0
-    je .flags_kept
+    test byte [bp+32], ModeInterrupt
+    jz .flags_kept
     and ax, FlagsNoIfTf
 .flags_kept:
     push ax

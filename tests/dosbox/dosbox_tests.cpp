@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ std::vector<std::string> Scenario() {
         "if errorlevel 1 echo refused >> LOAD2.TXT",
     };
     for (const char* use : RecordedUse) steps.push_back(std::string("fileuse ") + use);
+    steps.push_back("fileuse S STACK.TXT");
     steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
     return steps;
 }
@@ -165,6 +167,17 @@ TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
     ASSERT_TRUE(File("FREE0.TXT").has_value());
     EXPECT_NE(File("FREE0.TXT"), "");
     EXPECT_EQ(File("FREE1.TXT"), File("FREE0.TXT"));
+}
+
+// The resident handlers run on the monitor's own stack, which recordings have used by now; the
+// deepest use must leave room for an interrupt that comes on top of a recording.
+TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
+    std::istringstream words(File("STACK.TXT").value_or(""));
+    unsigned used = 0, size = 0;
+    ASSERT_TRUE(words >> used >> size) << "no stack use measured";
+    std::cout << "KuRes's stack: " << used << " of " << size << " bytes used\n";
+    EXPECT_GT(used, 0u);
+    EXPECT_LE(used + 512, size);
 }
 
 TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {

@@ -103,6 +103,49 @@ bool FreeMemory(const char* path) {
     return dos::Close(file.value).ok && ok;
 }
 
+// How deep the resident monitor's stack has been used: "used size" in bytes. The stack ends its
+// data segment, which ends its memory block, and its unused part still holds the fill of the
+// start-up code (a program of the simulated PC has no such fill: the step fails there).
+bool StackUse(const char* path) {
+    constexpr uint8_t Fill = 0xA5;
+    constexpr uint16_t RunBytes = 32;
+    ProbeResult probe = MultiplexProbe();
+    if (!probe.Found) return false;
+    uint16_t data = probe.Header.Segment;
+    pc::Regs r;
+    r.AX = 0x5200;
+    pc::Interrupt(0x21, r);
+    uint16_t block = pc::Read16(pc::FarPtr(r.ES, uint16_t(r.BX - 2)));
+    uint32_t end = 0;
+    for (uint16_t guard = 0; guard < 4096; ++guard) {
+        uint32_t next = uint32_t(block) + 1 + pc::Read16(pc::FarPtr(block, 3));
+        if (block < data && data < next) {
+            end = next;
+            break;
+        }
+        if (pc::Read8(pc::FarPtr(block, 0)) != pc::block::Middle || next > 0xFFFF) break;
+        block = uint16_t(next);
+    }
+    if (end == 0 || end - data > 0x1000) return false;
+    uint16_t top = uint16_t((end - data) * 16);
+    uint16_t bottom = 0;
+    uint16_t run = 0;
+    for (uint16_t at = 0; at < top && run < RunBytes; ++at) {
+        run = pc::Read8(pc::FarPtr(data, at)) == Fill ? uint16_t(run + 1) : 0;
+        bottom = uint16_t(at + 1 - run);
+    }
+    if (run < RunBytes) return false;
+    uint16_t deepest = bottom;
+    while (deepest < top && pc::Read8(pc::FarPtr(data, deepest)) == Fill) ++deepest;
+    char text[24];
+    TextBuilder line(text, sizeof text);
+    line.Number(uint16_t(top - deepest)).Add(' ').Number(uint16_t(top - bottom));
+    dos::Status file = dos::Create(path, 0);
+    if (!file.ok) return false;
+    bool ok = dos::WriteHandle(file.value, line.Text(), uint16_t(line.Size())).ok;
+    return dos::Close(file.value).ok && ok;
+}
+
 // The next word of `text` at `at`, NUL-terminated in place.
 char* NextWord(char*& at) {
     while (IsSpace(*at)) ++at;
@@ -135,6 +178,7 @@ bool FileUse::Step(char* words) {
     case 'D': return Dump(path);
     case 'M': return FreeMemory(path);
     case 'G': return dos::ChangeDir(path).ok;
+    case 'S': return StackUse(path);
     default: return false;
     }
 }

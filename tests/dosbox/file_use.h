@@ -21,6 +21,8 @@ namespace ku::test {
 //                              the file; an empty file when no monitor answers the probe
 //   M path                     the largest free memory block, in paragraphs, as decimal text
 //   G path                     change the current directory (3Bh)
+//   S path                     how much of the resident monitor's stack has been used, and its
+//                              size, in bytes as decimal text
 // The exit code is 0, or the number of the first step that failed.
 class FileUse : public pc::Program {
 public:
