@@ -49,6 +49,7 @@ std::vector<std::string> Scenario() {
         "if errorlevel 1 echo refused >> LOAD2.TXT",
     };
     for (const char* use : RecordedUse) steps.push_back(std::string("fileuse ") + use);
+    steps.push_back("regcheck > REGS.TXT");
     steps.push_back("fileuse S STACK.TXT");
     steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
     return steps;
@@ -60,6 +61,7 @@ protected:
         run_ = new DosBoxRun("kures");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/FILEUSE.EXE");
+        run_->CopyIn(KU_DOS_PROGRAM_DIR "/REGCHECK.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
         std::vector<std::string> steps = Scenario();
         auto start = std::chrono::steady_clock::now();
@@ -116,6 +118,10 @@ TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
     EXPECT_EQ(second.substr(0, std::strlen(Title)), Title);
     EXPECT_NE(second.find("KuRes already loaded.  No changes made.  Bye....\n\rrefused"), std::string::npos) << second;
 }
+
+// REGCHECK raises a call that the monitor passes on and one that it answers, with known values in
+// every register, 32-bit halves and FS and GS included, and names those that came back changed.
+TEST_F(DosBoxMonitor, ItsEntriesGiveBackEveryRegister) { EXPECT_EQ(File("REGS.TXT"), "ok\r\n"); }
 
 // The program that made an access is found through its environment. DOSBox's own shell has no
 // program path after its environment strings, so what it starts is recorded with an empty
