@@ -60,8 +60,8 @@ protected:
     static void SetUpTestSuite() {
         run_ = new DosBoxRun("kures");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
-        run_->CopyIn(KU_DOS_PROGRAM_DIR "/FILEUSE.EXE");
-        run_->CopyIn(KU_DOS_PROGRAM_DIR "/REGCHECK.EXE");
+        run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/FILEUSE.EXE");
+        run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/REGCHECK.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
         std::vector<std::string> steps = Scenario();
         auto start = std::chrono::steady_clock::now();
@@ -80,8 +80,10 @@ protected:
     static inline DosBoxRun* run_ = nullptr;
 };
 
+// A built DOS executable: the package's or a test program.
 std::string HostFile(const std::string& name) {
-    std::ifstream in(std::string(KU_DOS_PROGRAM_DIR) + "/" + name, std::ios::binary);
+    std::string dir = name == "KURES.EXE" ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
+    std::ifstream in(dir + "/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
