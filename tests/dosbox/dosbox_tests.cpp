@@ -32,7 +32,7 @@ namespace {
 const char* const RecordedUse[] = {
     "R DATA\\OLD.TXT + C DATA\\NEW.TXT + W DATA\\NEW.TXT + B C:\\DATA\\NEW.TXT + N DATA\\FRESH.TXT "
     "+ X DATA\\EXT.TXT",
-    "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + G \\",
+    "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + F OLD.TXT + Q C:FCB.TXT + G \\",
     "D TABLE.BIN",
 };
 
@@ -145,13 +145,16 @@ TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
     const Row expected[] = {
         {Execute | Read, 2, "FILEUSE", "C:\\KURES.EXE"},  // the second copy, then opened by the child
         {Execute, 4, "", "C:\\FILEUSE.EXE"},             // three runs by the shell, one by FILEUSE
-        {Read, 2, "FILEUSE", "C:\\DATA\\OLD.TXT"},
+        {Read | Write, 3, "FILEUSE", "C:\\DATA\\OLD.TXT"},  // opened twice to read, then with an FCB
         {Read | Write, 3, "FILEUSE", "C:\\DATA\\NEW.TXT"},  // create, open to write, open for both
         {Read | Write, 1, "FILEUSE", "C:\\DATA\\FRESH.TXT"},
         {Read, 1, "FILEUSE", "C:\\DATA\\EXT.TXT"},
-        {Read | Write, 1, "FILEUSE", "C:\\TABLE.BIN"},  // the dump's own file, made before it reads
+        {Read | Write, 1, "FILEUSE", "C:\\DATA\\FCB.TXT"},  // an FCB's name is in the current directory
+        {Read | Write, 1, "FILEUSE", "C:\\TABLE.BIN"},       // the dump's own file, made before it reads
     };
-    ASSERT_EQ(table.Entries.size(), std::size(expected));
+    std::string all;
+    for (const DirEntry& e : table.Entries) all += Describe(e) + "\n";
+    ASSERT_EQ(table.Entries.size(), std::size(expected)) << all;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const DirEntry& e = table.Entries[i];
         const Row& row = expected[i];

@@ -51,6 +51,38 @@ bool ExtendedOpen(const char* path) {
     return s.ok && dos::Close(s.value).ok;
 }
 
+// An FCB for `path` ("X:NAME.EXT" or "NAME.EXT", no directory) in the transfer area: the drive
+// (0 the default), the name and extension blank-padded; then function `function` (0Fh open, 16h
+// create) on it, and 10h to close it.
+bool FcbOpenAndClose(const char* path, uint8_t function) {
+    constexpr uint16_t FcbBytes = 37;
+    uint8_t fcb[FcbBytes] = {};
+    const char* at = path;
+    if (at[0] != 0 && at[1] == ':') {
+        fcb[0] = uint8_t(Upper(at[0]) - 'A' + 1);
+        at += 2;
+    }
+    for (uint16_t i = 1; i <= 11; ++i) fcb[i] = ' ';
+    for (uint16_t i = 1; *at != 0 && *at != '.' && i <= 8; ++i) fcb[i] = uint8_t(Upper(*at++));
+    while (*at != 0 && *at != '.') ++at;
+    if (*at == '.') ++at;
+    for (uint16_t i = 9; *at != 0 && i <= 11; ++i) fcb[i] = uint8_t(Upper(*at++));
+    pc::FarPtr place = dos::At(dos::area::Path2);
+    pc::WriteBlock(place, fcb, FcbBytes);
+    pc::Regs r;
+    r.AX = uint16_t(function << 8);
+    r.DS = place.Segment;
+    r.DX = place.Offset;
+    pc::Interrupt(0x21, r);
+    if (r.AL() != 0) return false;
+    pc::Regs close;
+    close.AX = 0x1000;
+    close.DS = place.Segment;
+    close.DX = place.Offset;
+    pc::Interrupt(0x21, close);
+    return close.AL() == 0;
+}
+
 uint16_t Ticks() { return pc::Read16(pc::FarPtr(pc::bda::Segment, pc::bda::TickCount)); }
 
 void PressHotKey() {
@@ -168,6 +200,8 @@ bool FileUse::Step(char* words) {
     case 'C': return CreateAndClose(path);
     case 'N': return CreateNewAndClose(path);
     case 'X': return ExtendedOpen(path);
+    case 'F': return FcbOpenAndClose(path, 0x0F);
+    case 'Q': return FcbOpenAndClose(path, 0x16);
     case 'E': {
         char tail[128];
         tail[0] = ' ';

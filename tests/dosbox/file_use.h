@@ -14,6 +14,8 @@ namespace ku::test {
 //   R path / W path / B path   open for reading / writing / both (3Dh), then close
 //   C path / N path            create (3Ch) / create new (5Bh), then close
 //   X path                     extended open or create for reading (6Ch), then close
+//   F name / Q name            open (0Fh) / create (16h) with an FCB, then close (10h); the name
+//                              is "X:NAME.EXT" or "NAME.EXT", in the current directory
 //   E path [tail...]           load and run (4B00h), the rest of the step as its tail
 //   K                          the hot key: the three keys' bits in the BIOS shift flags and
 //                              INT 09h, then released, then a wait of a few timer ticks
