@@ -32,7 +32,7 @@ namespace {
 const char* const RecordedUse[] = {
     "R DATA\\OLD.TXT + C DATA\\NEW.TXT + W DATA\\NEW.TXT + B C:\\DATA\\NEW.TXT + N DATA\\FRESH.TXT "
     "+ X DATA\\EXT.TXT",
-    "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + F OLD.TXT + Q C:FCB.TXT + G \\",
+    "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + F OLD.TXT + Q C:FCB.TXT + O OLD.TXT + G \\",
     "D TABLE.BIN",
 };
 
@@ -145,7 +145,8 @@ TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
     const Row expected[] = {
         {Execute | Read, 2, "FILEUSE", "C:\\KURES.EXE"},  // the second copy, then opened by the child
         {Execute, 4, "", "C:\\FILEUSE.EXE"},             // three runs by the shell, one by FILEUSE
-        {Read | Write, 3, "FILEUSE", "C:\\DATA\\OLD.TXT"},  // opened twice to read, then with an FCB
+        // Opened twice to read, then with an FCB, then loaded as an overlay.
+        {Read | Write | Overlay, 4, "FILEUSE", "C:\\DATA\\OLD.TXT"},
         {Read | Write, 3, "FILEUSE", "C:\\DATA\\NEW.TXT"},  // create, open to write, open for both
         {Read | Write, 1, "FILEUSE", "C:\\DATA\\FRESH.TXT"},
         {Read, 1, "FILEUSE", "C:\\DATA\\EXT.TXT"},

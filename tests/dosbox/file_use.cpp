@@ -83,6 +83,26 @@ bool FcbOpenAndClose(const char* path, uint8_t function) {
     return close.AL() == 0;
 }
 
+// 4B03h: loads the file as an overlay into a block of its own, which is freed again.
+bool LoadOverlay(const char* path) {
+    constexpr uint16_t OverlayParagraphs = 0x100;
+    dos::Status block = dos::Allocate(OverlayParagraphs);
+    if (!block.ok) return false;
+    pc::FarPtr name = dos::At(dos::area::Path1);
+    pc::WriteBlock(name, path, uint16_t(TextLength(path) + 1));
+    pc::FarPtr params = dos::At(dos::area::ExecBlock);
+    pc::Write16(params, block.value);      // load segment
+    pc::Write16(params + 2, block.value);  // relocation factor
+    pc::Regs r;
+    r.AX = 0x4B03;
+    r.DS = name.Segment;
+    r.DX = name.Offset;
+    r.ES = params.Segment;
+    r.BX = params.Offset;
+    bool ok = dos::Call(r).ok;
+    return dos::Free(block.value).ok && ok;
+}
+
 uint16_t Ticks() { return pc::Read16(pc::FarPtr(pc::bda::Segment, pc::bda::TickCount)); }
 
 void PressHotKey() {
@@ -202,6 +222,7 @@ bool FileUse::Step(char* words) {
     case 'X': return ExtendedOpen(path);
     case 'F': return FcbOpenAndClose(path, 0x0F);
     case 'Q': return FcbOpenAndClose(path, 0x16);
+    case 'O': return LoadOverlay(path);
     case 'E': {
         char tail[128];
         tail[0] = ' ';

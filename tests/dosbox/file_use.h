@@ -17,6 +17,7 @@ namespace ku::test {
 //   F name / Q name            open (0Fh) / create (16h) with an FCB, then close (10h); the name
 //                              is "X:NAME.EXT" or "NAME.EXT", in the current directory
 //   E path [tail...]           load and run (4B00h), the rest of the step as its tail
+//   O path                     load as an overlay (4B03h) into a block of its own, then free it
 //   K                          the hot key: the three keys' bits in the BIOS shift flags and
 //                              INT 09h, then released, then a wait of a few timer ticks
 //   D path                     the resident monitor's header, then its EntryCount records, into
