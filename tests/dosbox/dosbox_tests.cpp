@@ -36,13 +36,18 @@ const char* const RecordedUse[] = {
     "D TABLE.BIN",
 };
 
+// The monitor loaded by FILEUSE with a table of 10 records and the interrupt codes in place of
+// the program names, then file use and a dump of its table.
+const char* const OptionUse =
+    "E C:\\KURES.EXE I 10 + R DATA\\OLD.TXT + C DATA\\OPTIONS.TXT + Q FCB.TXT + D OPTIONS.BIN";
+
 // Every step of the DOSBox scenario, in order. The first FILEUSE loads the monitor as its own
 // child, so that nothing but free memory follows the monitor when the hot key is pressed; the
 // last presses it while FILEUSE itself runs after the monitor, which must refuse.
 std::vector<std::string> Scenario() {
     std::vector<std::string> steps = {
         "fileuse M FREE0.TXT",
-        "fileuse E C:\\KURES.EXE + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
+        std::string("fileuse ") + OptionUse + " + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
         "kures > LOAD1.TXT",
         "if errorlevel 1 echo refused >> LOAD1.TXT",
         "kures > LOAD2.TXT",
@@ -181,6 +186,35 @@ TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
     EXPECT_EQ(File("FREE1.TXT"), File("FREE0.TXT"));
 }
 
+// "I" stores the interrupt code text where the program name goes; a number sizes the table.
+TEST_F(DosBoxMonitor, OptionsGiveInterruptCodesAndASmallTable) {
+    Table table = ParseDump(File("OPTIONS.BIN").value_or(""));
+    EXPECT_EQ(table.Header.Capacity, 10);
+    EXPECT_EQ(table.Header.DiagnosticMode, 1);
+    ASSERT_EQ(table.Header.EntryCount, table.Entries.size());
+    struct Row {
+        uint8_t flags;
+        uint16_t count;
+        std::string code;
+        std::string path;
+    };
+    using namespace access;
+    const Row expected[] = {
+        {Read, 1, "213D  ", "C:\\DATA\\OLD.TXT"},
+        {Read | Write, 1, "213C  ", "C:\\DATA\\OPTIONS.TXT"},
+        {Read | Write, 1, "2116  ", "C:\\FCB.TXT"},
+        {Read | Write, 1, "213C  ", "C:\\OPTIONS.BIN"},
+    };
+    ASSERT_EQ(table.Entries.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(PathOf(table.Entries[i]), expected[i].path);
+        EXPECT_EQ(table.Entries[i].AccessFlags, expected[i].flags);
+        EXPECT_EQ(table.Entries[i].UsageCount, expected[i].count);
+        EXPECT_EQ(Field(table.Entries[i].ProgramName, 8), expected[i].code);
+    }
+}
+
 // The resident handlers run on the monitor's own stack, which recordings have used by now; the
 // deepest use must leave room for an interrupt that comes on top of a recording.
 TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
@@ -198,31 +232,34 @@ TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
     EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
 }
 
-// The same KURES.EXE and FILEUSE.EXE files on the simulated PC's drive C:, which kupc's loader
-// runs as the registered programs, with the same file use: the tables match byte for byte except
-// where the two PCs legitimately differ, each masked below.
-TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
-    TestPc sim;
-    sim.programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
-    sim.programs().Register<FileUse>("FILEUSE", FileUseLayout);
-    sim.MapDrive('C');
-    for (const char* name : {"KURES.EXE", "FILEUSE.EXE"}) sim.WriteHostFile('C', name, HostFile(name));
-    sim.WriteHostFile('C', "DATA/OLD.TXT", "old\r\n");
-    sim.dos().files().drives().SetDefault(2);  // C:, as in DOSBox after its "c:"
-    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300) << "stays resident";
-    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1) << "a second copy refuses";
-    for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
+// A simulated PC with the same KURES.EXE and FILEUSE.EXE files on its drive C:, which kupc's
+// loader runs as the registered programs, and the same DATA\OLD.TXT.
+class SimulatedPc {
+public:
+    SimulatedPc() {
+        pc_.programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
+        pc_.programs().Register<FileUse>("FILEUSE", FileUseLayout);
+        pc_.MapDrive('C');
+        for (const char* name : {"KURES.EXE", "FILEUSE.EXE"}) pc_.WriteHostFile('C', name, HostFile(name));
+        pc_.WriteHostFile('C', "DATA/OLD.TXT", "old\r\n");
+        pc_.dos().files().drives().SetDefault(2);  // C:, as in DOSBox after its "c:"
+    }
+    std::optional<uint16_t> Run(const std::string& path, const std::string& tail = "") { return pc_.Run(path, tail); }
+    std::string File(const std::string& name) const { return pc_.ReadHostFile('C', name).value_or(""); }
 
-    std::string real = File("TABLE.BIN").value_or("");
-    std::string simulated = sim.ReadHostFile('C', "TABLE.BIN").value_or("");
+private:
+    TestPc pc_;
+};
+
+// Compares two dumps of the monitor byte for byte, except where the two PCs legitimately
+// differ: the segment DOS gave the table (it depends on what each DOS keeps in memory below it)
+// and the time stamps (each PC has its own clock).
+void ExpectSameDump(std::string real, std::string simulated) {
     ASSERT_EQ(real.size(), simulated.size());
     ASSERT_GE(real.size(), sizeof(ResidentHeader));
-    // Where DOS put the table block depends on what each DOS keeps in memory below it.
-    for (std::string* dump : {&real, &simulated})
+    for (std::string* dump : {&real, &simulated}) {
         dump->replace(offsetof(ResidentHeader, TablePointer), sizeof(pc::LeFar), sizeof(pc::LeFar), '\0');
-    for (size_t at = sizeof(ResidentHeader); at + sizeof(DirEntry) <= real.size(); at += sizeof(DirEntry)) {
-        // Each PC has its own clock.
-        for (std::string* dump : {&real, &simulated})
+        for (size_t at = sizeof(ResidentHeader); at + sizeof(DirEntry) <= dump->size(); at += sizeof(DirEntry))
             dump->replace(at + offsetof(DirEntry, AccessMonth), 4, 4, '\0');
     }
     EXPECT_EQ(real.substr(0, sizeof(ResidentHeader)), simulated.substr(0, sizeof(ResidentHeader)));
@@ -231,6 +268,20 @@ TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
     for (size_t i = 0; i < a.Entries.size() && i < b.Entries.size(); ++i)
         EXPECT_EQ(Describe(a.Entries[i]), Describe(b.Entries[i])) << "entry " << i;
     EXPECT_EQ(real, simulated);
+}
+
+TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
+    SimulatedPc sim;
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300) << "stays resident";
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1) << "a second copy refuses";
+    for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
+    ExpectSameDump(File("TABLE.BIN").value_or(""), sim.File("TABLE.BIN"));
+}
+
+TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameWithOptions) {
+    SimulatedPc sim;
+    ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", OptionUse), 0);
+    ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN"));
 }
 
 TEST(KuresExe, KupcsLoaderKnowsItAsTheMonitor) {
