@@ -2,10 +2,8 @@
 # 16-bit code, the way the real DOS build does, and refuses objects that need a heap, exceptions,
 # RTTI or the C++ library at link time. With EXPECT_FAIL_DIR set, every source there must be
 # refused instead: that shows the check bites.
-set(flags -m16 -march=i386 -mgeneral-regs-only -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib
-  -nostdinc++ -fno-pie -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables
-  -fno-unwind-tables -fcf-protection=none -fno-threadsafe-statics -mpreferred-stack-boundary=2
-  -fno-builtin -Wall -Werror -I${SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/RealModeFlags.cmake)
+set(flags ${KU_REALMODE_FLAGS} -I${SOURCE_DIR})
 set(forbidden "(_Znw|_Zna|_Zdl|_Zda|malloc|calloc|realloc|free$|__cxa_|__gxx_personality|_ZTI|_ZTV.*__cxxabiv|_ZNSt|__[a-z]+[sd]f[0-9]$|__float|__fix)")
 
 function(check_source source out_ok out_errors)

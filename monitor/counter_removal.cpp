@@ -136,8 +136,10 @@ bool Monitor::RemovalCheck() const {
         // stayed after the monitor (or memory it holds).
         if (block.Owner() != pc::block::FreeOwner) return false;
     }
+    // All four entries lie in the monitor's code segment, which is its PSP only for a program
+    // whose code starts in the PSP's segment.
     for (uint8_t vector : HookedVectors)
-        if (pc::Read16(pc::FarPtr(0, uint16_t(vector * 4 + 2))) != psp_) return false;
+        if (pc::Read16(pc::FarPtr(0, uint16_t(vector * 4 + 2))) != dos_hook_.Entry.Segment) return false;
     return true;
 }
 

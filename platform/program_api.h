@@ -122,9 +122,10 @@ inline void UnhookVector(uint8_t vector, const HookRecord& hook) {
     Interrupt(0x21, s);
 }
 
-// Where the running program lives: its code segment (also its PSP, as for a .COM program), its
-// transfer area (guest memory for the buffers of its DOS calls, TransferBytes long), its data
-// area (guest memory that other programs may read through a far pointer), and its stack position.
+// Where the running program lives: its code segment (in the simulator also its PSP, as for a .COM
+// program; an .EXE's code starts after the PSP), its transfer area (guest memory for the buffers
+// of its DOS calls, TransferBytes long), its data area (guest memory that other programs may read
+// through a far pointer), and its stack position (its offset counts from the PSP's segment).
 uint16_t CodeSegment();
 FarPtr TransferArea();
 FarPtr DataArea();

@@ -6,6 +6,8 @@ namespace pc {
 
 namespace {
 constexpr std::string_view Magic = "KUPC PROGRAM ";
+// The fields every MZ header has; the header's size in paragraphs is the word at offset 8.
+constexpr size_t MzFixedHeaderBytes = 0x1C;
 
 std::string Upper(std::string_view text) {
     std::string out(text);
@@ -31,8 +33,20 @@ std::string ProgramRegistry::FileContent(std::string_view name) {
 }
 
 std::optional<std::string> ProgramRegistry::NameInFile(std::string_view bytes) {
-    if (bytes.substr(0, Magic.size()) != Magic) return std::nullopt;
-    std::string_view rest = bytes.substr(Magic.size());
+    std::string_view marked = bytes;
+    if (bytes.substr(0, 2) == "MZ") {
+        // A real DOS executable carries the mark in its header after the fixed fields: DOS loads
+        // no part of the header, so the same file runs on a PC and here.
+        if (bytes.size() < MzFixedHeaderBytes) return std::nullopt;
+        size_t header = size_t(uint8_t(bytes[8]) | (uint8_t(bytes[9]) << 8)) * 16;
+        if (header < MzFixedHeaderBytes || header > bytes.size()) return std::nullopt;
+        std::string_view extra = bytes.substr(MzFixedHeaderBytes, header - MzFixedHeaderBytes);
+        size_t at = extra.find(Magic);
+        if (at == std::string_view::npos) return std::nullopt;
+        marked = extra.substr(at);
+    }
+    if (marked.substr(0, Magic.size()) != Magic) return std::nullopt;
+    std::string_view rest = marked.substr(Magic.size());
     size_t end = rest.find_first_of("\r\n\x1A");
     std::string name(rest.substr(0, end));
     if (name.empty()) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // The registry of programs by name. A program file on a drive is a small file that names its
-// program ("KUPC PROGRAM NAME"), so a byte-for-byte copy of it runs the same program.
+// program ("KUPC PROGRAM NAME"), so a byte-for-byte copy of it runs the same program; a real DOS
+// executable of the package (an MZ file) carries the same mark in its header.
 
 #include <functional>
 #include <map>

@@ -1,0 +1,21 @@
+# Prints the code and data sizes of a linked DOS executable and fails when either segment passes
+# 64 KB. Run with -DELF=file -DNM=nm -DNAME=text.
+execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot read the symbols of ${ELF}")
+endif()
+foreach(symbol __code_bytes __data_file_bytes __stack_top __bss_end __file_bytes)
+  if(NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] ${symbol}\n")
+    message(FATAL_ERROR "${ELF} has no ${symbol}")
+  endif()
+  math(EXPR ${symbol} "0x${CMAKE_MATCH_1}")
+endforeach()
+math(EXPR stack "${__stack_top} - ${__bss_end}")
+message(STATUS "${NAME}: code ${__code_bytes} bytes, data ${__stack_top} bytes "
+               "(${__data_file_bytes} in the file, ${stack} of stack), file ${__file_bytes} bytes")
+if(__code_bytes GREATER 65536)
+  message(FATAL_ERROR "${NAME}: the code passes 64 KB")
+endif()
+if(__stack_top GREATER 65536)
+  message(FATAL_ERROR "${NAME}: data, .bss and stack pass 64 KB")
+endif()

@@ -1,0 +1,35 @@
+#pragma once
+// One headless DOSBox start for a test: a fresh host folder mounted as drive C:, a generated
+// configuration whose autoexec runs the given steps and ends with EXIT, and DOSBox run under a
+// timeout. Test code only.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ku::test {
+
+class DosBoxRun {
+public:
+    explicit DosBoxRun(const std::string& name);
+    ~DosBoxRun();
+    DosBoxRun(const DosBoxRun&) = delete;
+    DosBoxRun& operator=(const DosBoxRun&) = delete;
+
+    // Files of drive C:, by host-relative path ("DATA/OLD.TXT"); folders on the way are made.
+    void CopyIn(const std::string& host_file);
+    void WriteFile(const std::string& relative, const std::string& bytes);
+    std::optional<std::string> ReadFile(const std::string& relative) const;
+
+    // Starts DOSBox with drive C: current and `steps` as the autoexec's lines.
+    void Run(const std::vector<std::string>& steps);
+    bool Succeeded() const { return failure_.empty(); }
+    const std::string& Failure() const { return failure_; }
+
+private:
+    std::string root_;
+    std::string drive_;
+    std::string failure_ = "DOSBox has not run";
+};
+
+}  // namespace ku::test

@@ -1,0 +1,294 @@
+// KURES.EXE as a real DOS program under DOSBox: it loads, refuses a second copy, records the
+// file use of FILEUSE.EXE (our own tool: DOSBox's shell does TYPE and COPY without INT 21h), and
+// goes at its hot key; and the same two files in the simulated PC record the same table. One
+// DOSBox start runs every step, since each start costs most of a second; the tests read what the
+// steps left in the mounted folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/resident_layout.h"
+#include "monitor/monitor.h"
+#include "platform/programs.h"
+#include "tests/dosbox/dosbox_run.h"
+#include "tests/dosbox/file_use.h"
+#include "tests/monitor/monitor_support.h"
+#include "tests/support/test_pc.h"
+
+namespace ku::test {
+namespace {
+
+// The file use that the monitor records, as FILEUSE command tails: what both targets run between
+// the monitor's load and the dump of its table.
+const char* const RecordedUse[] = {
+    "R DATA\\OLD.TXT + C DATA\\NEW.TXT + W DATA\\NEW.TXT + B C:\\DATA\\NEW.TXT + N DATA\\FRESH.TXT "
+    "+ X DATA\\EXT.TXT",
+    "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + F OLD.TXT + Q C:FCB.TXT + O OLD.TXT + G \\",
+    "D TABLE.BIN",
+};
+
+// The monitor loaded by FILEUSE with a table of 10 records and the interrupt codes in place of
+// the program names, then file use and a dump of its table.
+const char* const OptionUse =
+    "E C:\\KURES.EXE I 10 + R DATA\\OLD.TXT + C DATA\\OPTIONS.TXT + Q FCB.TXT + D OPTIONS.BIN";
+
+// Every step of the DOSBox scenario, in order. The first FILEUSE loads the monitor as its own
+// child, so that nothing but free memory follows the monitor when the hot key is pressed; the
+// last presses it while FILEUSE itself runs after the monitor, which must refuse.
+std::vector<std::string> Scenario() {
+    std::vector<std::string> steps = {
+        "fileuse M FREE0.TXT",
+        std::string("fileuse ") + OptionUse + " + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
+        "kures > LOAD1.TXT",
+        "if errorlevel 1 echo refused >> LOAD1.TXT",
+        "kures > LOAD2.TXT",
+        "if errorlevel 1 echo refused >> LOAD2.TXT",
+    };
+    for (const char* use : RecordedUse) steps.push_back(std::string("fileuse ") + use);
+    steps.push_back("regcheck > REGS.TXT");
+    steps.push_back("fileuse S STACK.TXT");
+    steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
+    return steps;
+}
+
+class DosBoxMonitor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        run_ = new DosBoxRun("kures");
+        run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
+        run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/FILEUSE.EXE");
+        run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/REGCHECK.EXE");
+        run_->WriteFile("DATA/OLD.TXT", "old\r\n");
+        std::vector<std::string> steps = Scenario();
+        auto start = std::chrono::steady_clock::now();
+        run_->Run(steps);
+        auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::cout << "DOSBox ran " << steps.size() << " steps in " << took << " s\n";
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        run_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(run_->Succeeded()) << run_->Failure(); }
+
+    static std::optional<std::string> File(const std::string& name) { return run_->ReadFile(name); }
+
+    static inline DosBoxRun* run_ = nullptr;
+};
+
+// A built DOS executable: the package's or a test program.
+std::string HostFile(const std::string& name) {
+    std::string dir = name == "KURES.EXE" ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+constexpr char Title[] = "KuRes 1.02 - resident file usage monitor\n\r";
+
+struct Table {
+    ResidentHeader Header{};
+    std::vector<DirEntry> Entries;
+};
+
+Table ParseDump(const std::string& bytes) {
+    Table t;
+    if (bytes.size() < sizeof(ResidentHeader)) return t;
+    std::memcpy(&t.Header, bytes.data(), sizeof t.Header);
+    for (size_t at = sizeof(ResidentHeader); at + sizeof(DirEntry) <= bytes.size(); at += sizeof(DirEntry)) {
+        DirEntry e;
+        std::memcpy(&e, bytes.data() + at, sizeof e);
+        t.Entries.push_back(e);
+    }
+    return t;
+}
+
+std::string Field(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+std::string PathOf(const DirEntry& e) {
+    char path[EntryPathRoom];
+    FormatEntryPath(e, path);
+    return path;
+}
+
+TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
+    EXPECT_EQ(File("LOAD1.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
+    std::string second = File("LOAD2.TXT").value_or("");
+    EXPECT_EQ(second.substr(0, std::strlen(Title)), Title);
+    EXPECT_NE(second.find("KuRes already loaded.  No changes made.  Bye....\n\rrefused"), std::string::npos) << second;
+}
+
+// REGCHECK raises a call that the monitor passes on and one that it answers, with known values in
+// every register, 32-bit halves and FS and GS included, and names those that came back changed.
+TEST_F(DosBoxMonitor, ItsEntriesGiveBackEveryRegister) { EXPECT_EQ(File("REGS.TXT"), "ok\r\n"); }
+
+// The program that made an access is found through its environment. DOSBox's own shell has no
+// program path after its environment strings, so what it starts is recorded with an empty
+// ProgramName.
+TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
+    Table table = ParseDump(File("TABLE.BIN").value_or(""));
+    EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
+    EXPECT_EQ(table.Header.Capacity, resident::DefaultCapacity);
+    EXPECT_EQ(table.Header.MonitorBusy, 0);
+    ASSERT_EQ(table.Header.EntryCount, table.Entries.size());
+
+    struct Row {
+        uint8_t flags;
+        uint16_t count;
+        std::string program;
+        std::string path;
+    };
+    using namespace access;
+    const Row expected[] = {
+        {Execute | Read, 2, "FILEUSE", "C:\\KURES.EXE"},  // the second copy, then opened by the child
+        {Execute, 4, "", "C:\\FILEUSE.EXE"},             // three runs by the shell, one by FILEUSE
+        // Opened twice to read, then with an FCB, then loaded as an overlay.
+        {Read | Write | Overlay, 4, "FILEUSE", "C:\\DATA\\OLD.TXT"},
+        {Read | Write, 3, "FILEUSE", "C:\\DATA\\NEW.TXT"},  // create, open to write, open for both
+        {Read | Write, 1, "FILEUSE", "C:\\DATA\\FRESH.TXT"},
+        {Read, 1, "FILEUSE", "C:\\DATA\\EXT.TXT"},
+        {Read | Write, 1, "FILEUSE", "C:\\DATA\\FCB.TXT"},  // an FCB's name is in the current directory
+        {Read | Write, 1, "FILEUSE", "C:\\TABLE.BIN"},       // the dump's own file, made before it reads
+    };
+    std::string all;
+    for (const DirEntry& e : table.Entries) all += Describe(e) + "\n";
+    ASSERT_EQ(table.Entries.size(), std::size(expected)) << all;
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const DirEntry& e = table.Entries[i];
+        const Row& row = expected[i];
+        SCOPED_TRACE("entry " + std::to_string(i) + " " + PathOf(e));
+        EXPECT_EQ(PathOf(e), row.path);
+        EXPECT_EQ(e.AccessFlags, row.flags);
+        EXPECT_EQ(e.UsageCount, row.count);
+        EXPECT_EQ(Field(e.ProgramName, 8), row.program);
+        EXPECT_TRUE(e.AccessMonth >= 1 && e.AccessMonth <= 12 && e.AccessDay >= 1 && e.AccessDay <= 31);
+        EXPECT_TRUE(e.AccessHour <= 23 && e.AccessMinute <= 59);
+    }
+}
+
+// The key itself cannot be pressed in a headless DOSBox: FILEUSE sets the three keys' bits in
+// the BIOS shift flags and raises INT 09h, which runs the monitor's keyboard handler before the
+// BIOS's; the removal then comes at a timer tick.
+TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
+    EXPECT_EQ(File("HOTKEY.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
+    EXPECT_EQ(File("GONE.BIN"), "") << "the monitor still answers the probe";
+    // The table, the program block and the environment are all given back.
+    ASSERT_TRUE(File("FREE0.TXT").has_value());
+    EXPECT_NE(File("FREE0.TXT"), "");
+    EXPECT_EQ(File("FREE1.TXT"), File("FREE0.TXT"));
+}
+
+// "I" stores the interrupt code text where the program name goes; a number sizes the table.
+TEST_F(DosBoxMonitor, OptionsGiveInterruptCodesAndASmallTable) {
+    Table table = ParseDump(File("OPTIONS.BIN").value_or(""));
+    EXPECT_EQ(table.Header.Capacity, 10);
+    EXPECT_EQ(table.Header.DiagnosticMode, 1);
+    ASSERT_EQ(table.Header.EntryCount, table.Entries.size());
+    struct Row {
+        uint8_t flags;
+        uint16_t count;
+        std::string code;
+        std::string path;
+    };
+    using namespace access;
+    const Row expected[] = {
+        {Read, 1, "213D  ", "C:\\DATA\\OLD.TXT"},
+        {Read | Write, 1, "213C  ", "C:\\DATA\\OPTIONS.TXT"},
+        {Read | Write, 1, "2116  ", "C:\\FCB.TXT"},
+        {Read | Write, 1, "213C  ", "C:\\OPTIONS.BIN"},
+    };
+    ASSERT_EQ(table.Entries.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(PathOf(table.Entries[i]), expected[i].path);
+        EXPECT_EQ(table.Entries[i].AccessFlags, expected[i].flags);
+        EXPECT_EQ(table.Entries[i].UsageCount, expected[i].count);
+        EXPECT_EQ(Field(table.Entries[i].ProgramName, 8), expected[i].code);
+    }
+}
+
+// The resident handlers run on the monitor's own stack, which recordings have used by now; the
+// deepest use must leave room for an interrupt that comes on top of a recording.
+TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
+    std::istringstream words(File("STACK.TXT").value_or(""));
+    unsigned used = 0, size = 0;
+    ASSERT_TRUE(words >> used >> size) << "no stack use measured";
+    std::cout << "KuRes's stack: " << used << " of " << size << " bytes used\n";
+    EXPECT_GT(used, 0u);
+    EXPECT_LE(used + 512, size);
+}
+
+TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
+    EXPECT_EQ(File("HOTKEY2.TXT"), "");
+    Table table = ParseDump(File("STILL.BIN").value_or(""));
+    EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
+}
+
+// A simulated PC with the same KURES.EXE and FILEUSE.EXE files on its drive C:, which kupc's
+// loader runs as the registered programs, and the same DATA\OLD.TXT.
+class SimulatedPc {
+public:
+    SimulatedPc() {
+        pc_.programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
+        pc_.programs().Register<FileUse>("FILEUSE", FileUseLayout);
+        pc_.MapDrive('C');
+        for (const char* name : {"KURES.EXE", "FILEUSE.EXE"}) pc_.WriteHostFile('C', name, HostFile(name));
+        pc_.WriteHostFile('C', "DATA/OLD.TXT", "old\r\n");
+        pc_.dos().files().drives().SetDefault(2);  // C:, as in DOSBox after its "c:"
+    }
+    std::optional<uint16_t> Run(const std::string& path, const std::string& tail = "") { return pc_.Run(path, tail); }
+    std::string File(const std::string& name) const { return pc_.ReadHostFile('C', name).value_or(""); }
+
+private:
+    TestPc pc_;
+};
+
+// Compares two dumps of the monitor byte for byte, except where the two PCs legitimately
+// differ: the segment DOS gave the table (it depends on what each DOS keeps in memory below it)
+// and the time stamps (each PC has its own clock).
+void ExpectSameDump(std::string real, std::string simulated) {
+    ASSERT_EQ(real.size(), simulated.size());
+    ASSERT_GE(real.size(), sizeof(ResidentHeader));
+    for (std::string* dump : {&real, &simulated}) {
+        dump->replace(offsetof(ResidentHeader, TablePointer), sizeof(pc::LeFar), sizeof(pc::LeFar), '\0');
+        for (size_t at = sizeof(ResidentHeader); at + sizeof(DirEntry) <= dump->size(); at += sizeof(DirEntry))
+            dump->replace(at + offsetof(DirEntry, AccessMonth), 4, 4, '\0');
+    }
+    EXPECT_EQ(real.substr(0, sizeof(ResidentHeader)), simulated.substr(0, sizeof(ResidentHeader)));
+    Table a = ParseDump(real);
+    Table b = ParseDump(simulated);
+    for (size_t i = 0; i < a.Entries.size() && i < b.Entries.size(); ++i)
+        EXPECT_EQ(Describe(a.Entries[i]), Describe(b.Entries[i])) << "entry " << i;
+    EXPECT_EQ(real, simulated);
+}
+
+TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
+    SimulatedPc sim;
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300) << "stays resident";
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1) << "a second copy refuses";
+    for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
+    ExpectSameDump(File("TABLE.BIN").value_or(""), sim.File("TABLE.BIN"));
+}
+
+TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameWithOptions) {
+    SimulatedPc sim;
+    ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", OptionUse), 0);
+    ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN"));
+}
+
+TEST(KuresExe, KupcsLoaderKnowsItAsTheMonitor) {
+    std::string bytes = HostFile("KURES.EXE");
+    ASSERT_EQ(bytes.substr(0, 2), "MZ");
+    EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), "KURES");
+}
+
+}  // namespace
+}  // namespace ku::test
