@@ -3,6 +3,7 @@
 # DIR and reads the listing back from the pane, copies a file to the diskette, checks the message
 # of a terminal smaller than 80x25, powers off with Ctrl+] and finds the terminal restored; then
 # the same after kupc is killed by a signal.
+# The viewer KuDir is driven through its menus with the terminal's own keys.
 # Usage: tmux_e2e.sh KUPC
 set -euo pipefail
 kupc="$1"
@@ -42,6 +43,26 @@ t send-keys -t e2e 'copy c:\dos\edit.com a:' Enter
 wait_for '1 file(s) copied'
 [ -f "$work/demo/A/EDIT.COM" ] || { echo "FAIL: EDIT.COM did not reach the diskette folder"; exit 1; }
 t send-keys -t e2e 'type c:\docs\notes.txt' Enter
+wait_for 'ask about the new hard disk'
+
+# The viewer from a real terminal: its list with the line-drawing characters, Alt+letter into
+# the Action menu, F10 and arrows along the menu bar into the Options form with a visible
+# cursor, and the quit question; the DOS screen comes back.
+t send-keys -t e2e 'kudir' Enter
+wait_for 'Version 1.02'
+wait_for '╚══════'
+wait_for 'C:\DOCS\NOTES.TXT'
+t send-keys -t e2e M-a
+wait_for 'enter marKing mode'
+t send-keys -t e2e Escape
+t send-keys -t e2e F10
+t send-keys -t e2e Right Right Enter
+wait_for 'Comparison directory path'
+[ "$(t display -p -t e2e '#{cursor_flag}')" = "1" ] || { echo "FAIL: no cursor in the Options form"; exit 1; }
+t send-keys -t e2e Escape
+t send-keys -t e2e Escape
+wait_for 'Quit - Are you sure?'
+t send-keys -t e2e y
 wait_for 'ask about the new hard disk'
 
 # A terminal smaller than 80x25 gets a message instead of a cut screen, and the screen comes back.
