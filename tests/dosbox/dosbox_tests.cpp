@@ -127,7 +127,8 @@ TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
 }
 
 // REGCHECK raises a call that the monitor passes on and one that it answers, with known values in
-// every register, 32-bit halves and FS and GS included, and names those that came back changed.
+// every register, 32-bit halves and FS and GS included, and names those that came back changed;
+// it also says so when its global constructor has not run before Main.
 TEST_F(DosBoxMonitor, ItsEntriesGiveBackEveryRegister) { EXPECT_EQ(File("REGS.TXT"), "ok\r\n"); }
 
 // The program that made an access is found through its environment. DOSBox's own shell has no

@@ -1,5 +1,6 @@
 // REGCHECK.EXE: checks that a resident monitor's interrupt entries give back every register a
-// caller does not expect to change, 32-bit halves and FS and GS included. It raises INT 21h
+// caller does not expect to change, 32-bit halves and FS and GS included, and that the start-up
+// code ran the global constructors. It raises INT 21h
 // function 19h (the monitor passes it on to DOS, which changes AL only) and the multiplex probe
 // (the monitor answers it, changing AX, ES and DI only) with known values in all the others, and
 // writes "ok" or the names of the registers that came back changed. Real-mode only: the check
@@ -98,11 +99,19 @@ void Compare(ku::TextBuilder& out, const char* call, uint32_t eax_mask, uint32_t
         if (c.got != c.want) out.Add(call).Add(' ').Add(c.name).Add(' ');
 }
 
+// A global with a constructor that runs code: the start-up code must have run it before Main.
+struct StartedBefore {
+    uint16_t Psp;
+    StartedBefore() : Psp(ku::dos::CurrentPsp()) {}
+};
+StartedBefore started_before;
+
 class RegisterCheck : public pc::Program {
 public:
     uint8_t Main() override {
         char text[160];
         ku::TextBuilder out(text, sizeof text);
+        if (started_before.Psp == 0 || started_before.Psp != ku::dos::CurrentPsp()) out.Add("constructors ");
         // Passed on to DOS: 19h changes AL only.
         Raise<0x21>(EaxHigh | 0x1900, EsiHigh | 0x0100);
         Compare(out, "pass-on", 0xFFFFFF00, EaxHigh | 0x1900, EsiHigh | 0x0100, Es, 0xFFFFFFFF);
