@@ -117,6 +117,8 @@ void Write16(FarPtr at, uint16_t value) {
                  : "memory");
 }
 
+// The copy reaches the program's own buffer through a far pointer made from its address: the
+// barriers keep the compiler from holding the buffer's bytes in registers across it.
 void ReadBlock(FarPtr from, void* to, uint16_t size) {
     asm volatile("" ::: "memory");
     ku_far_copy(Packed(Near(to)), Packed(from), size);
@@ -138,7 +140,6 @@ uint8_t InPort(uint16_t port) {
 void OutPort(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
 
 FarPtr BindEntry(HandlerFn fn, void* context, const FarPtr* chain) {
-    static_assert(MaxBindings * EntryBytes > 0);
     uint16_t room = uint16_t((Offset(ku_entries_end) - Offset(ku_entries)) / EntryBytes);
     if (binding_count >= MaxBindings || binding_count >= room) Fail("out of interrupt entries\r\n");
     bindings[binding_count] = Binding{fn, context, chain};
