@@ -80,6 +80,8 @@ void Viewer::ActionMenu() {
             if (MonitorUsable) FetchExclusions();
             break;
         case key::Alt('T'): ToggleCountDisplay(); break;
+        case key::Alt('P'): PrintDirectory(); break;
+        case key::Alt('M'): PrintManual(); break;
         case key::Left:
             ClosePullDown(MenuId::Action);
             PullDownClosed = 1;

@@ -178,6 +178,10 @@ private:
     void FetchExclusions();
     void RunSend();
 
+    // Printing (print_directory.cpp).
+    void PrintDirectory();
+    void PrintManual();
+
     Toolkit ui_;
 
     // Start-up (startup.cpp).
@@ -230,7 +234,7 @@ private:
     uint8_t form_row_ = 3;
     uint8_t form_col_ = 23;
 
-    // The line reader of the text files (config_file.cpp, saved_directory.cpp).
+    // The line reader of the text files (config_file.cpp, saved_directory.cpp, print_directory.cpp).
     LineReader reader_{ui_};
 
     // Marking mode (marking.cpp): the current entry and its row, 3 to 23.
