@@ -35,6 +35,9 @@ constexpr uint8_t CtrlEnd = 0x75;
 constexpr uint8_t CtrlPgDn = 0x76;
 constexpr uint8_t CtrlHome = 0x77;
 constexpr uint8_t CtrlPgUp = 0x84;
+// Alt with the digits of the top row: Alt+1 78h up to Alt+9 80h, Alt+0 81h.
+constexpr uint8_t Alt1 = 0x78;
+constexpr uint8_t Alt9 = 0x80;
 
 // Alt with a letter: the scan code of the letter's key, A to Z.
 constexpr uint8_t AltLetterScan[26] = {

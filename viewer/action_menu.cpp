@@ -82,6 +82,17 @@ void Viewer::ActionMenu() {
         case key::Alt('T'): ToggleCountDisplay(); break;
         case key::Alt('P'): PrintDirectory(); break;
         case key::Alt('M'): PrintManual(); break;
+        case key::Alt('H'):
+        case key::F1:
+            ClosePullDown(MenuId::Action);
+            PullDownClosed = 1;
+            RunHelp(MenuId::Action);
+            PullDownClosed = 0;
+            ui_.SetColour(colours::MenuText);
+            OpenPullDown(MenuId::Action);
+            DrawActionMenu();
+            done = false;
+            break;
         case key::Left:
             ClosePullDown(MenuId::Action);
             PullDownClosed = 1;

@@ -62,6 +62,16 @@ void Viewer::FormatMenu() {
             InvertDirectory();
             break;
         }
+        if (ui_.ScanIs(key::Alt('H')) || ui_.ScanIs(key::F1)) {
+            ClosePullDown(MenuId::Format);
+            PullDownClosed = 1;
+            RunHelp(MenuId::Format);
+            PullDownClosed = 0;
+            ui_.SetColour(colours::MenuText);
+            OpenPullDown(MenuId::Format);
+            DrawFormatMenu();
+            continue;
+        }
         if (ui_.ScanIs(key::Left) || ui_.ScanIs(key::Right)) {
             ClosePullDown(MenuId::Format);
             PullDownClosed = 1;

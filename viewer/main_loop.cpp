@@ -169,6 +169,14 @@ void Viewer::DispatchMainKey() {
     case key::Alt('F'): FormatMenu(); break;
     case key::Alt('O'): OptionsMenu(); break;
     case key::F10: MenuSelectionMode(); break;
+    case key::Alt('H'):
+    case key::F1:
+        // Left and Right leave the help towards its neighbours: the key it made up comes next.
+        if (RunHelp(MonitorUsable ? MenuId::List : MenuId::HelpWindow) != Navigation::None) {
+            HandOver(uint8_t(ui_.KeyChar), uint8_t(ui_.KeyScan));
+            MenuNavigation = Navigation::None;
+        }
+        break;
     case key::Up: ScrollListUp(); break;
     case key::Down: ScrollListDown(); break;
     case key::PgUp:

@@ -248,6 +248,20 @@ bool Viewer::EditKey() {
     case key::Del: DeleteAtCursor(); break;
     case key::Ins: InsertMode = InsertMode ? 0 : 1; break;
     case key::Alt('X'): leaving_options_ = true; break;
+    case key::Alt('H'):
+    case key::F1:
+        // The values are read back first, so the help's screen cannot lose an edit; the form is
+        // drawn again from them with the cursor where it was.
+        form_row_ = uint8_t(ui_.CursorRow);
+        form_col_ = uint8_t(ui_.CursorCol);
+        ReadBackOptions();
+        ClosePullDown(MenuId::Options);
+        ui_.SetCursorShape(CursorShape::Hidden);
+        RunHelp(MenuId::Options);
+        ui_.SetColour(colours::MenuText);
+        OpenPullDown(MenuId::Options);
+        DrawOptionsMenu();
+        break;
     default: break;
     }
     return true;

@@ -13,6 +13,7 @@ constexpr const char* TitleTemplate =
     " KuDir(tm)  File usage directory of the KuRes(tm) monitor         Version x.xx  ";
 static_assert(__builtin_strlen(TitleTemplate) == 80);
 constexpr const char* VersionMessageTemplate = "KuRes(tm) VERSION does not match KuDir Version x.xx";
+constexpr const char* HelpVersionTemplate = "Help VERSION does not match KuDir Version x.xx";
 constexpr const char* OldDosMessage = "DOS Version must be 3 or above.  Bye....";
 
 // Copies `from` into `to` with the version number in place of the first "x.xx".
@@ -81,6 +82,7 @@ uint8_t Viewer::Main() {
 void Viewer::MakeVersionTexts() {
     PutVersion(title_, sizeof title_, TitleTemplate);
     PutVersion(version_message_, sizeof version_message_, VersionMessageTemplate);
+    PutVersion(help_version_message_, sizeof help_version_message_, HelpVersionTemplate);
 }
 
 void Viewer::InitState() {
@@ -119,6 +121,7 @@ void Viewer::DefaultOptions() {
 void Viewer::ExitViewer() {
     WriteConfig();
     if (LocalCopyAllocated) dos::Free(local_segment_);
+    help_.FreeHelp();
     ui_.RestoreDosScreen();
     dos::WriteStdout("\r\n\r\n");
     dos::WriteStdout(title_);

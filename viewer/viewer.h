@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/help_viewer.h"
 #include "common/line_reader.h"
 #include "common/resident_layout.h"
 #include "common/toolkit.h"
@@ -58,7 +59,7 @@ struct OptionField {
     uint8_t Row, First, Last;
 };
 
-class Viewer : public pc::Program {
+class Viewer : public pc::Program, private HelpCaller {
 public:
     uint8_t Main() override;
 
@@ -178,9 +179,12 @@ private:
     void FetchExclusions();
     void RunSend();
 
-    // Printing (print_directory.cpp).
+    // Printing and help (print_directory.cpp, help_calls.cpp).
     void PrintDirectory();
     void PrintManual();
+    Navigation RunHelp(MenuId context);
+    void DrawHelpBar(HelpBar bar) override;
+    void ShowStatusAfterHelpCheck() override;
 
     Toolkit ui_;
 
@@ -240,6 +244,10 @@ private:
     // Marking mode (marking.cpp): the current entry and its row, 3 to 23.
     int16_t mark_index_ = 0;
     uint8_t mark_row_ = 3;
+
+    // Printing and help (print_directory.cpp, help_calls.cpp).
+    HelpFile help_;
+    char help_version_message_[64] = {};
 };
 
 }  // namespace ku::viewer

@@ -27,7 +27,9 @@ TEST_F(StartupTest, WithoutAMonitorEscAtTheFirstMessageEndsWithExitCodeZero) {
 }
 
 TEST_F(StartupTest, WithoutAMonitorAnyOtherFirstKeyLeavesTheReasonOnTheMessageLine) {
-    pc_.Keys("x{Screen}{Down}{Screen}{Esc}Y");
+    // The first key opens the help; there is no help file here, so its message stands until the
+    // next key, after which the reason is back.
+    pc_.Keys("x{Down}{Screen}{Down}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
     for (const ScreenState& s : pc_.States()) {
         EXPECT_EQ(Row(s, 24).substr(1, std::string(NotLoaded).size()), NotLoaded);
@@ -41,7 +43,9 @@ TEST_F(StartupTest, AMonitorOfAnotherVersionIsReportedAndNothingIsCopied) {
     pc::FarPtr header = ProbeFromHost(pc_).Header;
     pc_.memory().Write8(header + uint16_t(offsetof(ResidentHeader, MonitorVersion) + 4), '1');  // " 1.01"
     auto before = pc_.Chain().size();
-    pc_.Keys("{Screen}x{Screen}{Esc}Y");
+    // The first key opens the help; there is no help file here, so its message stands until the
+    // next key, after which the reason is back.
+    pc_.Keys("{Screen}x{Down}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 51), OtherVersion);
     EXPECT_EQ(Row(Shot(0), 24).substr(59, 20), "Press a key for help");
@@ -66,7 +70,9 @@ TEST_F(StartupTest, TooLittleMemoryForTheCopyIsReported) {
     pc::dos::DosError error;
     pc_.dos().blocks().Allocate(0xFFFF, 0, largest, error);
     ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - 0x1400), 8, largest, error));
-    pc_.Keys("{Screen}x{Screen}{Esc}Y");
+    // The first key opens the help; there is no help file here, so its message stands until the
+    // next key, after which the reason is back.
+    pc_.Keys("{Screen}x{Down}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 31), "Not enough memory for Directory");
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 31), "Not enough memory for Directory");
