@@ -47,7 +47,8 @@ constexpr DemoFile DemoFiles[] = {
      "C:\\KU\\KURES\n"
      "ECHO.\n"
      "ECHO Try DIR, TYPE C:\\DOCS\\LETTER.TXT, COPY C:\\DOS\\EDIT.COM A: or CLEANUP.\n"
-     "ECHO F12 is the hot key (Ctrl + both Shift keys); EXIT or Ctrl+] powers off.\n"},
+     "ECHO F12 is the hot key (Ctrl + both Shift keys); EXIT or Ctrl+] powers off.\n"
+     "ECHO To see which files are used: CD \\KU, then KUDIR (F1 there is the manual).\n"},
     {"CONFIG.SYS", "FILES=30\nBUFFERS=20\n"},
     {"DOS/README.TXT",
      "This folder stands for the DOS utilities of the demo PC.\n"
@@ -77,9 +78,14 @@ std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string&
     fs::path root = fs::path(data_dir) / "demo";
     DemoDisk disk{(root / "C").string(), (root / "A").string()};
     std::error_code ec;
+    std::string manual(reinterpret_cast<const char*>(PackageManual), PackageManualSize);
     if (fs::exists(root, ec)) {
         fs::create_directories(disk.C, ec);
         fs::create_directories(disk.A, ec);
+        // A demo disk made before the manual was shipped gets it beside the programs.
+        fs::path manual_path = fs::path(disk.C) / "KU" / "KUDIR.HLP";
+        if (fs::is_directory(manual_path.parent_path(), ec) && !fs::exists(manual_path, ec))
+            WriteFile(manual_path, manual, error);
         return disk;
     }
     // Made in a scratch folder and renamed, so a half-made demo disk is never taken for one.
@@ -100,6 +106,8 @@ std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string&
     for (const auto& program : PackageProgramFiles)
         if (!WriteFile(scratch / "C" / "KU" / program[0], pc::ProgramRegistry::FileContent(program[1]), error))
             return std::nullopt;
+    // The manual lies beside the programs, so that KuDir started in C:\KU finds its help.
+    if (!WriteFile(scratch / "C" / "KU" / "KUDIR.HLP", manual, error)) return std::nullopt;
     fs::rename(scratch, root, ec);
     if (ec) {
         error = "cannot make the demo disk " + root.string() + ": " + ec.message();

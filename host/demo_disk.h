@@ -4,6 +4,7 @@
 // diskette), and the system drive Z: (COMMAND.COM and the package's programs), written afresh
 // at every start. Host file system only; knows nothing of the PC.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string&
 
 // The folder of drive Z: under `data_dir`, with COMMAND.COM and the package's program files.
 std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::string& error);
+
+// The package's manual, package/KUDIR.HLP, as kupc carries it; C:\KU\KUDIR.HLP of the demo disk.
+extern const unsigned char PackageManual[];
+extern const std::size_t PackageManualSize;
 
 // The package's program files, as C:\KU and Z: hold them.
 constexpr const char* PackageProgramFiles[][2] = {

@@ -57,6 +57,28 @@ TEST_F(Kupc, DemoDiskIsMadeOnFirstRunAndAutoexecLoadsTheMonitor) {
     EXPECT_NE(out_.str().find("File not found"), std::string::npos) << out_.str();
 }
 
+TEST_F(Kupc, TheDemoDiskCarriesTheManualBesideTheProgramsAndKuDirFindsIt) {
+    EXPECT_EQ(Run({"-c", "CD \\KU", "-c", "KUDIR", "--keys", "{F1}{Screen}{Esc}{Esc}Y"}), 0) << err_.str();
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    std::string shipped = read(std::string(KU_PACKAGE_DIR) + "/KUDIR.HLP");
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(read(data_ + "/demo/C/KU/KUDIR.HLP"), shipped);
+    std::string out = out_.str();
+    EXPECT_NE(out.find("CD \\KU, then KUDIR"), std::string::npos) << out;
+    EXPECT_NE(out.find("Major Help Topics"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Cannot open file"), std::string::npos) << out;
+
+    // A demo disk made before the manual was shipped gets it at the next start.
+    std::filesystem::remove(data_ + "/demo/C/KU/KUDIR.HLP");
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "VER"}), 0);
+    EXPECT_EQ(read(data_ + "/demo/C/KU/KUDIR.HLP"), shipped);
+}
+
 TEST_F(Kupc, ExitCodeIsTheErrorlevelOfTheLastProgram) {
     // KURES refuses a second copy of itself with a non-zero exit code.
     int first = Run({"--no-autoexec", "-c", "C:\\KU\\KURES"});
