@@ -56,11 +56,14 @@ PrintAnswer PrintLine(Toolkit& ui, const char* text) {
             ++p;
             continue;
         }
-        if (status == TimeOut && silent < SilentRetries) {
-            ++silent;
-            continue;
+        if (status == TimeOut) {
+            if (silent < SilentRetries) {
+                ++silent;
+                continue;
+            }
+            // The count starts again only after a time-out has been asked about.
+            silent = 0;
         }
-        silent = 0;
         PrinterChoice choice = AskPrinter(ui, status);
         ui.ShowMessage(WorkingEscMessage);
         if (choice == PrinterChoice::Abort) return PrintAnswer::PrinterAbort;

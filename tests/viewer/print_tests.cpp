@@ -135,6 +135,19 @@ TEST_F(PrintTest, TheSilentRetriesAreCountedPerLine) {
     EXPECT_EQ(pc_.machine().bios().printer().FailedAttempts(), 4u);
 }
 
+TEST_F(PrintTest, OnlyAQuestionAboutATimeOutStartsTheSilentRetriesAgain) {
+    PutManual(Manual(2));
+    // On the third character: a time-out (silent), an I/O error (asked), then two time-outs: the
+    // first is the line's second silent retry, the second is asked.
+    pc_.SetPrinterFaults({PrinterFault{2, PrinterFaultKind::TimeOut, 1}, PrinterFault{2, PrinterFaultKind::IoError, 1},
+                          PrinterFault{2, PrinterFaultKind::TimeOut, 2}});
+    pc_.Keys("{Alt+A}{Alt+M}Y{Screen}R{Screen}R{Esc}Y");
+    ASSERT_EQ(RunViewer(), 0);
+    ExpectMessage(0, ErrorQuestion);
+    ExpectMessage(1, ErrorQuestion);
+    EXPECT_EQ(pc_.Printer(), Manual(2) + "\f");
+}
+
 struct AnswerCase {
     const char* Name;
     PrinterFaultKind Kind;
