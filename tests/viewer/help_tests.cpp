@@ -301,6 +301,17 @@ TEST_F(HelpTest, TooLittleMemoryForTheThreeBlocksIsReportedAndTriedAgainLater) {
     EXPECT_EQ(pc_.Chain().size(), before.size());
 }
 
+TEST_F(HelpTest, AReadErrorEndsTheTextWithoutAQuestion) {
+    InstallWith({});
+    PutHelp(ContextManual());
+    pc_.Faults('C').DataErrorFiles.insert("\\KUDIR.HLP");
+    pc_.Keys("{F1}{Screen}{Down}{Screen}{Esc}{Esc}Y");
+    ASSERT_EQ(RunViewer(), 0);
+    EXPECT_EQ(Row(Shot(0), 8).substr(1, 1), "\xC3");
+    EXPECT_EQ(TextRow(Shot(0), 0), "");
+    EXPECT_EQ(Message(Shot(0), 46), HelpMismatch);  // no text, so no version mark
+}
+
 TEST_F(HelpTest, OnlyTheFirst184320BytesAreUsed) {
     InstallWith({});
     std::vector<std::string> lines = Numbered(20000);  // 240,000 bytes; 15,360 lines of 12 fit

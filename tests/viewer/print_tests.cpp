@@ -95,6 +95,22 @@ TEST_F(PrintTest, NoToTheOnLineQuestionPrintsNothingAndAMissingManualIsReported)
     EXPECT_EQ(Row(Shot(2), 24).substr(1, 10), std::string(10, '\xCD'));
 }
 
+TEST_F(PrintTest, AReadErrorIsAskedAboutAndNoEndsTheFileWithItsFormFeed) {
+    PutManual(Manual(3));
+    pc_.Faults('C').DataErrorFiles.insert("\\KUDIR.HLP");
+    pc_.Keys("{Alt+A}{Alt+M}Y{Screen}Y{Screen}N{Screen}{Esc}Y");
+    ASSERT_EQ(RunViewer(), 0);
+    const std::string question = "DOS detected a data error (CRC) error. Retry? Y/N";
+    ExpectMessage(0, question);
+    ExpectMessage(1, question);  // Yes made the same read again
+    EXPECT_EQ(pc_.Printer(), "\f");
+    // The file was closed: the next run prints it whole.
+    pc_.Faults('C').DataErrorFiles.clear();
+    pc_.Keys("{Alt+A}{Alt+M}Y{Esc}Y");
+    ASSERT_EQ(RunViewer(), 0);
+    EXPECT_EQ(pc_.Printer(), "\f" + Manual(3) + "\f");
+}
+
 TEST_F(PrintTest, EscBeforeTheFirstLineTerminatesWithNothingOnPaper) {
     PutManual(Manual(3));
     EscWaiting();
