@@ -274,7 +274,7 @@ void HelpFile::DrawTopicList() {
     }
 }
 
-void HelpFile::DrawWindow(HelpContext) {
+void HelpFile::DrawWindow() {
     Toolkit& ui = *ui_;
     bool viewer = setup_->Variant == HelpVariant::Viewer;
     ui.SetColour(BoxColour);
@@ -348,7 +348,7 @@ HelpExit HelpFile::HelpViewer(Toolkit& ui, const HelpSetup& setup, HelpContext c
     ui.ShowMessage(ReadingMessage);
     if (!loaded_ && !Load()) return HelpExit::Esc;
 
-    DrawWindow(context);
+    DrawWindow();
     ShowPageAt(OpeningPosition(context));
     ui.RedrawMessageLine();
     if (!version_ok_) {

@@ -64,9 +64,6 @@ public:
     // The program's exit: the three blocks back to DOS.
     void FreeHelp();
 
-    bool Loaded() const { return loaded_ != 0; }
-    uint32_t Size() const { return length_; }
-
 private:
     struct HelpTopic {
         char Title[24];
@@ -76,7 +73,7 @@ private:
     bool Load();
     void ScanTopics();
     HelpPosition OpeningPosition(HelpContext context) const;
-    void DrawWindow(HelpContext context);
+    void DrawWindow();
     void DrawTopicList();
 
     // The help text.
