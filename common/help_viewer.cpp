@@ -3,7 +3,8 @@
 //
 // Lines of the text: a line ends at CR LF, or at a CR or a LF alone. The window shows the first 76
 // characters of a line; a longer line goes on in the next row, so every byte is shown and moving
-// back by a row finds exactly the row that moving forward left.
+// back by a row finds exactly the row that moving forward left. A long line is searched back to
+// its start once; the stretch found is kept, so the next steps back along it read nothing more.
 #include "common/help_viewer.h"
 
 #include "common/bytes.h"
@@ -103,10 +104,38 @@ HelpPosition HelpFile::LineAt(HelpPosition at, char* out) const {
     return at + used;
 }
 
-HelpPosition HelpFile::MoveBack(HelpPosition at) const {
+HelpPosition HelpFile::LineStartOf(HelpPosition end) {
+    if (line_start_ != 0 && end >= line_start_ && end <= line_known_) return line_start_;
+    // Scan back for the line end before `end`; above the known stretch of the last line found
+    // the scan can stop at its end, and the LF at position 0 stops it at the latest.
+    bool above = line_start_ != 0 && end > line_known_;
+    HelpPosition floor = above ? line_known_ + 1 : 0;
+    HelpPosition start = 0;
+    for (HelpPosition stop = end + 1; stop > floor && start == 0;) {
+        uint8_t chunk[64];
+        uint16_t n = stop - floor >= sizeof chunk ? uint16_t(sizeof chunk) : uint16_t(stop - floor);
+        HelpPosition from = stop - n;
+        ReadRange(from, chunk, n);
+        for (uint16_t i = n; i-- > 0;) {
+            if (IsLineEnd(chunk[i])) {
+                start = from + i + 1;
+                break;
+            }
+        }
+        stop = from;
+    }
+    if (start == 0) start = above ? line_start_ : 1;
+    if (end >= start) {
+        line_start_ = start;
+        line_known_ = end;
+    }
+    return start;
+}
+
+HelpPosition HelpFile::MoveBack(HelpPosition at) {
     if (at <= 1) return 1;
-    // Step over the line end of the row before, then back to the start of its line (the LF at
-    // position 0 ends the search at the latest), then forward row by row.
+    // Step over the line end of the row before; its line starts after the line end before that,
+    // and its rows lie 76 characters apart from there (LineAt).
     HelpPosition end = at - 1;
     uint8_t c = ByteAt(end);
     if (c == Lf && end > 0) {
@@ -115,28 +144,9 @@ HelpPosition HelpFile::MoveBack(HelpPosition at) const {
     } else if (c == Cr && end > 0) {
         --end;
     }
-    HelpPosition start = 1;
-    for (HelpPosition stop = end + 1; stop > 0;) {
-        uint8_t chunk[64];
-        uint16_t n = stop >= sizeof chunk ? uint16_t(sizeof chunk) : uint16_t(stop);
-        HelpPosition from = stop - n;
-        ReadRange(from, chunk, n);
-        bool found = false;
-        for (uint16_t i = n; i-- > 0;) {
-            if (IsLineEnd(chunk[i])) {
-                start = from + i + 1;
-                found = true;
-                break;
-            }
-        }
-        if (found) break;
-        stop = from;
-    }
-    for (;;) {
-        HelpPosition next = LineAt(start, nullptr);
-        if (next >= at) return start;
-        start = next;
-    }
+    HelpPosition start = LineStartOf(end);
+    HelpPosition row = start + (end >= start ? (end - start) / TextWidth * TextWidth : 0);
+    return row < at ? row : start;
 }
 
 bool HelpFile::Load() {
@@ -186,6 +196,7 @@ bool HelpFile::Load() {
     }
     dos::Close(handle);
     length_ = total;
+    line_start_ = line_known_ = 0;
     ScanTopics();
     last_line_ = length_ == 0 ? 1 : MoveBack(length_ + 1);
     return true;

@@ -82,7 +82,10 @@ private:
     // The line that starts at `at`: its shown characters into `out` (TextWidth and a NUL);
     // returns where the next line starts.
     HelpPosition LineAt(HelpPosition at, char* out) const;
-    HelpPosition MoveBack(HelpPosition at) const;
+    // The start of the row before the one at `at`.
+    HelpPosition MoveBack(HelpPosition at);
+    // The start of the line that holds position `end`.
+    HelpPosition LineStartOf(HelpPosition end);
 
     // The text window.
     void ShowPageAt(HelpPosition at);
@@ -101,6 +104,10 @@ private:
     HelpPosition contexts_[5] = {};
     HelpPosition installation_ = 0;  // the installer's opening page; 0 for none
     HelpPosition last_line_ = 1;
+    // The last line start found by LineStartOf: positions line_start_ to line_known_ hold no
+    // line end; 0 for none yet.
+    HelpPosition line_start_ = 0;
+    HelpPosition line_known_ = 0;
     bool version_ok_ = false;
 
     HelpPosition top_ = 1;

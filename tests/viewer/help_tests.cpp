@@ -380,6 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"LongLines", Lines({std::string(300, 'a') + "B", "short", std::string(77, 'c') + "D",
                                                   std::string(152, 'e'), "end"})},
                       BadCase{"UnixLines", "one\ntwo\n\nthree\nfour"},
+                      BadCase{"LoneCarriageReturns", "one\rtwo\r\rthree\r\nfour\r"},
+                      BadCase{"HugeLines", Lines({"start", std::string(10000, 'h') + "Z", Pattern(3001, false), "end"})},
                       BadCase{"PastBlockOne", PastBoundary(61441)}, BadCase{"PastBlockTwo", PastBoundary(122881)},
                       BadCase{"FullThreeBlocks", PastBoundary(184320)}, BadCase{"Empty", ""}),
     [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.Name); });
