@@ -227,4 +227,20 @@ TEST_F(PrintDirectoryTest, OneLinePerEntryAsOnTheScreenAndAFormFeed) {
     EXPECT_EQ(printed.substr(printed.rfind("\r\n") + 2), "\f");
 }
 
+TEST_F(PrintDirectoryTest, MarkedEntriesCarryTheirMarkInColumn35) {
+    InstallWith(NumberedEntries(3));
+    // Marking mode: "*" marks the entry under the cursor and moves down; the second stays blank.
+    pc_.Keys("{Alt+A}{Alt+K}*{Down}*{Esc}{Alt+A}{Alt+P}Y{Esc}Y");
+    ASSERT_EQ(RunViewer(), 0);
+    std::vector<std::string> paper;
+    std::string printed = pc_.Printer();
+    for (size_t at = 0; printed.find("\r\n", at) != std::string::npos; at = printed.find("\r\n", at) + 2)
+        paper.push_back(printed.substr(at, printed.find("\r\n", at) - at));
+    ASSERT_EQ(paper.size(), 3u);
+    EXPECT_EQ(paper[0].substr(34, 1), "*");
+    EXPECT_EQ(paper[1].substr(34, 1), " ");
+    EXPECT_EQ(paper[2].substr(34, 1), "*");
+    EXPECT_EQ(paper[2].substr(35, 18), "C:\\DATA\\F002.TXT");
+}
+
 }  // namespace
