@@ -238,7 +238,8 @@ private:
     uint8_t form_row_ = 3;
     uint8_t form_col_ = 23;
 
-    // The line reader of the text files (config_file.cpp, saved_directory.cpp, print_directory.cpp).
+    // The one line reader of every text file the viewer reads, its buffer at area::LineBuffer
+    // (config_file.cpp, saved_directory.cpp, print_directory.cpp, the help).
     LineReader reader_{ui_};
 
     // Marking mode (marking.cpp): the current entry and its row, 3 to 23.

@@ -200,6 +200,25 @@ TEST_F(EliminationTest, ABusyMonitorIsNotWritten) {
     EXPECT_EQ(Marks(Shot(1), 4), "*   ");
 }
 
+// The copy command turns the marks of the files it handled into "#": such an entry is unmarked for
+// elimination and "*" marks it again.
+TEST_F(EliminationTest, HashMarkedEntriesStayAndStarMarksThemAgain) {
+    pc_.MapDrive('A', TestDrive{.Floppy = true});
+    std::vector<DirEntry> entries;
+    for (const char* name : {"ONE", "TWO", "SIX"}) {
+        pc_.WriteHostFile('C', std::string("DATA/") + name + ".TXT", name);
+        entries.push_back(MakeEntry(0x01, 1, 3, 5, 10, 0, "EDIT", 'C', "\\DATA\\", name, "TXT"));
+    }
+    InstallWith(entries);
+    TableAt(1);
+    pc_.Keys("{Alt+A}{Alt+K}***{Esc}{Alt+A}{Alt+A}Yx{Screen}{Alt+A}{Alt+K}*{Esc}{Alt+A}{Alt+I}Y{Screen}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    EXPECT_EQ(Marks(Shot(0), 3), "###");
+    ExpectEntries(table_, {entries[1], entries[2]});
+    EXPECT_EQ(Row(Shot(1), 3).substr(36, 16), "C:\\DATA\\TWO.TXT ");
+    EXPECT_EQ(Marks(Shot(1), 2), "  ");
+}
+
 TEST_F(EliminationTest, NothingMarkedDoesNothing) {
     InstallWith(NumberedEntries(3));
     pc_.Keys("{Alt+A}{Alt+I}{Screen}{Esc}Y");
