@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "host/distribution.h"
 #include "platform/programs.h"
 
 namespace ku::host {
@@ -114,6 +115,12 @@ std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string&
         return std::nullopt;
     }
     return disk;
+}
+
+std::optional<std::string> PrepareDistributionDrive(const std::string& data_dir, std::string& error) {
+    std::string folder = (fs::path(data_dir) / "demo" / "B").string();
+    if (!WriteDistributionDiskette(folder, error)) return std::nullopt;
+    return folder;
 }
 
 std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::string& error) {

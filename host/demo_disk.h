@@ -1,8 +1,9 @@
 #pragma once
 // kupc's folders on the host: the data folder, the demo disk made in it on first run (C: with
 // AUTOEXEC.BAT, a few folders of ordinary files and the package installed in C:\KU; A: an empty
-// diskette), and the system drive Z: (COMMAND.COM and the package's programs), written afresh
-// at every start. Host file system only; knows nothing of the PC.
+// diskette), the distribution diskette for B: and the system drive Z: (COMMAND.COM and the
+// package's programs), both written afresh at every start. Host file system only; knows nothing
+// of the PC.
 
 #include <cstddef>
 #include <optional>
@@ -28,6 +29,10 @@ std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::
 // The package's manual, package/KUDIR.HLP, as kupc carries it; C:\KU\KUDIR.HLP of the demo disk.
 extern const unsigned char PackageManual[];
 extern const std::size_t PackageManualSize;
+
+// The folder of drive B: under `data_dir`: the package's distribution diskette, its files
+// written afresh (files the user added stay).
+std::optional<std::string> PrepareDistributionDrive(const std::string& data_dir, std::string& error);
 
 // The package's program files, as C:\KU and Z: hold them.
 constexpr const char* PackageProgramFiles[][2] = {

@@ -191,6 +191,17 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         a_options.Removable = true;
         a_options.SizeLimit = FloppyBytes;
         if (!map('C', demo->C, c_options) || !map('A', demo->A, a_options)) return SetupFailed;
+        // B: holds the distribution diskette, written afresh at every start like drive Z:.
+        std::optional<std::string> b = PrepareDistributionDrive(data_dir, error);
+        if (!b) {
+            err << "kupc: " << error << "\n";
+            return SetupFailed;
+        }
+        pc::dos::DriveOptions b_options;
+        b_options.Removable = true;
+        b_options.SizeLimit = FloppyBytes;
+        b_options.Label = "KU_1_02";
+        if (!map('B', *b, b_options)) return SetupFailed;
         default_letter = 'C';
     } else {
         for (const DriveOption& d : options.Drives) {

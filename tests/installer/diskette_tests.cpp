@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "host/distribution.h"
+#include "monitor/monitor.h"
+#include "shell/interpreter.h"
+#include "tests/monitor/monitor_support.h"
+#include "tests/support/test_pc.h"
+
+namespace {
+
+using namespace ku::test;
+
+class DisketteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ku-diskette-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        std::string error;
+        ASSERT_TRUE(ku::host::WriteDistributionDiskette(folder_, error)) << error;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string folder_;
+};
+
+TEST_F(DisketteTest, HoldsTheNinePackageFilesAndTheInstallerWithTheReleaseDate) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        ++files;
+        struct stat st {};
+        ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+        std::tm tm{};
+        localtime_r(&st.st_mtime, &tm);
+        EXPECT_EQ(tm.tm_year + 1900, 1994) << entry.path();
+        EXPECT_EQ(tm.tm_mon + 1, 6);
+        EXPECT_EQ(tm.tm_mday, 1);
+        EXPECT_EQ(tm.tm_hour, 1);
+        EXPECT_EQ(tm.tm_min, 2);
+        EXPECT_GT(entry.file_size(), 0u);
+    }
+    EXPECT_EQ(files, 10);
+    // The program files are those that start the package's programs on the PC.
+    for (const char* program : {"KUDIR", "KURES", "KUINSTAL"})
+        EXPECT_EQ(ku::host::DisketteFileBytes(std::string(program) + ".EXE"), pc::ProgramRegistry::FileContent(program));
+}
+
+TEST_F(DisketteTest, TextFilesHaveDosLineEnds) {
+    for (const char* name : {"KuLodDir.BAT", "KuLodP_D.BAT", "KuLodPgm.BAT", "KuSv2Dsk.BAT", "KuProblm.FRM",
+                             "KUDIR.HLP", "KuRead.ME"}) {
+        std::string text = ku::host::DisketteFileBytes(name);
+        ASSERT_FALSE(text.empty()) << name;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name << " has a lone LF at " << i;
+            }
+            if (text[i] == '\r') {
+                ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << name << " has a lone CR at " << i;
+            }
+        }
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name;
+    }
+}
+
+TEST_F(DisketteTest, TheManualFollowsTheHelpFormat) {
+    std::string help = ku::host::DisketteFileBytes("KUDIR.HLP");
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_LE(line.size(), 77u) << line;  // 76 and the CR
+    size_t version = help.find("Version");
+    ASSERT_NE(version, std::string::npos);
+    EXPECT_EQ(help.substr(version + 7, 5), " 1.02");
+    // The installer's help opens at this heading.
+    size_t overview = help.find("Installation Overview\r\n--");
+    ASSERT_NE(overview, std::string::npos);
+    EXPECT_LT(overview, 61440u);
+    EXPECT_LE(help.size(), 184320u);
+}
+
+// The batch files run on the PC with the package's programs.
+class DisketteBatchTest : public MonitorTest {
+protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        pc_.programs().Register<ku::shell::CommandInterpreter>(
+            "COMMAND", pc::ProgramLayout{0x6000, ku::shell::area::Bytes, 0x0100, 0x0800});
+        pc_.AddProgramFile("C:\\COMMAND.COM", "COMMAND");
+        for (const char* name : ku::host::DisketteFiles)
+            pc_.WriteHostFile('C', std::string("KU/") + name, ku::host::DisketteFileBytes(name));
+    }
+};
+
+TEST_F(DisketteBatchTest, KuLodPgmLoadsTheMonitorWithItsArguments) {
+    pc_.Run("C:\\COMMAND.COM", "/C C:\\KU\\KULODPGM 300 n");
+    EXPECT_NE(pc_.Stdout().find("KuRes successfully loaded"), std::string::npos) << pc_.Stdout();
+    ku::ResidentHeader header = ReadHeader(pc_);
+    EXPECT_EQ(uint16_t(header.Capacity), 300);
+    EXPECT_EQ(uint16_t(header.CountDisplay), 0);
+}
+
+}  // namespace
