@@ -1,6 +1,7 @@
 #include "host/package_programs.h"
 
 #include "common/call_counter.h"
+#include "installer/installer.h"
 #include "monitor/monitor.h"
 #include "shell/interpreter.h"
 #include "viewer/viewer.h"
@@ -14,6 +15,7 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
         "COMMAND", pc::ProgramLayout{0x6000, ku::shell::area::Bytes, 0x0100, 0x0800});
     registry.Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
     registry.Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
+    registry.Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);
 }
 
 }  // namespace ku::host

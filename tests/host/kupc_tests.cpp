@@ -79,6 +79,26 @@ TEST_F(Kupc, TheDemoDiskCarriesTheManualBesideTheProgramsAndKuDirFindsIt) {
     EXPECT_EQ(read(data_ + "/demo/C/KU/KUDIR.HLP"), shipped);
 }
 
+// The demo's drive B: holds the distribution diskette; installing from it into C:\KU gives a
+// KUDIR that runs.
+TEST_F(Kupc, TheDistributionDisketteInDriveBInstallsAndWhatItInstalledRuns) {
+    std::filesystem::remove_all(data_ + "/demo/C/KU");
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "B:", "-c", "KUINSTAL S @S", "-c", "C:\\KU\\KURES", "-c", "C:\\KU\\KUDIR",
+                   "--keys", "x{Esc}Y{Screen}{Esc}Y"}),
+              0)
+        << err_.str();
+    std::string out = out_.str();
+    EXPECT_NE(out.find("KuRes successfully loaded"), std::string::npos) << out;
+    EXPECT_NE(out.find(" KuDir(tm)  File usage directory"), std::string::npos) << out;
+    std::ifstream manual(data_ + "/demo/C/KU/KUDIR.HLP", std::ios::binary);
+    std::ifstream original(data_ + "/demo/B/KUDIR.HLP", std::ios::binary);
+    std::stringstream a, b;
+    a << manual.rdbuf();
+    b << original.rdbuf();
+    EXPECT_FALSE(a.str().empty());
+    EXPECT_EQ(a.str(), b.str());
+}
+
 TEST_F(Kupc, ExitCodeIsTheErrorlevelOfTheLastProgram) {
     // KURES refuses a second copy of itself with a non-zero exit code.
     int first = Run({"--no-autoexec", "-c", "C:\\KU\\KURES"});

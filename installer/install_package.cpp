@@ -1,0 +1,191 @@
+// The installation: the destination directory tested (by changing into it) or made, then the
+// package files copied one by one from the root of the source diskette, byte for byte in pieces
+// of the copy buffer, with their dates and times, one progress line each. A file that fails is
+// never left half-written. Esc is looked for between files.
+#include "common/bytes.h"
+#include "common/keys.h"
+#include "common/text.h"
+#include "installer/installer.h"
+
+namespace ku::installer {
+
+namespace {
+
+constexpr const char* WorkingMessage = "Working....   Press ESC to terminate operation";
+constexpr const char* TerminatedMessage = "Terminated per your request!  Press a key to continue";
+constexpr const char* DoneMessage = "Done!  Press a key to continue";
+constexpr const char* DoneWithErrorMessage = "Done; however, an error was detected during copying!  Press a key to continue";
+constexpr const char* CannotCreateDirectoryText = "Cannot create directory";
+
+constexpr const char* Copying = " -- copying....";
+constexpr const char* CreatedSuccessfully = " -- created successfully!";
+constexpr const char* CannotOpen = " -- Cannot open file";
+constexpr const char* NotCopied = " -- not copied";
+
+constexpr uint8_t FirstProgressRow = 3;
+constexpr uint8_t LineWidth = 78;  // the interior of the frame, columns 1 to 78
+
+inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// `text` into `out`; when it is longer than 78 characters, its first `head` characters, " ... "
+// and its last 73 - `head`.
+void Shorten(char* out, size_t room, const char* text, size_t head) {
+    size_t n = TextLength(text);
+    if (n <= LineWidth) {
+        CopyText(out, room, text);
+        return;
+    }
+    TextBuilder b(out, room);
+    b.Add(text, head).Add(" ... ").Add(text + n - (LineWidth - 5 - head));
+}
+
+}  // namespace
+
+template <class Call>
+dos::Status Installer::WithRetry(Call call) {
+    for (;;) {
+        ui_.BeginDiskOp();
+        dos::Status status = call();
+        ui_.EndDiskOp();
+        if (status.ok || !ui_.critical.CritErrorFlag) return status;
+        if (ui_.AskYesNo(ui_.critical.CritErrorMessage) == Answer::No) return status;
+        ui_.ShowMessage(WorkingMessage);
+    }
+}
+
+void Installer::SourcePath(uint8_t k, char* out, size_t room) const {
+    TextBuilder b(out, room);
+    b.Add(SourceDrive).Add(":\\").Add(PackageFiles[k]);
+}
+
+void Installer::DestinationFilePath(uint8_t k, char* out, size_t room) const {
+    TextBuilder b(out, room);
+    b.Add(DestinationPath);
+    size_t n = TextLength(DestinationPath);
+    if (n > 3 && DestinationPath[n - 1] != '\\') b.Add('\\');
+    b.Add(PackageFiles[k]);
+}
+
+void Installer::WriteProgressLine(uint8_t k, const char* path, const char* result, bool may_shorten) {
+    char whole[140];
+    TextBuilder(whole, sizeof whole).Add(path).Add(result);
+    char line[LineWidth + 1];
+    if (may_shorten) Shorten(line, sizeof line, whole, 25);
+    else CopyText(line, sizeof line, whole);
+    ui_.SetColour(colours::EntryLine);
+    ui_.GotoRowCol(uint8_t(FirstProgressRow + k), 1);
+    // The rest of the row is blanked, so a short result leaves nothing of the line it replaces.
+    ui_.WriteRepeated(' ', LineWidth);
+    ui_.WriteText(line);
+}
+
+void Installer::CannotCreateDirectory(const char* path) {
+    char whole[100];
+    TextBuilder(whole, sizeof whole).Add(CannotCreateDirectoryText).Add(" - ").Add(path);
+    char message[LineWidth + 1];
+    Shorten(message, sizeof message, whole, 45);
+    ui_.ShowMessage(message);
+    KeepMessage = 1;
+}
+
+void Installer::InstallPackage() {
+    char work[sizeof DestinationPath];
+    CopyText(work, sizeof work, DestinationPath);
+    bool accepted = IsLetter(work[0]) && work[1] == ':';
+    for (const char* p = work; accepted && *p != 0; ++p)
+        if (*p == ' ') accepted = false;
+    if (!accepted) return CannotCreateDirectory(work);
+
+    size_t n = TextLength(work);
+    if (n > 3) {
+        if (work[n - 1] == '\\') work[n - 1] = 0;
+        if (work[2] != '\\') return CannotCreateDirectory(work);
+        // The existence test is a change of directory; only the last level is ever made.
+        dos::Status changed = WithRetry([&] { return dos::ChangeDir(work); });
+        if (!changed.ok) {
+            if (ui_.critical.CritErrorFlag) return CannotCreateDirectory(work);
+            if (!WithRetry([&] { return dos::MakeDir(work); }).ok) return CannotCreateDirectory(work);
+        }
+    }
+
+    for (uint8_t k = 0; k < PackageFileCount; ++k) {
+        if (ui_.PollEscape()) {
+            ui_.ShowMessage(TerminatedMessage);
+            ui_.ReadKey();
+            return;
+        }
+        char source[16];
+        SourcePath(k, source, sizeof source);
+        WriteProgressLine(k, source, Copying, true);
+        if (InstallOneFile(k)) {
+            char destination[72];
+            DestinationFilePath(k, destination, sizeof destination);
+            WriteProgressLine(k, destination, CreatedSuccessfully, true);
+        } else {
+            ErrorFlag = 1;
+        }
+    }
+    ui_.ShowMessage(ErrorFlag ? DoneWithErrorMessage : DoneMessage);
+    PutCursorBack();
+    ui_.ReadKey();
+}
+
+bool Installer::InstallOneFile(uint8_t k) {
+    char source[16];
+    char destination[72];
+    SourcePath(k, source, sizeof source);
+    DestinationFilePath(k, destination, sizeof destination);
+
+    dos::Status opened = WithRetry([&] { return dos::Open(source, dos::OpenMode::Read); });
+    if (!opened.ok) {
+        WriteProgressLine(k, source, CannotOpen, false);
+        return false;
+    }
+    uint16_t in = opened.value;
+
+    // The destination must name a drive, and below a drive root its third character is the
+    // backslash of an absolute path.
+    bool sound = IsLetter(destination[0]) && destination[1] == ':' &&
+                 (TextLength(DestinationPath) < 3 || destination[2] == '\\');
+    dos::Status created{false, 0};
+    if (sound) created = WithRetry([&] { return dos::Create(destination, 0); });
+    if (!created.ok) {
+        WriteProgressLine(k, destination, CannotOpen, true);
+        WithRetry([&] { return dos::Close(in); });
+        return false;
+    }
+    uint16_t out = created.value;
+
+    // Gives up on the destination: closed and deleted, the source closed.
+    auto abandon = [&](const char* path, const char* result) {
+        WithRetry([&] { return dos::Close(out); });
+        WithRetry([&] { return dos::Delete(destination); });
+        WithRetry([&] { return dos::Close(in); });
+        WriteProgressLine(k, path, result, true);
+        return false;
+    };
+
+    pc::FarPtr buffer = dos::At(area::CopyBuffer);
+    for (;;) {
+        dos::Status read = WithRetry([&] { return dos::Read(in, buffer, area::CopyBufferBytes); });
+        if (!read.ok) return abandon(source, NotCopied);
+        if (read.value == 0) break;
+        dos::Status written = WithRetry([&] { return dos::Write(out, buffer, read.value); });
+        if (!written.ok && ui_.critical.CritErrorFlag) return abandon(source, NotCopied);
+        // A short count (or a refused write) means the destination disk is full.
+        if (!written.ok || written.value < read.value) return abandon(destination, CannotOpen);
+    }
+
+    uint16_t time = 0, date = 0;
+    if (WithRetry([&] { return dos::GetFileTime(in, time, date); }).ok)
+        WithRetry([&] { return dos::SetFileTime(out, time, date); });
+    WithRetry([&] { return dos::Close(in); });
+    if (!WithRetry([&] { return dos::Close(out); }).ok) {
+        WithRetry([&] { return dos::Delete(destination); });
+        WriteProgressLine(k, source, NotCopied, true);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ku::installer

@@ -1,0 +1,108 @@
+#pragma once
+// KuInstal, the installer: one object per run whose members are the installer's global records,
+// grouped by the file that owns them. Main shows the opening screen and then the start menu, a
+// small form in the screen cells whose commands copy the package from the distribution diskette
+// into a destination directory. Starts none of the package's programs; every effect goes through
+// DOS and the BIOS.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "common/dos_api.h"
+#include "common/toolkit.h"
+#include "platform/program_api.h"
+
+namespace ku::installer {
+
+constexpr char VersionText[6] = {' ', '1', '.', '0', '2', 0};
+
+// The installer's own places in its transfer area, after those of the DOS calls: the copy
+// buffer, which DOS reads into and writes from.
+namespace area {
+constexpr uint16_t CopyBuffer = dos::area::CallBytes;
+constexpr uint16_t CopyBufferBytes = 2048;
+constexpr uint16_t Bytes = CopyBuffer + CopyBufferBytes;
+}  // namespace area
+
+// The memory the installer's image asks for: its code, the transfer area with the copy buffer,
+// a small data area, and its records (the toolkit's screen save areas take most) with the stack.
+constexpr pc::ProgramLayout InstallerLayout{0x8000, area::Bytes, 0x0100, 0x4000};
+
+// The package files, copied in this order; file k has its progress line on row 3 + k.
+constexpr uint8_t PackageFileCount = 9;
+constexpr const char* PackageFiles[PackageFileCount] = {
+    "KuLodDir.BAT", "KuLodP_D.BAT", "KuLodPgm.BAT", "KuSv2Dsk.BAT", "KuDir.EXE",
+    "KuRes.EXE",    "KuProblm.FRM", "KuDir.HLP",    "KuRead.ME",
+};
+
+// One field of the start menu: row, first and last column.
+struct FormField {
+    uint8_t Row, First, Last;
+};
+
+class Installer : public pc::Program {
+public:
+    uint8_t Main() override;
+
+private:
+    // Start-up and exit (startup.cpp).
+    void MakeVersionTexts();
+    void ReadStartDirectory();
+    void DrawFrame();
+    void DrawOpeningScreen();
+    [[noreturn]] void ExitInstaller();
+
+    // The start menu (start_menu.cpp).
+    void DrawStartMenu();
+    void ReadBackFields();
+    void FormLoop();
+    bool HandleFormKey();  // false when the quit question was answered Yes
+    bool Quit();
+    void NextField(int8_t step);
+    void GoToField(uint8_t field);
+    void TypeCharacter(uint8_t character);
+    void DeleteAtCursor();
+    void MoveToEnd();
+    void StartInstallation();
+    void PutCursorBack() { ui_.GotoRowCol(place_row_, place_col_); }
+    const FormField& Field() const;
+
+    // Help and printing (help_and_print.cpp).
+    void ShowHelp();
+    void PrintFile(const char* name, uint16_t page_length);
+    void FreeHelp();
+
+    // The installation (install_package.cpp).
+    void InstallPackage();
+    bool InstallOneFile(uint8_t k);
+    void SourcePath(uint8_t k, char* out, size_t room) const;
+    void DestinationFilePath(uint8_t k, char* out, size_t room) const;
+    void WriteProgressLine(uint8_t k, const char* path, const char* result, bool may_shorten);
+    void CannotCreateDirectory(const char* path);
+    // A file call in the disk bracket; after a critical error and a Yes the Working message is
+    // written again and the same call is made once more.
+    template <class Call>
+    dos::Status WithRetry(Call call);
+
+    Toolkit ui_;
+
+    // Start-up (startup.cpp).
+    char title_[81] = {};
+    char help_version_message_[64] = {};
+    char DestinationPath[55] = {};
+    char SourceDrive = 'a';
+    uint8_t StartDrive = 0;
+    char StartDirectory[80] = {};
+
+    // The start menu (start_menu.cpp).
+    uint8_t CurrentField = 0;
+    uint16_t InsertMode = 1;
+    uint16_t KeepMessage = 0;
+    uint8_t place_row_ = 3;
+    uint8_t place_col_ = 23;
+
+    // The installation (install_package.cpp).
+    uint16_t ErrorFlag = 0;
+};
+
+}  // namespace ku::installer
