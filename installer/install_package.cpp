@@ -11,7 +11,6 @@ namespace ku::installer {
 
 namespace {
 
-constexpr const char* WorkingMessage = "Working....   Press ESC to terminate operation";
 constexpr const char* TerminatedMessage = "Terminated per your request!  Press a key to continue";
 constexpr const char* DoneMessage = "Done!  Press a key to continue";
 constexpr const char* DoneWithErrorMessage = "Done; however, an error was detected during copying!  Press a key to continue";
@@ -27,31 +26,7 @@ constexpr uint8_t LineWidth = 78;  // the interior of the frame, columns 1 to 78
 
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// `text` into `out`; when it is longer than 78 characters, its first `head` characters, " ... "
-// and its last 73 - `head`.
-void Shorten(char* out, size_t room, const char* text, size_t head) {
-    size_t n = TextLength(text);
-    if (n <= LineWidth) {
-        CopyText(out, room, text);
-        return;
-    }
-    TextBuilder b(out, room);
-    b.Add(text, head).Add(" ... ").Add(text + n - (LineWidth - 5 - head));
-}
-
 }  // namespace
-
-template <class Call>
-dos::Status Installer::WithRetry(Call call) {
-    for (;;) {
-        ui_.BeginDiskOp();
-        dos::Status status = call();
-        ui_.EndDiskOp();
-        if (status.ok || !ui_.critical.CritErrorFlag) return status;
-        if (ui_.AskYesNo(ui_.critical.CritErrorMessage) == Answer::No) return status;
-        ui_.ShowMessage(WorkingMessage);
-    }
-}
 
 void Installer::SourcePath(uint8_t k, char* out, size_t room) const {
     TextBuilder b(out, room);
@@ -69,22 +44,20 @@ void Installer::DestinationFilePath(uint8_t k, char* out, size_t room) const {
 void Installer::WriteProgressLine(uint8_t k, const char* path, const char* result, bool may_shorten) {
     char whole[140];
     TextBuilder(whole, sizeof whole).Add(path).Add(result);
-    char line[LineWidth + 1];
-    if (may_shorten) Shorten(line, sizeof line, whole, 25);
-    else CopyText(line, sizeof line, whole);
+    // A long line keeps its head and its tail.
+    if (may_shorten) ShortenMiddle(whole, LineWidth, 25, 48);
     ui_.SetColour(colours::EntryLine);
     ui_.GotoRowCol(uint8_t(FirstProgressRow + k), 1);
     // The rest of the row is blanked, so a short result leaves nothing of the line it replaces.
     ui_.WriteRepeated(' ', LineWidth);
-    ui_.WriteText(line);
+    ui_.WriteText(whole);
 }
 
 void Installer::CannotCreateDirectory(const char* path) {
     char whole[100];
     TextBuilder(whole, sizeof whole).Add(CannotCreateDirectoryText).Add(" - ").Add(path);
-    char message[LineWidth + 1];
-    Shorten(message, sizeof message, whole, 45);
-    ui_.ShowMessage(message);
+    ShortenMiddle(whole, LineWidth, 45, 28);
+    ui_.ShowMessage(whole);
     KeepMessage = 1;
 }
 
@@ -101,10 +74,10 @@ void Installer::InstallPackage() {
         if (work[n - 1] == '\\') work[n - 1] = 0;
         if (work[2] != '\\') return CannotCreateDirectory(work);
         // The existence test is a change of directory; only the last level is ever made.
-        dos::Status changed = WithRetry([&] { return dos::ChangeDir(work); });
+        dos::Status changed = Guarded([&] { return dos::ChangeDir(work); });
         if (!changed.ok) {
             if (ui_.critical.CritErrorFlag) return CannotCreateDirectory(work);
-            if (!WithRetry([&] { return dos::MakeDir(work); }).ok) return CannotCreateDirectory(work);
+            if (!Guarded([&] { return dos::MakeDir(work); }).ok) return CannotCreateDirectory(work);
         }
     }
 
@@ -136,7 +109,7 @@ bool Installer::InstallOneFile(uint8_t k) {
     SourcePath(k, source, sizeof source);
     DestinationFilePath(k, destination, sizeof destination);
 
-    dos::Status opened = WithRetry([&] { return dos::Open(source, dos::OpenMode::Read); });
+    dos::Status opened = Guarded([&] { return dos::Open(source, dos::OpenMode::Read); });
     if (!opened.ok) {
         WriteProgressLine(k, source, CannotOpen, false);
         return false;
@@ -148,40 +121,40 @@ bool Installer::InstallOneFile(uint8_t k) {
     bool sound = IsLetter(destination[0]) && destination[1] == ':' &&
                  (TextLength(DestinationPath) < 3 || destination[2] == '\\');
     dos::Status created{false, 0};
-    if (sound) created = WithRetry([&] { return dos::Create(destination, 0); });
+    if (sound) created = Guarded([&] { return dos::Create(destination, 0); });
     if (!created.ok) {
         WriteProgressLine(k, destination, CannotOpen, true);
-        WithRetry([&] { return dos::Close(in); });
+        Guarded([&] { return dos::Close(in); });
         return false;
     }
     uint16_t out = created.value;
 
     // Gives up on the destination: closed and deleted, the source closed.
     auto abandon = [&](const char* path, const char* result) {
-        WithRetry([&] { return dos::Close(out); });
-        WithRetry([&] { return dos::Delete(destination); });
-        WithRetry([&] { return dos::Close(in); });
+        Guarded([&] { return dos::Close(out); });
+        Guarded([&] { return dos::Delete(destination); });
+        Guarded([&] { return dos::Close(in); });
         WriteProgressLine(k, path, result, true);
         return false;
     };
 
     pc::FarPtr buffer = dos::At(area::CopyBuffer);
     for (;;) {
-        dos::Status read = WithRetry([&] { return dos::Read(in, buffer, area::CopyBufferBytes); });
+        dos::Status read = Guarded([&] { return dos::Read(in, buffer, area::CopyBufferBytes); });
         if (!read.ok) return abandon(source, NotCopied);
         if (read.value == 0) break;
-        dos::Status written = WithRetry([&] { return dos::Write(out, buffer, read.value); });
+        dos::Status written = Guarded([&] { return dos::Write(out, buffer, read.value); });
         if (!written.ok && ui_.critical.CritErrorFlag) return abandon(source, NotCopied);
         // A short count (or a refused write) means the destination disk is full.
         if (!written.ok || written.value < read.value) return abandon(destination, CannotOpen);
     }
 
     uint16_t time = 0, date = 0;
-    if (WithRetry([&] { return dos::GetFileTime(in, time, date); }).ok)
-        WithRetry([&] { return dos::SetFileTime(out, time, date); });
-    WithRetry([&] { return dos::Close(in); });
-    if (!WithRetry([&] { return dos::Close(out); }).ok) {
-        WithRetry([&] { return dos::Delete(destination); });
+    if (Guarded([&] { return dos::GetFileTime(in, time, date); }).ok)
+        Guarded([&] { return dos::SetFileTime(out, time, date); });
+    Guarded([&] { return dos::Close(in); });
+    if (!Guarded([&] { return dos::Close(out); }).ok) {
+        Guarded([&] { return dos::Delete(destination); });
         WriteProgressLine(k, source, NotCopied, true);
         return false;
     }

@@ -35,6 +35,8 @@ constexpr const char* PackageFiles[PackageFileCount] = {
     "KuRes.EXE",    "KuProblm.FRM", "KuDir.HLP",    "KuRead.ME",
 };
 
+constexpr const char* WorkingMessage = "Working....   Press ESC to terminate operation";
+
 // One field of the start menu: row, first and last column.
 struct FormField {
     uint8_t Row, First, Last;
@@ -82,7 +84,9 @@ private:
     // A file call in the disk bracket; after a critical error and a Yes the Working message is
     // written again and the same call is made once more.
     template <class Call>
-    dos::Status WithRetry(Call call);
+    dos::Status Guarded(Call call) {
+        return ui_.DiskOpGuard(call, WorkingMessage);
+    }
 
     Toolkit ui_;
 

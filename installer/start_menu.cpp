@@ -43,7 +43,6 @@ constexpr uint8_t ModeLabelRow = 2;
 constexpr uint8_t ModeLabelColumn = 68;
 
 constexpr const char* QuitQuestion = "Quit - Are you sure?  Y/N";
-constexpr const char* WorkingMessage = "Working....   Press ESC to terminate operation";
 
 }  // namespace
 
