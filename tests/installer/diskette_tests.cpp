@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "shell/interpreter.h"
 #include "tests/monitor/monitor_support.h"
 #include "tests/support/test_pc.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -91,9 +93,16 @@ protected:
         pc_.programs().Register<ku::shell::CommandInterpreter>(
             "COMMAND", pc::ProgramLayout{0x6000, ku::shell::area::Bytes, 0x0100, 0x0800});
         pc_.AddProgramFile("C:\\COMMAND.COM", "COMMAND");
+        pc_.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
         for (const char* name : ku::host::DisketteFiles)
             pc_.WriteHostFile('C', std::string("KU/") + name, ku::host::DisketteFileBytes(name));
+        pc_.MapDrive('A', TestDrive{.Floppy = true});
+        // The batch files run in the package directory, where KuDir keeps KuDir.SAV.
+        pc_.dos().files().drives().SetDefault(2);
+        pc_.dos().files().drives().Get(2)->Current() = {"KU"};
     }
+    void Batch(const std::string& line) { pc_.Run("C:\\COMMAND.COM", "/C " + line); }
+    uint16_t EntryCount() { return ReadHeader(pc_).EntryCount; }
 };
 
 TEST_F(DisketteBatchTest, KuLodPgmLoadsTheMonitorWithItsArguments) {
@@ -102,6 +111,41 @@ TEST_F(DisketteBatchTest, KuLodPgmLoadsTheMonitorWithItsArguments) {
     ku::ResidentHeader header = ReadHeader(pc_);
     EXPECT_EQ(uint16_t(header.Capacity), 300);
     EXPECT_EQ(uint16_t(header.CountDisplay), 0);
+}
+
+TEST_F(DisketteBatchTest, KuSv2DskSavesTheDirectoryToDisketteAndKuLodDirLoadsItBack) {
+    Batch("KULODPGM");
+    ASSERT_TRUE(ProbeFromHost(pc_).Found);
+    Batch("KUSV2DSK");
+    std::optional<std::string> saved = pc_.ReadHostFile('C', "KU/KUDIR.SAV");
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find("C \\KU\\ KULODPGM BAT\r\n"), std::string::npos) << *saved;
+    EXPECT_EQ(pc_.ReadHostFile('A', "KUDIR.SAV"), saved);
+    size_t records = size_t(std::count(saved->begin(), saved->end(), '\n'));
+    ASSERT_GT(records, 0u);
+
+    // A cleared monitor gets the saved records back.
+    pc::FarPtr header = ProbeFromHost(pc_).Header;
+    pc_.memory().Write16(header + uint16_t(offsetof(ku::ResidentHeader, EntryCount)), 0);
+    Batch("KULODDIR");
+    EXPECT_GE(EntryCount(), records);
+    std::vector<ku::DirEntry> table = ReadTable(pc_);
+    ASSERT_GE(table.size(), records);
+    EXPECT_EQ(std::string(table[0].FileName, 8).substr(0, 8).find("KULODPGM"), 0u) << Describe(table[0]);
+}
+
+TEST_F(DisketteBatchTest, KuLodP_DLoadsTheMonitorAndTheSavedDirectory) {
+    Batch("KULODPGM");
+    Batch("KUSV2DSK B:");  // no such drive: the copy fails, the save in C:\KU stands
+    std::optional<std::string> saved = pc_.ReadHostFile('C', "KU/KUDIR.SAV");
+    ASSERT_TRUE(saved);
+    size_t records = size_t(std::count(saved->begin(), saved->end(), '\n'));
+    // Remove the monitor as a restart would: a fresh PC with the same hard disk.
+    pc::FarPtr header = ProbeFromHost(pc_).Header;
+    pc_.memory().Write16(header + uint16_t(offsetof(ku::ResidentHeader, EntryCount)), 0);
+    Batch("KULODP_D");
+    EXPECT_NE(pc_.Stdout().find("KuRes already loaded"), std::string::npos);
+    EXPECT_GE(EntryCount(), records);
 }
 
 }  // namespace
