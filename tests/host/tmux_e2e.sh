@@ -3,7 +3,8 @@
 # DIR and reads the listing back from the pane, copies a file to the diskette, checks the message
 # of a terminal smaller than 80x25, powers off with Ctrl+] and finds the terminal restored; then
 # the same after kupc is killed by a signal.
-# The viewer KuDir is driven through its menus with the terminal's own keys.
+# The viewer KuDir is driven through its menus with the terminal's own keys, and KuInstal installs
+# the package from the distribution diskette in B: into a new directory whose KuDir then runs.
 # Usage: tmux_e2e.sh KUPC
 set -euo pipefail
 kupc="$1"
@@ -63,6 +64,34 @@ t send-keys -t e2e Escape
 t send-keys -t e2e Escape
 wait_for 'Quit - Are you sure?'
 t send-keys -t e2e y
+wait_for 'ask about the new hard disk'
+
+# KuInstal from the distribution diskette in B: into a new directory, then the installed KuDir.
+t send-keys -t e2e 'b:' Enter
+wait_for 'B:\>'
+t send-keys -t e2e 'kuinstal' Enter
+wait_for 'Press "S" to display the Start Installation menu'
+t send-keys -t e2e s
+wait_for 'destination path (suggestion:  c:\Ku)'
+t send-keys -t e2e End 2
+t send-keys -t e2e M-s
+wait_for 'Done!  Press a key to continue'
+t capture-pane -p -t e2e | grep -qF 'c:\Ku2\KuRead.ME -- created successfully!' ||
+    { echo "FAIL: no success line for the read-me"; t capture-pane -p -t e2e; exit 1; }
+t send-keys -t e2e x
+t send-keys -t e2e M-x
+wait_for 'Quit - Are you sure?'
+t send-keys -t e2e y
+wait_for 'B:\>'
+cmp -s "$work/demo/B/KUDIR.HLP" "$work/demo/C/KU2/KUDIR.HLP" || { echo "FAIL: the manual was not copied"; exit 1; }
+t send-keys -t e2e 'c:\ku2\kudir' Enter
+wait_for 'File usage directory'
+t send-keys -t e2e Escape
+wait_for 'Quit - Are you sure?'
+t send-keys -t e2e y
+wait_for 'B:\>'
+t send-keys -t e2e 'c:' Enter
+t send-keys -t e2e 'type c:\docs\notes.txt' Enter
 wait_for 'ask about the new hard disk'
 
 # A terminal smaller than 80x25 gets a message instead of a cut screen, and the screen comes back.
