@@ -1,15 +1,12 @@
 # Writes OUTPUT, a C++ source that holds the text files of the distribution diskette as byte
-# arrays. PACKAGE_DIR holds them; the manual is package/KUDIR.HLP when it is there, else the
-# short manual in package/interim/.
-set(names KuLodDir.BAT KuLodP_D.BAT KuLodPgm.BAT KuSv2Dsk.BAT KuProblm.FRM KUDIR.HLP KuRead.ME)
+# arrays, all but the manual, which kupc carries already (cmake/EmbedFile.cmake). PACKAGE_DIR
+# holds them.
+set(names KuLodDir.BAT KuLodP_D.BAT KuLodPgm.BAT KuSv2Dsk.BAT KuProblm.FRM KuRead.ME)
 set(body "")
 set(table "")
 set(index 0)
 foreach(name ${names})
   set(path ${PACKAGE_DIR}/${name})
-  if(name STREQUAL "KUDIR.HLP" AND NOT EXISTS ${path})
-    set(path ${PACKAGE_DIR}/interim/KUDIR.HLP)
-  endif()
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "the distribution file ${path} is missing")
   endif()

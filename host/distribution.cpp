@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/demo_disk.h"
 #include "platform/programs.h"
 
 namespace ku::host {
@@ -41,6 +42,8 @@ std::time_t ReleaseTime() {
 }  // namespace
 
 std::string DisketteFileBytes(const std::string& name) {
+    if (name == "KUDIR.HLP")
+        return WithDosLineEnds(std::string_view(reinterpret_cast<const char*>(PackageManual), PackageManualSize));
     for (const PackageText& text : PackageTexts)
         if (name == text.Name)
             return WithDosLineEnds(std::string_view(reinterpret_cast<const char*>(text.Bytes), text.Size));

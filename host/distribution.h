@@ -9,13 +9,13 @@
 
 namespace ku::host {
 
-// A text file of package/ as the build took it.
+// A text file of package/ as the build took it; the manual is kupc's PackageManual.
 struct PackageText {
     const char* Name;
     const unsigned char* Bytes;
     size_t Size;
 };
-constexpr size_t PackageTextCount = 7;
+constexpr size_t PackageTextCount = 6;
 extern const PackageText PackageTexts[PackageTextCount];
 
 // The date and time every file of the diskette carries: the release, 1 June 1994, 1:02.
