@@ -9,6 +9,8 @@
 #include <stdint.h>
 
 #include "common/dos_api.h"
+#include "common/help_viewer.h"
+#include "common/line_reader.h"
 #include "common/toolkit.h"
 #include "platform/program_api.h"
 
@@ -17,11 +19,12 @@ namespace ku::installer {
 constexpr char VersionText[6] = {' ', '1', '.', '0', '2', 0};
 
 // The installer's own places in its transfer area, after those of the DOS calls: the copy
-// buffer, which DOS reads into and writes from.
+// buffer, which DOS reads into and writes from; the print commands' line reader uses it too.
 namespace area {
 constexpr uint16_t CopyBuffer = dos::area::CallBytes;
 constexpr uint16_t CopyBufferBytes = 2048;
 constexpr uint16_t Bytes = CopyBuffer + CopyBufferBytes;
+static_assert(CopyBufferBytes >= LineReader::BufferBytes);
 }  // namespace area
 
 // The memory the installer's image asks for: its code, the transfer area with the copy buffer,
@@ -104,6 +107,10 @@ private:
     uint16_t KeepMessage = 0;
     uint8_t place_row_ = 3;
     uint8_t place_col_ = 23;
+
+    // Help and printing (help_and_print.cpp).
+    HelpFile help_;
+    LineReader reader_{ui_};
 
     // The installation (install_package.cpp).
     uint16_t ErrorFlag = 0;
