@@ -27,9 +27,10 @@ constexpr uint16_t Bytes = CopyBuffer + CopyBufferBytes;
 static_assert(CopyBufferBytes >= LineReader::BufferBytes);
 }  // namespace area
 
-// The memory the installer's image asks for: its code, the transfer area with the copy buffer,
-// a small data area, and its records (the toolkit's screen save areas take most) with the stack.
-constexpr pc::ProgramLayout InstallerLayout{0x8000, area::Bytes, 0x0100, 0x4000};
+// The memory the installer's image asks for: its code (with the toolkit, help and printing about
+// 31 KB as 16-bit code), the transfer area with the copy buffer, a small data area, and its
+// records (the toolkit's screen save areas take most of their 13 KB) with the stack.
+constexpr pc::ProgramLayout InstallerLayout{0x9000, area::Bytes, 0x0100, 0x4800};
 
 // The package files, copied in this order; file k has its progress line on row 3 + k.
 constexpr uint8_t PackageFileCount = 9;
