@@ -99,7 +99,6 @@ private:
     char help_version_message_[64] = {};
     char DestinationPath[55] = {};
     char SourceDrive = 'a';
-    uint8_t StartDrive = 0;
     char StartDirectory[80] = {};
 
     // The start menu (start_menu.cpp).

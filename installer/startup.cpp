@@ -99,11 +99,11 @@ void Installer::MakeVersionTexts() {
 }
 
 void Installer::ReadStartDirectory() {
-    StartDrive = dos::CurrentDrive();
-    SourceDrive = char('a' + StartDrive);
+    uint8_t drive = dos::CurrentDrive();
+    SourceDrive = char('a' + drive);
     char path[68];
     if (!dos::CurrentDirectory(0, path, sizeof path).ok) path[0] = 0;
-    StartDirectory[0] = char('A' + StartDrive);
+    StartDirectory[0] = char('A' + drive);
     StartDirectory[1] = ':';
     StartDirectory[2] = '\\';
     CopyText(StartDirectory + 3, sizeof StartDirectory - 3, path);
