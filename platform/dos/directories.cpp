@@ -18,6 +18,23 @@ std::optional<DosError> FaultError(FaultOutcome outcome) {
 }
 }  // namespace
 
+void Files::PublishDrives() {
+    Memory& m = dos_.machine().memory;
+    m.Write8(FarPtr(KernelDataSegment, kernel_data::SdaCurrentDrive), drives_.Default());
+    for (uint8_t i = 0; i < Drives::LastDrive; ++i) {
+        FarPtr entry(KernelDataSegment, uint16_t(kernel_data::Cds + i * cds::EntryBytes));
+        m.Fill(entry, 0, cds::EntryBytes);
+        Drive* drive = drives_.Get(i);
+        if (!drive) continue;
+        std::string path = std::string(1, drive->Letter()) + ":";
+        for (const std::string& part : drive->Current()) path += "\\" + part;
+        if (drive->Current().empty()) path += "\\";
+        m.WriteString(entry + cds::Path, path.substr(0, cds::PathBytes - 1));
+        m.Write16(entry + cds::Flags, cds::PhysicalDrive);
+        m.Write16(entry + cds::RootOffset, 2);
+    }
+}
+
 void Files::RegisterDirectoryServices() {
     Memory& m = dos_.machine().memory;
     auto finish = [](Regs& r, DosError e) { e == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, e); };
@@ -95,6 +112,7 @@ void Files::RegisterDirectoryServices() {
             if (!at.slot || at.slot->Kind != HostKind::Directory) return finish(r, DosError::PathNotFound);
         }
         at.drive->Current() = at.path.Parts;
+        drives_.Changed();
         finish(r, DosError::None);
     });
 

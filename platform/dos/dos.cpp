@@ -39,6 +39,33 @@ Dos::~Dos() = default;
 uint8_t Dos::InDos() const { return machine_.memory.Read8(FarPtr(KernelDataSegment, kernel_data::InDos)); }
 void Dos::SetInDos(uint8_t value) { machine_.memory.Write8(FarPtr(KernelDataSegment, kernel_data::InDos), value); }
 
+void Dos::SetCurrentPsp(uint16_t psp) {
+    current_psp_ = psp;
+    machine_.memory.Write16(FarPtr(KernelDataSegment, kernel_data::SdaCurrentPsp), psp);
+}
+
+void Dos::PublishState() {
+    Memory& m = machine_.memory;
+    if (machine_.clock.DateKey() != published_date_) {
+        published_date_ = machine_.clock.DateKey();
+        DateTime now = machine_.clock.Now();
+        m.Write8(FarPtr(KernelDataSegment, kernel_data::SdaDay), now.Day);
+        m.Write8(FarPtr(KernelDataSegment, kernel_data::SdaMonth), now.Month);
+        m.Write16(FarPtr(KernelDataSegment, kernel_data::SdaYear), uint16_t(now.Year - 1980));
+        // Days since 1980-01-01, from the civil date (the algorithm of days from civil).
+        int y = now.Year - (now.Month <= 2), mo = now.Month;
+        int era = y / 400, yoe = y - era * 400;
+        int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + now.Day - 1;
+        int days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 723120;  // 723120: 1980-01-01
+        m.Write16(FarPtr(KernelDataSegment, kernel_data::SdaDaysSince1980), uint16_t(days < 0 ? 0 : days));
+        m.Write8(FarPtr(KernelDataSegment, kernel_data::SdaWeekday), machine_.clock.Weekday());
+    }
+    if (files_->drives().Changes() != published_drives_) {
+        published_drives_ = files_->drives().Changes();
+        files_->PublishDrives();
+    }
+}
+
 void Dos::Register(uint8_t function, Service service) { services_[function] = std::move(service); }
 
 void Dos::BindKernelVector(uint8_t vector, HostHandler handler) {
@@ -57,7 +84,9 @@ void Dos::Dispatch(Regs& regs) {
         return;
     }
     InDosScope in_dos(*this);
+    PublishState();
     service(regs);
+    PublishState();
 }
 
 void Dos::Install() {
@@ -97,7 +126,18 @@ void Dos::Install() {
         return HandlerResult::Answered;
     });
 
+    // The list of lists: what DOS keeps of its own tables for programs that look there.
+    Memory& m = machine_.memory;
+    FarPtr list(KernelDataSegment, kernel_data::ListOfLists);
+    m.Write16(FarPtr(KernelDataSegment, kernel_data::FirstBlockWord), FirstBlockSegment);
+    m.WriteFar(list + list_of_lists::ConDevice, FarPtr(KernelDataSegment, files_data::ConDeviceHeader));
+    m.Write16(list + list_of_lists::MaxSectorBytes, 512);
+    m.WriteFar(list + list_of_lists::CdsPointer, FarPtr(KernelDataSegment, kernel_data::Cds));
+    m.Write8(list + list_of_lists::BlockDevices, Drives::LastDrive);
+    m.Write8(list + list_of_lists::LastDrive, Drives::LastDrive);
+
     processes_->CreateRootProcess(std::string(MasterEnvironment, sizeof MasterEnvironment - 1));
+    PublishState();
 }
 
 void Dos::InstallMiscServices() {
@@ -144,11 +184,23 @@ void Dos::InstallMiscServices() {
         r.SetAL(machine_.clock.SetTime(r.CH(), r.CL(), r.DH(), r.DL()) ? 0 : 0xFF);
     });
     Register(0x33, [this, &m](Regs& r) {  // Ctrl+Break checking
-        FarPtr flag(KernelDataSegment, 0x0002);
+        FarPtr flag(KernelDataSegment, kernel_data::BreakFlag);
         if (r.AL() == 0) r.SetDL(m.Read8(flag));
         else if (r.AL() == 1) m.Write8(flag, r.DL() & 1);
         else if (r.AL() == 5) r.SetDL(3);  // boot drive C:
         else r.SetAL(0xFF);
+    });
+    Register(0x52, [](Regs& r) {  // List of lists (undocumented, used by resident programs)
+        r.ES = KernelDataSegment;
+        r.BX = kernel_data::ListOfLists;
+    });
+    Register(0x5D, [](Regs& r) {  // Server functions: only 06h, the swappable data area
+        if (r.AL() != 0x06) return Fail(r, DosError::InvalidFunction);
+        r.DS = KernelDataSegment;
+        r.SI = kernel_data::Sda;
+        r.CX = kernel_data::SdaSwappedInDos;
+        r.DX = kernel_data::SdaAlwaysSwapped;
+        Succeed(r);
     });
     Register(0x0D, [](Regs&) {});  // Disk reset: nothing is cached
     Register(0x54, [](Regs& r) { r.SetAL(0); });  // Get verify flag

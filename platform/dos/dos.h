@@ -22,13 +22,46 @@ constexpr uint16_t KernelDataSegment = 0x00C0;
 constexpr uint16_t FirstBlockSegment = 0x0200;
 constexpr uint16_t MemoryEndSegment = 0xA000;
 
-// Offsets in the kernel data segment.
+// Offsets in the kernel data segment. It begins with DOS's swappable data area (5D06h), laid out
+// as in DOS 4 and later, whose first two bytes are the critical-error flag and InDOS; then the
+// list of lists (52h) and the current-directory table it points to. A resident program reads
+// the current drive, the current directories and the date there while DOS is busy.
 namespace kernel_data {
+constexpr uint16_t Sda = 0x0000;
 constexpr uint16_t ErrorMode = 0x0000;  // set while INT 24h runs; the byte before InDOS, as in DOS
 constexpr uint16_t InDos = 0x0001;
-constexpr uint16_t TerminateAddress = 0x0010;  // where INT 22h points for the root process
-constexpr uint16_t FileServices = 0x0400;      // 400h bytes of the file services (device headers)
+constexpr uint16_t SdaCurrentPsp = 0x0010;    // word
+constexpr uint16_t SdaCurrentDrive = 0x0016;  // 0 = A:
+constexpr uint16_t BreakFlag = 0x0017;        // Ctrl+Break checking (33h)
+constexpr uint16_t SdaDay = 0x0030;
+constexpr uint16_t SdaMonth = 0x0031;
+constexpr uint16_t SdaYear = 0x0032;          // word, year - 1980
+constexpr uint16_t SdaDaysSince1980 = 0x0034; // word
+constexpr uint16_t SdaWeekday = 0x0036;       // 0 = Sunday
+constexpr uint16_t SdaAlwaysSwapped = 0x001A; // bytes from the start swapped always
+constexpr uint16_t SdaSwappedInDos = 0x0040;  // and while InDOS is set
+constexpr uint16_t FirstBlockWord = 0x0100;   // the word before the list of lists: first memory block
+constexpr uint16_t ListOfLists = 0x0102;
+constexpr uint16_t FileServices = 0x0400;     // 400h bytes of the file services (device headers)
+constexpr uint16_t Cds = 0x0800;              // the current-directory table, one entry a drive
 }  // namespace kernel_data
+
+// The list of lists and the current-directory table, as DOS 4 and later lay them out.
+namespace list_of_lists {
+constexpr uint16_t ConDevice = 0x0C;        // far pointer to the CON device header
+constexpr uint16_t MaxSectorBytes = 0x10;   // word
+constexpr uint16_t CdsPointer = 0x16;       // far pointer to the current-directory table
+constexpr uint16_t BlockDevices = 0x20;     // byte
+constexpr uint16_t LastDrive = 0x21;        // byte: entries of the current-directory table
+}  // namespace list_of_lists
+namespace cds {
+constexpr uint16_t EntryBytes = 0x58;       // 51h in DOS 3
+constexpr uint16_t Path = 0x00;             // 67 bytes: "C:\DOS\UTIL" and a NUL
+constexpr uint16_t PathBytes = 67;
+constexpr uint16_t Flags = 0x43;            // word: 4000h a drive that exists, 0 none
+constexpr uint16_t PhysicalDrive = 0x4000;
+constexpr uint16_t RootOffset = 0x4F;       // word: where the root's backslash is in Path
+}  // namespace cds
 
 class MemoryBlocks;
 class Processes;
@@ -82,7 +115,7 @@ public:
     Files& files() { return *files_; }
 
     uint16_t CurrentPsp() const { return current_psp_; }
-    void SetCurrentPsp(uint16_t psp) { current_psp_ = psp; }
+    void SetCurrentPsp(uint16_t psp);
     uint8_t InDos() const;
     void SetInDos(uint8_t value);
 
@@ -99,6 +132,9 @@ public:
 
 private:
     void InstallMiscServices();
+    // Brings the swappable data area and the current-directory table up to date when the date
+    // or the drives changed.
+    void PublishState();
 
     Machine& machine_;
     std::array<Service, 256> services_;
@@ -109,6 +145,8 @@ private:
     ProgramFiles* program_files_ = nullptr;
     ProcessObserver* observer_ = nullptr;
     uint16_t current_psp_ = 0;
+    uint32_t published_date_ = 0;
+    uint32_t published_drives_ = ~0u;
 };
 
 }  // namespace pc::dos

@@ -306,12 +306,14 @@ std::optional<std::string> Drives::Map(char letter, HostFs& fs, const std::strin
     uint8_t index = uint8_t(upper - 'A');
     drives_[index] = std::make_unique<Drive>(char(upper), fs, std::get<int>(root), folder, std::move(options));
     if (!drives_[default_]) default_ = index;
+    ++changes_;
     return std::nullopt;
 }
 
 void Drives::Unmap(char letter) {
     uint8_t upper = names::Upper(uint8_t(letter));
     if (upper >= 'A' && upper <= 'Z') drives_[upper - 'A'].reset();
+    ++changes_;
 }
 
 Drive* Drives::Get(uint8_t index) { return index < LastDrive ? drives_[index].get() : nullptr; }

@@ -173,7 +173,13 @@ public:
     HostFs& DefaultFs() { return *host_fs_; }
 
     uint8_t Default() const { return default_; }
-    void SetDefault(uint8_t index) { default_ = index; }
+    void SetDefault(uint8_t index) {
+        default_ = index;
+        ++changes_;
+    }
+    // Counts changes of the mapping, the default drive and the current directories.
+    uint32_t Changes() const { return changes_; }
+    void Changed() { ++changes_; }
     static constexpr uint8_t LastDrive = 26;
 
     // The canonical form of `path` (drive, current directory, "." and ".." applied). Fails with
@@ -185,6 +191,7 @@ private:
     std::unique_ptr<HostFs> host_fs_;
     std::array<std::unique_ptr<Drive>, LastDrive> drives_;
     uint8_t default_ = 2;
+    uint32_t changes_ = 0;
 };
 
 }  // namespace pc::dos

@@ -102,6 +102,10 @@ public:
 
     const std::vector<OpenFile>& table() const { return sft_; }
 
+    // Writes the current drive into the swappable data area and every drive's current directory
+    // into the current-directory table.
+    void PublishDrives();
+
 private:
     // A DOS path resolved as far as its directory.
     struct Located {

@@ -119,6 +119,53 @@ TEST_F(FilesTest, CurrentDirectoryPerDriveAnd47hFormat) {
     EXPECT_EQ(pc_.memory().ReadString(out), "");
 }
 
+// What a resident program reads without calling DOS: the swappable data area (5D06h) with the
+// current drive, PSP and date, and the current-directory table of the list of lists (52h).
+TEST_F(FilesTest, ListOfListsAndSwappableDataAreaFollowDos) {
+    pc_.WriteHostFile('C', "DOS/UTIL/x", "");
+    pc_.MapDrive('A', {.Floppy = true});
+    pc::Regs r;
+    r.AX = 0x5D06;
+    r = Raise(r);
+    ASSERT_FALSE(r.CF());
+    pc::FarPtr sda(r.DS, r.SI);
+    EXPECT_GE(r.CX, 0x37);  // the date lies in the part swapped while DOS is busy
+    r.AX = 0x3400;
+    r = Raise(r);
+    EXPECT_EQ(pc::FarPtr(r.ES, r.BX), sda + 1);  // InDOS is its second byte
+    r.AX = 0x5200;
+    r = Raise(r);
+    pc::FarPtr cds_table = pc_.memory().ReadFar(pc::FarPtr(r.ES, uint16_t(r.BX + 0x16)));
+    EXPECT_EQ(pc_.memory().Read8(pc::FarPtr(r.ES, uint16_t(r.BX + 0x21))), 26);
+    auto cds = [&](int drive) { return cds_table + uint16_t(drive * 0x58); };
+
+    ASSERT_TRUE(ChangeDir("\\dos\\util").ok);
+    EXPECT_EQ(pc_.memory().ReadString(cds(2), 67), "C:\\DOS\\UTIL");
+    EXPECT_EQ(pc_.memory().Read16(cds(2) + 0x43), 0x4000);
+    EXPECT_EQ(pc_.memory().Read16(cds(2) + 0x4F), 2);
+    EXPECT_EQ(pc_.memory().ReadString(cds(0), 67), "A:\\");
+    EXPECT_EQ(pc_.memory().Read16(cds(1) + 0x43), 0);  // B: is no drive
+    EXPECT_EQ(pc_.memory().Read8(sda + 0x16), 2);
+    r.AX = 0x0E00;
+    r.DX = 0;  // A:
+    Raise(r);
+    EXPECT_EQ(pc_.memory().Read8(sda + 0x16), 0);
+    r.AX = 0x6200;
+    r = Raise(r);
+    EXPECT_EQ(pc_.memory().Read16(sda + 0x10), r.BX);
+    EXPECT_EQ(pc_.memory().Read8(sda + 0x30), 15);  // 1994-03-15, a Tuesday
+    EXPECT_EQ(pc_.memory().Read8(sda + 0x31), 3);
+    EXPECT_EQ(pc_.memory().Read16(sda + 0x32), 14);
+    EXPECT_EQ(pc_.memory().Read16(sda + 0x34), 5187);
+    EXPECT_EQ(pc_.memory().Read8(sda + 0x36), 2);
+    r.AX = 0x2B00;
+    r.CX = 1995;
+    r.DX = (1 << 8) | 2;
+    Raise(r);
+    EXPECT_EQ(pc_.memory().Read8(sda + 0x30), 2);
+    EXPECT_EQ(pc_.memory().Read8(sda + 0x31), 1);
+}
+
 TEST_F(FilesTest, DefaultDrive) {
     pc_.MapDrive('A', {.Floppy = true});
     pc::Regs r;
