@@ -98,6 +98,7 @@ uint8_t Monitor::Main() {
     r.AX = 0x3400;
     pc::Interrupt(0x21, r);
     in_dos_ = pc::FarPtr(r.ES, r.BX);
+    FindDosRecords(dos_major, uint8_t(dos::Version() >> 8));
     known_drive_ = DefaultDrive(true);
     StampTime(true);
 

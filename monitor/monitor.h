@@ -47,6 +47,9 @@ private:
     bool CanonicalName(pc::FarPtr name);
     uint8_t DefaultDrive(bool dos_free);
     bool CurrentDirectory(uint8_t drive_number, char (&answer)[65]);
+    // The current directory of drive `drive_number` (1 = A:) from DOS's table, as 47h gives it.
+    bool TableDirectory(uint8_t drive_number, char (&answer)[65]) const;
+    void FindDosRecords(uint8_t dos_major, uint8_t dos_minor);
     void StampTime(bool dos_free);
     bool FindProgramName();
 
@@ -67,6 +70,13 @@ private:
     pc::FarPtr header_;
     pc::FarPtr path_buffer_;
     pc::FarPtr in_dos_;  // DOS's InDOS flag; the byte before it is the critical-error flag
+    // DOS's own records, read while DOS must not be asked: the current-directory table of the
+    // list of lists (DOS 3.1 and later) and the swappable data area with the current drive and
+    // the date (DOS 4 and later). A zero segment: this DOS has none.
+    pc::FarPtr cds_;
+    uint16_t cds_entry_bytes_ = 0;
+    uint8_t cds_entries_ = 0;
+    pc::FarPtr sda_;
     uint16_t psp_ = 0;
     uint16_t environment_ = 0;
     uint16_t table_segment_ = 0;

@@ -114,7 +114,8 @@ void Monitor::Record(const WatchedCall& call, bool dos_free) {
     if (!split.DirectoryGiven) {
         char answer[65];
         uint8_t drive_number = uint8_t(template_.Drive - 'A' + 1);
-        if (!dos_free || !CurrentDirectory(drive_number, answer)) answer[0] = 0;
+        bool known = dos_free ? CurrentDirectory(drive_number, answer) : TableDirectory(drive_number, answer);
+        if (!known) answer[0] = 0;
         DirectoryFromCurrent(answer, template_.Directory);
     }
     StampTime(dos_free);
@@ -147,9 +148,45 @@ bool Monitor::CanonicalName(pc::FarPtr name) {
     return true;
 }
 
-// 0 for A:. When DOS must not be asked, the drive DOS last reported.
+// Where DOS keeps what the monitor reads while DOS is busy: 52h gives the list of lists, whose
+// current-directory table has entries of 51h bytes in DOS 3 and 58h later; 5D06h gives the
+// swappable data area, read for the current drive (16h) and the date (30h, 31h) as DOS 4 and
+// later lay it out.
+void Monitor::FindDosRecords(uint8_t dos_major, uint8_t dos_minor) {
+    if (dos_major > 3 || (dos_major == 3 && dos_minor >= 10)) {
+        pc::Regs lists;
+        lists.AX = 0x5200;
+        pc::Interrupt(0x21, lists);
+        pc::FarPtr list(lists.ES, lists.BX);
+        cds_ = pc::ReadFar(list + 0x16);
+        cds_entries_ = pc::Read8(list + 0x21);
+        cds_entry_bytes_ = dos_major >= 4 ? 0x58 : 0x51;
+    }
+    if (dos_major >= 4) {
+        pc::Regs area;
+        area.AX = 0x5D06;
+        pc::Interrupt(0x21, area);
+        if (!area.CF()) sda_ = pc::FarPtr(area.DS, area.SI);
+    }
+}
+
+bool Monitor::TableDirectory(uint8_t drive_number, char (&answer)[65]) const {
+    if (cds_.Segment == 0 || drive_number == 0 || drive_number > cds_entries_) return false;
+    pc::FarPtr entry = cds_ + uint16_t((drive_number - 1) * cds_entry_bytes_);
+    if ((pc::Read16(entry + 0x43) & 0xC000) == 0) return false;  // neither a physical nor a network drive
+    uint16_t root = pc::Read16(entry + 0x4F);
+    if (root > 2) return false;  // a substituted or joined drive: its path is not DOS's answer
+    pc::ReadBlock(entry + uint16_t(root + 1), answer, 64);
+    answer[64] = 0;
+    return true;
+}
+
+// 0 for A:. When DOS must not be asked: DOS's own record of it, else the drive DOS last reported.
 uint8_t Monitor::DefaultDrive(bool dos_free) {
-    if (!dos_free) return known_drive_;
+    if (!dos_free) {
+        uint8_t recorded = sda_.Segment != 0 ? pc::Read8(sda_ + 0x16) : 0xFF;
+        return recorded < 26 ? recorded : known_drive_;
+    }
     pc::Regs r;
     r.AX = 0x1900;
     pc::Interrupt(0x21, r);
@@ -172,8 +209,8 @@ bool Monitor::CurrentDirectory(uint8_t drive_number, char (&answer)[65]) {
 }
 
 // Month, day, hour and minute of the template. When DOS must not be asked, the time comes from
-// the BIOS tick count (ticks since midnight, 1,573,040 a day) and the date is the one DOS last
-// reported.
+// the BIOS tick count (ticks since midnight, 1,573,040 a day) and the date from DOS's swappable
+// data area, or where there is none the one DOS last reported.
 void Monitor::StampTime(bool dos_free) {
     if (dos_free) {
         pc::Regs date;
@@ -193,6 +230,14 @@ void Monitor::StampTime(bool dos_free) {
         uint32_t minutes = ticks * 1440 / 1573040;
         template_.AccessHour = uint8_t(minutes / 60);
         template_.AccessMinute = uint8_t(minutes % 60);
+    }
+    if (!dos_free && sda_.Segment != 0) {
+        // A DOS whose area keeps no date there leaves other bytes: only a date is taken.
+        uint8_t month = pc::Read8(sda_ + 0x31), day = pc::Read8(sda_ + 0x30);
+        if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+            known_month_ = month;
+            known_day_ = day;
+        }
     }
     template_.AccessMonth = known_month_;
     template_.AccessDay = known_day_;

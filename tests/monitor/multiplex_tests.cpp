@@ -142,4 +142,47 @@ TEST_F(MonitorTest, TheMultiplexRouteAsksDosOnlyWhenDosCanTakeIt) {
     }
 }
 
+// While DOS is busy a relative name on the multiplex route still gets the real default drive,
+// its current directory and today's date: the monitor reads them from DOS's current-directory
+// table and swappable data area, not from what DOS told it last.
+TEST_F(MonitorTest, TheMultiplexRouteWhileDosIsBusyReadsDosOwnRecords) {
+    pc_.MapDrive('D');
+    pc_.WriteHostFile('D', "DATA/KEEP", "");
+    ASSERT_EQ(InstallMonitor(pc_), 0x0300);
+    SetScript("EDIT", [this] {
+        pc::Regs r;
+        r.AX = 0x0E00;
+        r.DX = 3;  // D:
+        CallDos(r);
+        r.AX = 0x3B00;
+        CallDos(r, "\\DATA");
+        r.AX = 0x2B00;  // the date moves on without the monitor asking for it
+        r.CX = 1994;
+        r.DX = (4 << 8) | 20;
+        CallDos(r);
+        pc::Regs where;
+        where.AX = 0x3400;
+        where = CallDos(where);
+        FarPtr in_dos(where.ES, where.BX);
+        pc::Regs outer;
+        outer.AX = 0x3000;
+        CallDos(outer);
+        pc::Write8(in_dos, 1);  // inside a file call
+        pc::Regs mux;
+        mux.AX = 0x1226;
+        CallMultiplex(mux, "MUX.TXT");
+        pc::Write8(in_dos, 0);
+        return 0;
+    });
+    ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
+    auto table = ReadTable(pc_);
+    ASSERT_FALSE(table.empty());
+    const ku::DirEntry& e = table.back();
+    EXPECT_EQ(std::string(e.FileName, 4), std::string("MUX\0", 4));
+    EXPECT_EQ(e.Drive, 'D');
+    EXPECT_EQ(std::string(e.Directory, 7), std::string("\\DATA\\\0", 7));
+    EXPECT_EQ(e.AccessMonth, 4);
+    EXPECT_EQ(e.AccessDay, 20);
+}
+
 }  // namespace
