@@ -124,53 +124,57 @@ void Console::ReadLine(uint16_t seg, uint16_t off) {
     m.Write8(buffer + 1, uint8_t(line.size()));
 }
 
-void Console::RegisterServices() {
-    dos_.Register(0x01, [this](Regs& r) {  // Keyboard input with echo
-        uint8_t c = ReadChar();
-        if (c != 0) WriteChar(c);
-        r.SetAL(c);
-    });
-    dos_.Register(0x02, [this](Regs& r) {  // Display output
+void Console::KeyboardInputWithEcho(Regs& r) {
+    uint8_t c = ReadChar();
+    if (c != 0) WriteChar(c);
+    r.SetAL(c);
+}
+
+void Console::DisplayOutput(Regs& r) {
+    WriteChar(r.DL());
+    r.SetAL(r.DL());
+}
+
+void Console::DirectConsoleIo(Regs& r) {
+    if (r.DL() != 0xFF) {
         WriteChar(r.DL());
         r.SetAL(r.DL());
-    });
-    dos_.Register(0x06, [this](Regs& r) {  // Direct console I/O
-        if (r.DL() != 0xFF) {
-            WriteChar(r.DL());
-            r.SetAL(r.DL());
-            return;
-        }
-        if (!KeyReady()) {
-            r.SetAL(0);
-            r.SetZF(true);
-            return;
-        }
-        r.SetAL(ReadChar());
-        r.SetZF(false);
-    });
-    dos_.Register(0x07, [this](Regs& r) { r.SetAL(ReadChar()); });  // Direct console input
-    dos_.Register(0x08, [this](Regs& r) { r.SetAL(ReadChar()); });  // Console input without echo
-    dos_.Register(0x09, [this](Regs& r) {  // Display string ending in $
-        Memory& m = dos_.machine().memory;
-        FarPtr p(r.DS, r.DX);
-        for (uint16_t i = 0; i < 0xFFFF; ++i) {
-            uint8_t c = m.Read8(p + i);
-            if (c == '$') break;
-            WriteChar(c);
-        }
-        r.SetAL('$');
-    });
-    dos_.Register(0x0A, [this](Regs& r) { ReadLine(r.DS, r.DX); });  // Buffered keyboard input
-    dos_.Register(0x0B, [this](Regs& r) { r.SetAL(KeyReady() ? 0xFF : 0x00); });  // Check input status
-    dos_.Register(0x0C, [this](Regs& r) {  // Flush buffer, then read
-        pending_scan_ = 0;
-        while (KeyReady()) ReadChar();
-        uint8_t function = r.AL();
-        if (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 || function == 0x0A) {
-            r.SetAH(function);
-            dos_.Dispatch(r);
-        }
-    });
+        return;
+    }
+    if (!KeyReady()) {
+        r.SetAL(0);
+        r.SetZF(true);
+        return;
+    }
+    r.SetAL(ReadChar());
+    r.SetZF(false);
+}
+
+void Console::ConsoleInput(Regs& r) { r.SetAL(ReadChar()); }
+
+void Console::DisplayString(Regs& r) {
+    Memory& m = dos_.machine().memory;
+    FarPtr p(r.DS, r.DX);
+    for (uint16_t i = 0; i < 0xFFFF; ++i) {
+        uint8_t c = m.Read8(p + i);
+        if (c == '$') break;
+        WriteChar(c);
+    }
+    r.SetAL('$');
+}
+
+void Console::BufferedInput(Regs& r) { ReadLine(r.DS, r.DX); }
+
+void Console::CheckInputStatus(Regs& r) { r.SetAL(KeyReady() ? 0xFF : 0x00); }
+
+void Console::FlushAndRead(Regs& r) {
+    pending_scan_ = 0;
+    while (KeyReady()) ReadChar();
+    uint8_t function = r.AL();
+    if (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 || function == 0x0A) {
+        r.SetAH(function);
+        dos_.Dispatch(r);
+    }
 }
 
 }  // namespace pc::dos

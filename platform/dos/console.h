@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/program_api.h"
+
 namespace pc::dos {
 
 class Dos;
@@ -16,7 +18,15 @@ class Console {
 public:
     explicit Console(Dos& dos) : dos_(dos) {}
 
-    void RegisterServices();
+    // INT 21h services (service_table.cpp).
+    void KeyboardInputWithEcho(Regs& r);  // 01h
+    void DisplayOutput(Regs& r);          // 02h
+    void DirectConsoleIo(Regs& r);        // 06h
+    void ConsoleInput(Regs& r);           // 07h, 08h
+    void DisplayString(Regs& r);          // 09h
+    void BufferedInput(Regs& r);          // 0Ah
+    void CheckInputStatus(Regs& r);       // 0Bh
+    void FlushAndRead(Regs& r);           // 0Ch
 
     // A character to CON: tabs expand to the next multiple of 8 columns.
     void WriteChar(uint8_t c);

@@ -6,6 +6,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
+#include "platform/dos/service_table.h"
 #include "platform/layouts.h"
 
 namespace pc::dos {
@@ -66,7 +67,6 @@ void Dos::PublishState() {
     }
 }
 
-void Dos::Register(uint8_t function, Service service) { services_[function] = std::move(service); }
 
 void Dos::BindKernelVector(uint8_t vector, HostHandler handler) {
     FarPtr entry(KernelCodeSegment, uint16_t(0x0100 + vector * 8));
@@ -74,8 +74,13 @@ void Dos::BindKernelVector(uint8_t vector, HostHandler handler) {
     machine_.interrupts.SetVector(vector, entry);
 }
 
+HandlerResult Dos::Entry(void* self, Regs& regs) {
+    static_cast<Dos*>(self)->Dispatch(regs);
+    return HandlerResult::Answered;
+}
+
 void Dos::Dispatch(Regs& regs) {
-    const Service& service = services_[regs.AH()];
+    const ServiceEntry* service = Service(regs.AH());
     if (!service) {
         char line[48];
         std::snprintf(line, sizeof line, "INT 21h function %02Xh is not implemented", regs.AH());
@@ -85,25 +90,21 @@ void Dos::Dispatch(Regs& regs) {
     }
     InDosScope in_dos(*this);
     PublishState();
-    service(regs);
+    service->Run(*this, regs);
     PublishState();
 }
 
 void Dos::Install() {
     blocks_->Init(FirstBlockSegment, MemoryEndSegment);
-    blocks_->RegisterServices(*this);
-    processes_->RegisterServices();
-    console_->RegisterServices();
     files_->Install();
     SetProgramFiles(files_.get());
     SetProcessObserver(files_.get());
-    InstallMiscServices();
 
     BindKernelVector(0x20, [this](Regs&) -> HandlerResult { processes_->Terminate(0, ExitKind::Normal); });
-    BindKernelVector(0x21, [this](Regs& r) {
-        Dispatch(r);
-        return HandlerResult::Answered;
-    });
+    // Every DOS call ends here: a plain function, no function object in between.
+    FarPtr dos_entry(KernelCodeSegment, uint16_t(0x0100 + 0x21 * 8));
+    machine_.interrupts.Bind(dos_entry, &Dos::Entry, this, nullptr, 0, "DOS");
+    machine_.interrupts.SetVector(0x21, dos_entry);
     // INT 22h is the address a process returns to; termination here unwinds instead, so it is
     // only a valid address. INT 23h (Ctrl+Break) continues the program.
     BindKernelVector(0x22, [](Regs&) { return HandlerResult::Answered; });
@@ -140,70 +141,79 @@ void Dos::Install() {
     PublishState();
 }
 
-void Dos::InstallMiscServices() {
+void Dos::SetVectorService(Regs& r) { machine_.interrupts.SetVector(r.AL(), FarPtr(r.DS, r.DX)); }
+
+void Dos::GetVectorService(Regs& r) {
+    FarPtr v = machine_.interrupts.Vector(r.AL());
+    r.ES = v.Segment;
+    r.BX = v.Offset;
+}
+
+void Dos::GetVersion(Regs& r) {
+    r.SetAL(VersionMajor());
+    r.SetAH(VersionMinor());
+    r.BX = 0xFF00;  // OEM: Microsoft
+    r.CX = 0;
+}
+
+void Dos::GetInDosAddress(Regs& r) {
+    r.ES = KernelDataSegment;
+    r.BX = kernel_data::InDos;
+}
+
+void Dos::GetDate(Regs& r) {
+    DateTime now = machine_.clock.Now();
+    r.CX = now.Year;
+    r.SetDH(now.Month);
+    r.SetDL(now.Day);
+    r.SetAL(machine_.clock.Weekday());
+}
+
+void Dos::SetDate(Regs& r) {
+    if (!Clock::ValidDate(r.CX, r.DH(), r.DL())) {
+        r.SetAL(0xFF);
+        return;
+    }
+    machine_.clock.SetDate(r.CX, r.DH(), r.DL());
+    r.SetAL(0);
+}
+
+void Dos::GetTime(Regs& r) {
+    DateTime now = machine_.clock.Now();
+    r.SetCH(now.Hour);
+    r.SetCL(now.Minute);
+    r.SetDH(now.Second);
+    r.SetDL(now.Hundredths);
+}
+
+void Dos::SetTime(Regs& r) { r.SetAL(machine_.clock.SetTime(r.CH(), r.CL(), r.DH(), r.DL()) ? 0 : 0xFF); }
+
+void Dos::BreakChecking(Regs& r) {
     Memory& m = machine_.memory;
-    Register(0x25, [this](Regs& r) { machine_.interrupts.SetVector(r.AL(), FarPtr(r.DS, r.DX)); });  // Set vector
-    Register(0x35, [this](Regs& r) {  // Get vector
-        FarPtr v = machine_.interrupts.Vector(r.AL());
-        r.ES = v.Segment;
-        r.BX = v.Offset;
-    });
-    Register(0x30, [this](Regs& r) {  // Get DOS version
-        r.SetAL(VersionMajor());
-        r.SetAH(VersionMinor());
-        r.BX = 0xFF00;  // OEM: Microsoft
-        r.CX = 0;
-    });
-    Register(0x34, [](Regs& r) {  // Address of the InDOS flag
-        r.ES = KernelDataSegment;
-        r.BX = kernel_data::InDos;
-    });
-    Register(0x2A, [this](Regs& r) {  // Get date
-        DateTime now = machine_.clock.Now();
-        r.CX = now.Year;
-        r.SetDH(now.Month);
-        r.SetDL(now.Day);
-        r.SetAL(machine_.clock.Weekday());
-    });
-    Register(0x2B, [this](Regs& r) {  // Set date
-        if (!Clock::ValidDate(r.CX, r.DH(), r.DL())) {
-            r.SetAL(0xFF);
-            return;
-        }
-        machine_.clock.SetDate(r.CX, r.DH(), r.DL());
-        r.SetAL(0);
-    });
-    Register(0x2C, [this](Regs& r) {  // Get time
-        DateTime now = machine_.clock.Now();
-        r.SetCH(now.Hour);
-        r.SetCL(now.Minute);
-        r.SetDH(now.Second);
-        r.SetDL(now.Hundredths);
-    });
-    Register(0x2D, [this](Regs& r) {  // Set time
-        r.SetAL(machine_.clock.SetTime(r.CH(), r.CL(), r.DH(), r.DL()) ? 0 : 0xFF);
-    });
-    Register(0x33, [this, &m](Regs& r) {  // Ctrl+Break checking
-        FarPtr flag(KernelDataSegment, kernel_data::BreakFlag);
-        if (r.AL() == 0) r.SetDL(m.Read8(flag));
-        else if (r.AL() == 1) m.Write8(flag, r.DL() & 1);
-        else if (r.AL() == 5) r.SetDL(3);  // boot drive C:
-        else r.SetAL(0xFF);
-    });
-    Register(0x52, [](Regs& r) {  // List of lists (undocumented, used by resident programs)
-        r.ES = KernelDataSegment;
-        r.BX = kernel_data::ListOfLists;
-    });
-    Register(0x5D, [](Regs& r) {  // Server functions: only 06h, the swappable data area
-        if (r.AL() != 0x06) return Fail(r, DosError::InvalidFunction);
-        r.DS = KernelDataSegment;
-        r.SI = kernel_data::Sda;
-        r.CX = kernel_data::SdaSwappedInDos;
-        r.DX = kernel_data::SdaAlwaysSwapped;
-        Succeed(r);
-    });
-    Register(0x0D, [](Regs&) {});  // Disk reset: nothing is cached
-    Register(0x54, [](Regs& r) { r.SetAL(0); });  // Get verify flag
+    FarPtr flag(KernelDataSegment, kernel_data::BreakFlag);
+    if (r.AL() == 0) r.SetDL(m.Read8(flag));
+    else if (r.AL() == 1) m.Write8(flag, r.DL() & 1);
+    else if (r.AL() == 5) r.SetDL(3);  // boot drive C:
+    else r.SetAL(0xFF);
+}
+
+void Dos::DiskReset(Regs&) {}  // nothing is cached
+
+void Dos::GetVerifyFlag(Regs& r) { r.SetAL(0); }
+
+void Dos::GetListOfLists(Regs& r) {
+    r.ES = KernelDataSegment;
+    r.BX = kernel_data::ListOfLists;
+}
+
+void Dos::ServerFunction(Regs& r) {
+    // Only 06h, the address of the swappable data area.
+    if (r.AL() != 0x06) return Fail(r, DosError::InvalidFunction);
+    r.DS = KernelDataSegment;
+    r.SI = kernel_data::Sda;
+    r.CX = kernel_data::SdaSwappedInDos;
+    r.DX = kernel_data::SdaAlwaysSwapped;
+    Succeed(r);
 }
 
 }  // namespace pc::dos

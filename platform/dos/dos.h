@@ -1,11 +1,11 @@
 #pragma once
-// The DOS kernel: the INT 21h dispatcher with its table of services, the kernel's data (InDOS,
-// current PSP, version), and the default handlers of INT 20h and 22h-2Fh. The services live in
-// modules (memory blocks, processes, console, files) that register their functions here.
+// The DOS kernel: the INT 21h dispatcher over the table of services (service_table.cpp), the
+// kernel's data (InDOS, current PSP, version, the swappable data area), and the default handlers
+// of INT 20h and 22h-2Fh. The services are member functions of the kernel's modules (memory
+// blocks, processes, console, files) and of the kernel itself for the few that are its own.
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,8 +67,7 @@ class MemoryBlocks;
 class Processes;
 class Console;
 class Files;
-
-using Service = std::function<void(Regs&)>;
+struct ServiceEntry;
 
 // Finds a program file for exec and reads it. The file services implement it.
 class ProgramFiles {
@@ -96,10 +95,10 @@ public:
 
     void Install();
 
-    // Puts `service` into the INT 21h table as function `function`.
-    void Register(uint8_t function, Service service);
     // The INT 21h kernel handler: the end of every INT 21h chain.
     void Dispatch(Regs& regs);
+    // The service of function `function`, nothing for one DOS does not have.
+    static const ServiceEntry* Service(uint8_t function);
 
     // The one adapter from a result to the registers: CF and AX.
     static void Fail(Regs& regs, DosError error) {
@@ -107,6 +106,22 @@ public:
         regs.SetCF(true);
     }
     static void Succeed(Regs& regs) { regs.SetCF(false); }
+    static void Finish(Regs& regs, DosError error) { error == DosError::None ? Succeed(regs) : Fail(regs, error); }
+
+    // INT 21h services of the kernel itself (service_table.cpp).
+    void SetVectorService(Regs& r);  // 25h
+    void GetVectorService(Regs& r);  // 35h
+    void GetVersion(Regs& r);        // 30h
+    void GetInDosAddress(Regs& r);   // 34h
+    void GetDate(Regs& r);           // 2Ah
+    void SetDate(Regs& r);           // 2Bh
+    void GetTime(Regs& r);           // 2Ch
+    void SetTime(Regs& r);           // 2Dh
+    void BreakChecking(Regs& r);     // 33h
+    void DiskReset(Regs& r);         // 0Dh
+    void GetVerifyFlag(Regs& r);     // 54h
+    void GetListOfLists(Regs& r);    // 52h
+    void ServerFunction(Regs& r);    // 5Dh
 
     Machine& machine() { return machine_; }
     MemoryBlocks& blocks() { return *blocks_; }
@@ -131,13 +146,12 @@ public:
     void BindKernelVector(uint8_t vector, HostHandler handler);
 
 private:
-    void InstallMiscServices();
+    static HandlerResult Entry(void* self, Regs& regs);
     // Brings the swappable data area and the current-directory table up to date when the date
     // or the drives changed.
     void PublishState();
 
     Machine& machine_;
-    std::array<Service, 256> services_;
     std::unique_ptr<MemoryBlocks> blocks_;
     std::unique_ptr<Processes> processes_;
     std::unique_ptr<Console> console_;

@@ -29,113 +29,126 @@ constexpr uint8_t OpenMark = 0xC5;
 FarPtr Standard(Memory& m, FarPtr at) { return m.Read8(at) == 0xFF ? at + 7 : at; }
 }  // namespace
 
-void Files::RegisterFcbServices() {
+// The DOS name an FCB gives: "X:NAME.EXT" on its drive, in that drive's current directory.
+std::optional<std::string> Files::FcbName(FarPtr f) {
     Memory& m = dos_.machine().memory;
-
-    // The DOS name an FCB gives: "X:NAME.EXT" on its drive, in that drive's current directory.
-    auto name_of = [this, &m](FarPtr f) -> std::optional<std::string> {
-        uint8_t drive = m.Read8(f + fcb::Drive);
-        names::FcbName raw;
-        m.ReadBlock(f + fcb::Name, raw.data(), 11);
-        std::string name = names::FromFcb(raw);
-        if (name.empty() || names::HasWildcards(name)) return std::nullopt;
-        uint8_t index = drive == 0 ? drives_.Default() : uint8_t(drive - 1);
-        return std::string(1, char('A' + index)) + ":" + name;
-    };
-    auto open_with = [this, &m, name_of](Regs& r, bool create) {
-        FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
-        auto name = name_of(f);
-        Opened opened;
-        if (name)
-            opened = create ? Open(*name, 2, IfExists::Replace, IfMissing::Create, 0)
-                            : Open(*name, 2, IfExists::Open, IfMissing::Fail, 0);
-        if (!name || opened.sft < 0) {
-            r.SetAL(0xFF);
-            return;
-        }
-        OpenFile& file = sft_[size_t(opened.sft)];
-        file.FcbOwner = dos_.CurrentPsp();
-        uint32_t size = 0;
-        uint16_t date = 0, time = 0;
-        FromHostTime(Now(), date, time);
-        if (file.Host >= 0) {
-            auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
-            if (!Failed(stat)) {
-                size = uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
-                FromHostTime(std::get<HostStat>(stat).ModifiedSeconds, date, time);
-            }
-        }
-        if (m.Read8(f + fcb::Drive) == 0) m.Write8(f + fcb::Drive, uint8_t(drives_.Default() + 1));
-        m.Write16(f + fcb::CurrentBlock, 0);
-        m.Write16(f + fcb::RecordSize, 128);
-        m.Write32(f + fcb::FileSize, size);
-        m.Write16(f + fcb::Date, date);
-        m.Write16(f + fcb::Time, time);
-        m.Write8(f + fcb::Handle, uint8_t(opened.sft));
-        m.Write8(f + fcb::Mark, OpenMark);
-        r.SetAL(0);
-    };
-    // The table entry an open FCB stands for.
-    auto entry_of = [this, &m](FarPtr f) -> int {
-        uint8_t index = m.Read8(f + fcb::Handle);
-        if (m.Read8(f + fcb::Mark) != OpenMark || index >= sft_.size()) return -1;
-        const OpenFile& file = sft_[index];
-        if (file.Refs == 0 || file.FcbOwner == 0) return -1;
-        return index;
-    };
-    // Sequential access: the record at the current block and record; both advance after it.
-    auto transfer = [this, &m, entry_of](Regs& r, bool write) {
-        FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
-        int sft = entry_of(f);
-        if (sft < 0) {
-            r.SetAL(write ? 1 : 1);
-            return;
-        }
-        uint16_t size = m.Read16(f + fcb::RecordSize);
-        if (size == 0) size = 128;
-        uint32_t record = uint32_t(m.Read16(f + fcb::CurrentBlock)) * 128 + m.Read8(f + fcb::CurrentRecord);
-        OpenFile& file = sft_[size_t(sft)];
-        file.Position = record * size;
-        FarPtr dta = Dta();
-        uint8_t status;
-        if (write) {
-            auto n = Write(sft, dta, size);
-            status = std::holds_alternative<uint32_t>(n) && std::get<uint32_t>(n) == size ? 0 : 1;  // 1: disk full
-            if (status == 0 && file.Host >= 0) {
-                auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
-                if (!Failed(stat)) m.Write32(f + fcb::FileSize, uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize)));
-            }
-        } else {
-            auto n = Read(sft, dta, size);
-            uint32_t got = std::holds_alternative<uint32_t>(n) ? std::get<uint32_t>(n) : 0;
-            if (got == 0) status = 1;  // end of file, nothing read
-            else if (got < size) {
-                m.Fill(dta + uint16_t(got), 0, size - got);  // a partial record, padded with zeros
-                status = 3;
-            } else status = 0;
-        }
-        if (status == 0 || status == 3) {
-            ++record;
-            m.Write16(f + fcb::CurrentBlock, uint16_t(record / 128));
-            m.Write8(f + fcb::CurrentRecord, uint8_t(record % 128));
-        }
-        r.SetAL(status);
-    };
-
-    dos_.Register(0x0F, [open_with](Regs& r) { open_with(r, false); });  // Open file with FCB
-    dos_.Register(0x16, [open_with](Regs& r) { open_with(r, true); });   // Create file with FCB
-    dos_.Register(0x10, [this, &m, entry_of](Regs& r) {                 // Close file with FCB
-        FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
-        int sft = entry_of(f);
-        if (sft < 0 || Release(sft, false) != DosError::None) {
-            r.SetAL(0xFF);
-            return;
-        }
-        m.Write8(f + fcb::Mark, 0);
-        r.SetAL(0);
-    });
-    dos_.Register(0x14, [transfer](Regs& r) { transfer(r, false); });  // Sequential read
-    dos_.Register(0x15, [transfer](Regs& r) { transfer(r, true); });   // Sequential write
+    uint8_t drive = m.Read8(f + fcb::Drive);
+    names::FcbName raw;
+    m.ReadBlock(f + fcb::Name, raw.data(), 11);
+    std::string name = names::FromFcb(raw);
+    if (name.empty() || names::HasWildcards(name)) return std::nullopt;
+    uint8_t index = drive == 0 ? drives_.Default() : uint8_t(drive - 1);
+    return std::string(1, char('A' + index)) + ":" + name;
 }
+
+void Files::FcbOpenWith(Regs& r, IfMissing if_missing) {
+    Memory& m = dos_.machine().memory;
+    FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
+    auto name = FcbName(f);
+    Opened opened;
+    if (name)
+        opened = if_missing == IfMissing::Create ? Open(*name, 2, IfExists::Replace, IfMissing::Create, 0)
+                        : Open(*name, 2, IfExists::Open, IfMissing::Fail, 0);
+    if (!name || opened.sft < 0) {
+        r.SetAL(0xFF);
+        return;
+    }
+    OpenFile& file = sft_[size_t(opened.sft)];
+    file.FcbOwner = dos_.CurrentPsp();
+    uint32_t size = 0;
+    uint16_t date = 0, time = 0;
+    FromHostTime(Now(), date, time);
+    if (file.Host >= 0) {
+        auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
+        if (!Failed(stat)) {
+            size = uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
+            FromHostTime(std::get<HostStat>(stat).ModifiedSeconds, date, time);
+        }
+    }
+    if (m.Read8(f + fcb::Drive) == 0) m.Write8(f + fcb::Drive, uint8_t(drives_.Default() + 1));
+    m.Write16(f + fcb::CurrentBlock, 0);
+    m.Write16(f + fcb::RecordSize, 128);
+    m.Write32(f + fcb::FileSize, size);
+    m.Write16(f + fcb::Date, date);
+    m.Write16(f + fcb::Time, time);
+    m.Write8(f + fcb::Handle, uint8_t(opened.sft));
+    m.Write8(f + fcb::Mark, OpenMark);
+    r.SetAL(0);
+}
+
+// The table entry an open FCB stands for.
+int Files::FcbEntry(FarPtr f) {
+    Memory& m = dos_.machine().memory;
+    uint8_t index = m.Read8(f + fcb::Handle);
+    if (m.Read8(f + fcb::Mark) != OpenMark || index >= sft_.size()) return -1;
+    const OpenFile& file = sft_[index];
+    if (file.Refs == 0 || file.FcbOwner == 0) return -1;
+    return index;
+}
+
+// Sequential access: the record at the current block and record; both advance after it.
+void Files::FcbTransfer(Regs& r, DiskOp op) {
+    Memory& m = dos_.machine().memory;
+    FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
+    int sft = FcbEntry(f);
+    if (sft < 0) {
+        r.SetAL(1);
+        return;
+    }
+    uint16_t size = m.Read16(f + fcb::RecordSize);
+    if (size == 0) size = 128;
+    uint32_t record = uint32_t(m.Read16(f + fcb::CurrentBlock)) * 128 + m.Read8(f + fcb::CurrentRecord);
+    OpenFile& file = sft_[size_t(sft)];
+    file.Position = record * size;
+    FarPtr dta = Dta();
+    uint8_t status;
+    if (op == DiskOp::Write) {
+        auto n = Write(sft, dta, size);
+        status = std::holds_alternative<uint32_t>(n) && std::get<uint32_t>(n) == size ? 0 : 1;  // 1: disk full
+        if (status == 0 && file.Host >= 0) {
+            auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
+            if (!Failed(stat)) m.Write32(f + fcb::FileSize, uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize)));
+        }
+    } else {
+        auto n = Read(sft, dta, size);
+        uint32_t got = std::holds_alternative<uint32_t>(n) ? std::get<uint32_t>(n) : 0;
+        if (got == 0) status = 1;  // end of file, nothing read
+        else if (got < size) {
+            m.Fill(dta + uint16_t(got), 0, size - got);  // a partial record, padded with zeros
+            status = 3;
+        } else status = 0;
+    }
+    if (status == 0 || status == 3) {
+        ++record;
+        m.Write16(f + fcb::CurrentBlock, uint16_t(record / 128));
+        m.Write8(f + fcb::CurrentRecord, uint8_t(record % 128));
+    }
+    r.SetAL(status);
+}
+
+// 0Fh: open file with FCB
+void Files::FcbOpen(Regs& r) { FcbOpenWith(r, IfMissing::Fail); }
+
+// 16h: create file with FCB
+void Files::FcbCreate(Regs& r) { FcbOpenWith(r, IfMissing::Create); }
+
+// 10h: close file with FCB
+void Files::FcbClose(Regs& r) {
+    Memory& m = dos_.machine().memory;
+    FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
+    int sft = FcbEntry(f);
+    if (sft < 0 || Release(sft, false) != DosError::None) {
+        r.SetAL(0xFF);
+        return;
+    }
+    m.Write8(f + fcb::Mark, 0);
+    r.SetAL(0);
+}
+
+// 14h: sequential read
+void Files::FcbRead(Regs& r) { FcbTransfer(r, DiskOp::Read); }
+
+// 15h: sequential write
+void Files::FcbWrite(Regs& r) { FcbTransfer(r, DiskOp::Write); }
 
 }  // namespace pc::dos

@@ -156,139 +156,157 @@ void Files::WriteHandle(uint16_t handle, std::string_view bytes) {
     }
 }
 
-void Files::RegisterHandleServices() {
-    // The adapter from an open to the registers: a new handle in AX, or the error.
-    auto finish_open = [this](Regs& r, Opened opened) -> bool {
-        if (opened.sft < 0) {
-            Dos::Fail(r, opened.error);
-            return false;
-        }
-        auto handle = AllocateHandle(opened.sft);
-        if (!handle) {
-            Release(opened.sft, true);
-            Dos::Fail(r, DosError::TooManyOpenFiles);
-            return false;
-        }
-        r.AX = *handle;
-        Dos::Succeed(r);
-        return true;
-    };
-    auto name_at = [this](uint16_t seg, uint16_t off) { return ReadName(FarPtr(seg, off)); };
+// The adapter from an open to the registers: a new handle in AX, or the error.
+bool Files::FinishOpen(Regs& r, Opened opened) {
+    if (opened.sft < 0) {
+        Dos::Fail(r, opened.error);
+        return false;
+    }
+    auto handle = AllocateHandle(opened.sft);
+    if (!handle) {
+        Release(opened.sft, true);
+        Dos::Fail(r, DosError::TooManyOpenFiles);
+        return false;
+    }
+    r.AX = *handle;
+    Dos::Succeed(r);
+    return true;
+}
 
-    dos_.Register(0x3C, [this, finish_open, name_at](Regs& r) {  // Create or truncate file
-        finish_open(r, Open(name_at(r.DS, r.DX), 2, IfExists::Replace, IfMissing::Create, uint8_t(r.CX)));
-    });
-    dos_.Register(0x3D, [this, finish_open, name_at](Regs& r) {  // Open file
-        finish_open(r, Open(name_at(r.DS, r.DX), r.AL(), IfExists::Open, IfMissing::Fail, 0));
-    });
-    dos_.Register(0x5B, [this, finish_open, name_at](Regs& r) {  // Create new file
-        finish_open(r, Open(name_at(r.DS, r.DX), 2, IfExists::Fail, IfMissing::Create, uint8_t(r.CX)));
-    });
-    dos_.Register(0x6C, [this, finish_open, name_at](Regs& r) {  // Extended open or create
-        uint8_t exists = r.DL() & 0x0F, missing = r.DL() >> 4;
-        if (r.AL() != 0 || exists > 2 || missing > 1 || (exists == 0 && missing == 0)) {
-            Dos::Fail(r, DosError::InvalidFunction);
-            return;
-        }
-        IfExists if_exists = exists == 0 ? IfExists::Fail : exists == 1 ? IfExists::Open : IfExists::Replace;
-        Opened opened = Open(name_at(r.DS, r.SI), uint8_t(r.BL() & 0x87), if_exists,
-                             missing ? IfMissing::Create : IfMissing::Fail, uint8_t(r.CX));
-        // An existing file with "fail if it exists" and no create: DOS reports it as present.
-        uint8_t action = opened.action;
-        if (finish_open(r, opened)) r.CX = action;
-    });
-    dos_.Register(0x3E, [this](Regs& r) {  // Close file
-        DosError e = Close(r.BX);
-        e == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, e);
-    });
-    dos_.Register(0x3F, [this](Regs& r) {  // Read from file or device
-        auto sft = SftOfHandle(r.BX);
-        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
-        auto n = Read(*sft, FarPtr(r.DS, r.DX), r.CX);
-        if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
-        r.AX = uint16_t(std::get<uint32_t>(n));
-        Dos::Succeed(r);
-    });
-    dos_.Register(0x40, [this](Regs& r) {  // Write to file or device
-        auto sft = SftOfHandle(r.BX);
-        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
-        auto n = Write(*sft, FarPtr(r.DS, r.DX), r.CX);
-        if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
-        r.AX = uint16_t(std::get<uint32_t>(n));
-        Dos::Succeed(r);
-    });
-    dos_.Register(0x42, [this](Regs& r) {  // Move file pointer
-        auto sft = SftOfHandle(r.BX);
-        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
-        OpenFile& f = sft_[size_t(*sft)];
-        uint32_t offset = (uint32_t(r.CX) << 16) | r.DX;
-        uint32_t base = 0;
-        switch (r.AL()) {
-        case 0: break;
-        case 1: base = f.Position; break;
-        case 2:
-            if (f.Host >= 0) {
-                auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
-                base = Failed(stat) ? 0 : uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
-            }
-            break;
-        default: return Dos::Fail(r, DosError::InvalidFunction);
-        }
-        // The offset is signed; DOS keeps whatever position the sum gives, modulo 2^32.
-        if (f.Device == DeviceKind::None) f.Position = base + offset;
-        r.DX = uint16_t(f.Position >> 16);
-        r.AX = uint16_t(f.Position);
-        Dos::Succeed(r);
-    });
-    dos_.Register(0x45, [this](Regs& r) {  // Duplicate handle
-        auto sft = SftOfHandle(r.BX);
-        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
-        auto handle = AllocateHandle(*sft);
-        if (!handle) return Dos::Fail(r, DosError::TooManyOpenFiles);
-        ++sft_[size_t(*sft)].Refs;
-        r.AX = *handle;
-        Dos::Succeed(r);
-    });
-    dos_.Register(0x46, [this](Regs& r) {  // Force duplicate handle
-        auto sft = SftOfHandle(r.BX);
-        Memory& m = dos_.machine().memory;
-        uint16_t psp = dos_.CurrentPsp();
-        if (!sft || r.CX >= m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)))) return Dos::Fail(r, DosError::InvalidHandle);
-        if (r.CX == r.BX) return Dos::Succeed(r);
-        if (SftOfHandle(r.CX)) {
-            DosError e = Close(r.CX);
-            if (e != DosError::None) return Dos::Fail(r, e);
-        }
-        FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
-        m.Write8(table + r.CX, uint8_t(*sft));
-        ++sft_[size_t(*sft)].Refs;
-        Dos::Succeed(r);
-    });
-    dos_.Register(0x57, [this](Regs& r) {  // Get or set file date and time
-        auto sft = SftOfHandle(r.BX);
-        if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
-        OpenFile& f = sft_[size_t(*sft)];
-        if (r.AL() == 1) {
-            // Kept with the open file and written to the directory entry when it is closed.
-            if (f.Device == DeviceKind::None) {
-                f.Stamp = ToHostTime(r.DX, r.CX);
-                f.Dirty = true;
-            }
-            return Dos::Succeed(r);
-        }
-        if (r.AL() != 0) return Dos::Fail(r, DosError::InvalidFunction);
-        std::time_t t = Now();
-        if (f.Stamp) t = *f.Stamp;
-        else if (f.Host >= 0) {
+// 3Ch: create or truncate file
+void Files::CreateOrTruncate(Regs& r) {
+    FinishOpen(r, Open(ReadName(FarPtr(r.DS, r.DX)), 2, IfExists::Replace, IfMissing::Create, uint8_t(r.CX)));
+}
+
+// 3Dh: open file
+void Files::OpenExisting(Regs& r) {
+    FinishOpen(r, Open(ReadName(FarPtr(r.DS, r.DX)), r.AL(), IfExists::Open, IfMissing::Fail, 0));
+}
+
+// 5Bh: create new file
+void Files::CreateNew(Regs& r) {
+    FinishOpen(r, Open(ReadName(FarPtr(r.DS, r.DX)), 2, IfExists::Fail, IfMissing::Create, uint8_t(r.CX)));
+}
+
+// 6Ch: extended open or create
+void Files::ExtendedOpen(Regs& r) {
+    uint8_t exists = r.DL() & 0x0F, missing = r.DL() >> 4;
+    if (r.AL() != 0 || exists > 2 || missing > 1 || (exists == 0 && missing == 0)) {
+        Dos::Fail(r, DosError::InvalidFunction);
+        return;
+    }
+    IfExists if_exists = exists == 0 ? IfExists::Fail : exists == 1 ? IfExists::Open : IfExists::Replace;
+    Opened opened = Open(ReadName(FarPtr(r.DS, r.SI)), uint8_t(r.BL() & 0x87), if_exists,
+                         missing ? IfMissing::Create : IfMissing::Fail, uint8_t(r.CX));
+    // An existing file with "fail if it exists" and no create: DOS reports it as present.
+    uint8_t action = opened.action;
+    if (FinishOpen(r, opened)) r.CX = action;
+}
+
+// 3Eh: close file
+void Files::CloseHandle(Regs& r) {
+    DosError e = Close(r.BX);
+    e == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, e);
+}
+
+// 3Fh: read from file or device
+void Files::ReadFromHandle(Regs& r) {
+    auto sft = SftOfHandle(r.BX);
+    if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+    auto n = Read(*sft, FarPtr(r.DS, r.DX), r.CX);
+    if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
+    r.AX = uint16_t(std::get<uint32_t>(n));
+    Dos::Succeed(r);
+}
+
+// 40h: write to file or device
+void Files::WriteToHandle(Regs& r) {
+    auto sft = SftOfHandle(r.BX);
+    if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+    auto n = Write(*sft, FarPtr(r.DS, r.DX), r.CX);
+    if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
+    r.AX = uint16_t(std::get<uint32_t>(n));
+    Dos::Succeed(r);
+}
+
+// 42h: move file pointer
+void Files::MovePointer(Regs& r) {
+    auto sft = SftOfHandle(r.BX);
+    if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+    OpenFile& f = sft_[size_t(*sft)];
+    uint32_t offset = (uint32_t(r.CX) << 16) | r.DX;
+    uint32_t base = 0;
+    switch (r.AL()) {
+    case 0: break;
+    case 1: base = f.Position; break;
+    case 2:
+        if (f.Host >= 0) {
             auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
-            if (!Failed(stat)) t = std::get<HostStat>(stat).ModifiedSeconds;
+            base = Failed(stat) ? 0 : uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
         }
-        uint16_t date, time;
-        FromHostTime(t, date, time);
-        r.CX = time;
-        r.DX = date;
-        Dos::Succeed(r);
-    });
+        break;
+    default: return Dos::Fail(r, DosError::InvalidFunction);
+    }
+    // The offset is signed; DOS keeps whatever position the sum gives, modulo 2^32.
+    if (f.Device == DeviceKind::None) f.Position = base + offset;
+    r.DX = uint16_t(f.Position >> 16);
+    r.AX = uint16_t(f.Position);
+    Dos::Succeed(r);
+}
+
+// 45h: duplicate handle
+void Files::DuplicateHandle(Regs& r) {
+    auto sft = SftOfHandle(r.BX);
+    if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+    auto handle = AllocateHandle(*sft);
+    if (!handle) return Dos::Fail(r, DosError::TooManyOpenFiles);
+    ++sft_[size_t(*sft)].Refs;
+    r.AX = *handle;
+    Dos::Succeed(r);
+}
+
+// 46h: force duplicate handle
+void Files::ForceDuplicate(Regs& r) {
+    auto sft = SftOfHandle(r.BX);
+    Memory& m = dos_.machine().memory;
+    uint16_t psp = dos_.CurrentPsp();
+    if (!sft || r.CX >= m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)))) return Dos::Fail(r, DosError::InvalidHandle);
+    if (r.CX == r.BX) return Dos::Succeed(r);
+    if (SftOfHandle(r.CX)) {
+        DosError e = Close(r.CX);
+        if (e != DosError::None) return Dos::Fail(r, e);
+    }
+    FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
+    m.Write8(table + r.CX, uint8_t(*sft));
+    ++sft_[size_t(*sft)].Refs;
+    Dos::Succeed(r);
+}
+
+// 57h: get or set file date and time
+void Files::FileDateTime(Regs& r) {
+    auto sft = SftOfHandle(r.BX);
+    if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+    OpenFile& f = sft_[size_t(*sft)];
+    if (r.AL() == 1) {
+        // Kept with the open file and written to the directory entry when it is closed.
+        if (f.Device == DeviceKind::None) {
+            f.Stamp = ToHostTime(r.DX, r.CX);
+            f.Dirty = true;
+        }
+        return Dos::Succeed(r);
+    }
+    if (r.AL() != 0) return Dos::Fail(r, DosError::InvalidFunction);
+    std::time_t t = Now();
+    if (f.Stamp) t = *f.Stamp;
+    else if (f.Host >= 0) {
+        auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
+        if (!Failed(stat)) t = std::get<HostStat>(stat).ModifiedSeconds;
+    }
+    uint16_t date, time;
+    FromHostTime(t, date, time);
+    r.CX = time;
+    r.DX = date;
+    Dos::Succeed(r);
 }
 
 }  // namespace pc::dos

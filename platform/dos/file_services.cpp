@@ -45,10 +45,6 @@ void Files::Install() {
     m.Write16(con + 8, 0x0018);
     m.WriteBlock(con + 10, "CON     ", 8);
 
-    RegisterHandleServices();
-    RegisterDirectoryServices();
-    RegisterFindServices();
-    RegisterFcbServices();
 }
 
 // Longer than DOS's 128-byte name buffer is read whole, so that the name is refused, not cut.

@@ -1,9 +1,9 @@
 #pragma once
 // The DOS file services: drives and current directories, names (60h), handles and the system
 // file table, FCB open/create/close, search (4Eh/4Fh) and the critical errors of drive faults
-// (INT 24h). Registers its INT 21h functions with the kernel, reads program files for exec and
-// keeps each process's handle table (the JFT in its PSP). Host access goes only through the
-// drives' HostFs.
+// (INT 24h). Its INT 21h functions are members listed in the kernel's service table; it reads
+// program files for exec and keeps each process's handle table (the JFT in its PSP). Host access
+// goes only through the drives' HostFs.
 
 #include <cstdint>
 #include <ctime>
@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
+#include "platform/layouts.h"
 
 namespace pc::dos {
 
@@ -106,6 +107,42 @@ public:
     // into the current-directory table.
     void PublishDrives();
 
+    // INT 21h services (service_table.cpp). file_handles.cpp:
+    void CreateOrTruncate(Regs& r);     // 3Ch
+    void OpenExisting(Regs& r);         // 3Dh
+    void CloseHandle(Regs& r);          // 3Eh
+    void ReadFromHandle(Regs& r);       // 3Fh
+    void WriteToHandle(Regs& r);        // 40h
+    void MovePointer(Regs& r);          // 42h
+    void DuplicateHandle(Regs& r);      // 45h
+    void ForceDuplicate(Regs& r);       // 46h
+    void FileDateTime(Regs& r);         // 57h
+    void CreateNew(Regs& r);            // 5Bh
+    void ExtendedOpen(Regs& r);         // 6Ch
+    // directories.cpp:
+    void SelectDrive(Regs& r);          // 0Eh
+    void GetDefaultDrive(Regs& r);      // 19h
+    void GetFreeSpace(Regs& r);         // 36h
+    void MakeDirectory(Regs& r);        // 39h
+    void RemoveDirectory(Regs& r);      // 3Ah
+    void ChangeDirectory(Regs& r);      // 3Bh
+    void DeleteFile(Regs& r);           // 41h
+    void FileAttributes(Regs& r);       // 43h
+    void GetCurrentDirectory(Regs& r);  // 47h
+    void RenameFile(Regs& r);           // 56h
+    void CanonicalName(Regs& r);        // 60h
+    // find.cpp:
+    void SetDta(Regs& r);               // 1Ah
+    void GetDta(Regs& r);               // 2Fh
+    void FindFirst(Regs& r);            // 4Eh
+    void FindNext(Regs& r);             // 4Fh
+    // fcb.cpp:
+    void FcbOpen(Regs& r);              // 0Fh
+    void FcbClose(Regs& r);             // 10h
+    void FcbRead(Regs& r);              // 14h
+    void FcbWrite(Regs& r);             // 15h
+    void FcbCreate(Regs& r);            // 16h
+
 private:
     // A DOS path resolved as far as its directory.
     struct Located {
@@ -143,19 +180,20 @@ private:
     std::string ReadName(FarPtr at);
 
     // file_handles.cpp
-    void RegisterHandleServices();
+    bool FinishOpen(Regs& r, Opened opened);
     std::variant<uint32_t, DosError> Read(int sft, FarPtr to, uint16_t size);
     std::variant<uint32_t, DosError> Write(int sft, FarPtr from, uint16_t size);
     std::variant<uint32_t, DosError> WriteBytes(int sft, const uint8_t* data, uint16_t size);
     uint32_t DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size);
     DosError Close(uint16_t handle);
 
-    // directories.cpp
-    void RegisterDirectoryServices();
     // find.cpp
-    void RegisterFindServices();
+    bool FindNextEntry(FindRecord& record);
     // fcb.cpp
-    void RegisterFcbServices();
+    std::optional<std::string> FcbName(FarPtr fcb);
+    void FcbOpenWith(Regs& r, IfMissing if_missing);
+    int FcbEntry(FarPtr fcb);
+    void FcbTransfer(Regs& r, DiskOp op);
 
     Dos& dos_;
     Drives drives_;

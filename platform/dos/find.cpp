@@ -20,118 +20,121 @@ constexpr uint16_t DotDotPosition = 2;
 constexpr uint16_t FirstSlot = 3;
 }  // namespace
 
-void Files::RegisterFindServices() {
+// Fills the find record with the next entry from `record`'s position on; false at the end.
+bool Files::FindNextEntry(FindRecord& record) {
+    uint16_t id = record.DirectoryCluster;
+    if (id >= searches_.size()) return false;
+    auto [drive_index, host_dir] = searches_[id];
+    Drive* drive = drives_.Get(drive_index);
+    if (!drive) return false;
+    DirTable* table = drive->Table(host_dir, Listing::Known);
+    if (!table) return false;
+    names::FcbName pattern;
+    std::memcpy(pattern.data(), record.Pattern, 11);
+    uint8_t mask = record.SearchAttribute;
+    for (uint32_t position = record.EntryIndex; position < FirstSlot + table->Slots.size(); ++position) {
+        std::string name;
+        HostStat stat;
+        uint8_t attributes = 0;
+        if (position == LabelPosition) {
+            if (!(mask & attr::Volume) || !host_dir.empty() || drive->Options().Label.empty()) continue;
+            name = drive->Options().Label.substr(0, 11);
+            attributes = attr::Volume;
+            if (!names::Matches(pattern, names::ToFcb(name.size() > 8 ? name.substr(0, 8) + "." + name.substr(8) : name)))
+                continue;
+        } else if (position == DotPosition || position == DotDotPosition) {
+            if (host_dir.empty() || !(mask & attr::Directory)) continue;
+            name = position == DotPosition ? "." : "..";
+            attributes = attr::Directory;
+            stat.Kind = HostKind::Directory;
+            if (!names::Matches(pattern, names::ToFcb(name))) continue;
+        } else {
+            // A search for the volume label alone finds nothing else.
+            if (mask == attr::Volume) break;
+            const DirSlot& slot = table->Slots[position - FirstSlot];
+            if (!slot.Present || !names::Matches(pattern, names::ToFcb(slot.Dos))) continue;
+            std::string host = Drive::Join(host_dir, slot.Host);
+            auto s = drive->fs().Stat(drive->Root(), host);
+            if (Failed(s) || !Offered(std::get<HostStat>(s))) continue;  // gone on the host since the listing
+            stat = std::get<HostStat>(s);
+            attributes = Attributes(*drive, host, stat);
+            // Hidden, system and directory entries only when the mask asks for them.
+            if (attributes & (attr::Hidden | attr::System | attr::Directory) & ~mask) continue;
+            name = slot.Dos;
+        }
+        record.EntryIndex = uint16_t(position + 1);
+        record.Attribute = attributes;
+        uint16_t date = 0, time = 0;
+        FromHostTime(stat.ModifiedSeconds ? stat.ModifiedSeconds : Now(), date, time);
+        record.Date = date;
+        record.Time = time;
+        record.Size = uint32_t(stat.Kind == HostKind::File ? std::min<uint64_t>(stat.Size, LargestFileSize) : 0);
+        std::memset(record.Name, 0, sizeof record.Name);
+        std::memcpy(record.Name, name.data(), std::min<size_t>(name.size(), 12));
+        return true;
+    }
+    record.EntryIndex = uint16_t(std::min<size_t>(FirstSlot + table->Slots.size(), 0xFFFF));
+    return false;
+}
+
+// 1Ah: set DTA
+void Files::SetDta(Regs& r) { dta_[dos_.CurrentPsp()] = FarPtr(r.DS, r.DX); }
+
+// 2Fh: get DTA
+void Files::GetDta(Regs& r) {
+    FarPtr dta = Dta();
+    r.ES = dta.Segment;
+    r.BX = dta.Offset;
+}
+
+// 4Eh: find first matching file
+void Files::FindFirst(Regs& r) {
     Memory& m = dos_.machine().memory;
+    auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Allow);
+    if (auto* e = std::get_if<DosError>(&located)) return Dos::Fail(r, *e);
+    Located& at = std::get<Located>(located);
+    if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Fail(r, DosError::NoMoreFiles);
+    switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
+    case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
+    case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
+    case FaultOutcome::Proceed: break;
+    }
+    // A search checks the directory against the host: files the host made since are found.
+    if (!at.drive->Table(at.host_dir, Listing::Checked)) return Dos::Fail(r, DosError::PathNotFound);
+    size_t id = 0;
+    while (id < searches_.size() && searches_[id] != std::make_pair(at.path.Drive, at.host_dir)) ++id;
+    if (id == searches_.size()) searches_.emplace_back(at.path.Drive, at.host_dir);
+    FindRecord record{};
+    record.Drive = uint8_t(at.path.Drive + 1);
+    names::FcbName pattern = names::ToFcb(at.path.Name());
+    std::memcpy(record.Pattern, pattern.data(), 11);
+    record.SearchAttribute = uint8_t(r.CX);
+    record.EntryIndex = 0;
+    record.DirectoryCluster = uint16_t(id);
+    bool found = FindNextEntry(record);
+    m.WriteStruct(Dta(), record);
+    if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
+    r.AX = 0;
+    Dos::Succeed(r);
+}
 
-    dos_.Register(0x1A, [this](Regs& r) { dta_[dos_.CurrentPsp()] = FarPtr(r.DS, r.DX); });  // Set DTA
-    dos_.Register(0x2F, [this](Regs& r) {  // Get DTA
-        FarPtr dta = Dta();
-        r.ES = dta.Segment;
-        r.BX = dta.Offset;
-    });
-
-    // Fills the find record with the next entry from `record`'s position on; false at the end.
-    auto next = [this, &m](FindRecord& record) -> bool {
-        uint16_t id = record.DirectoryCluster;
-        if (id >= searches_.size()) return false;
-        auto [drive_index, host_dir] = searches_[id];
-        Drive* drive = drives_.Get(drive_index);
-        if (!drive) return false;
-        DirTable* table = drive->Table(host_dir, Listing::Known);
-        if (!table) return false;
-        names::FcbName pattern;
-        std::memcpy(pattern.data(), record.Pattern, 11);
-        uint8_t mask = record.SearchAttribute;
-        for (uint32_t position = record.EntryIndex; position < FirstSlot + table->Slots.size(); ++position) {
-            std::string name;
-            HostStat stat;
-            uint8_t attributes = 0;
-            if (position == LabelPosition) {
-                if (!(mask & attr::Volume) || !host_dir.empty() || drive->Options().Label.empty()) continue;
-                name = drive->Options().Label.substr(0, 11);
-                attributes = attr::Volume;
-                if (!names::Matches(pattern, names::ToFcb(name.size() > 8 ? name.substr(0, 8) + "." + name.substr(8) : name)))
-                    continue;
-            } else if (position == DotPosition || position == DotDotPosition) {
-                if (host_dir.empty() || !(mask & attr::Directory)) continue;
-                name = position == DotPosition ? "." : "..";
-                attributes = attr::Directory;
-                stat.Kind = HostKind::Directory;
-                if (!names::Matches(pattern, names::ToFcb(name))) continue;
-            } else {
-                // A search for the volume label alone finds nothing else.
-                if (mask == attr::Volume) break;
-                const DirSlot& slot = table->Slots[position - FirstSlot];
-                if (!slot.Present || !names::Matches(pattern, names::ToFcb(slot.Dos))) continue;
-                std::string host = Drive::Join(host_dir, slot.Host);
-                auto s = drive->fs().Stat(drive->Root(), host);
-                if (Failed(s) || !Offered(std::get<HostStat>(s))) continue;  // gone on the host since the listing
-                stat = std::get<HostStat>(s);
-                attributes = Attributes(*drive, host, stat);
-                // Hidden, system and directory entries only when the mask asks for them.
-                if (attributes & (attr::Hidden | attr::System | attr::Directory) & ~mask) continue;
-                name = slot.Dos;
-            }
-            record.EntryIndex = uint16_t(position + 1);
-            record.Attribute = attributes;
-            uint16_t date = 0, time = 0;
-            FromHostTime(stat.ModifiedSeconds ? stat.ModifiedSeconds : Now(), date, time);
-            record.Date = date;
-            record.Time = time;
-            record.Size = uint32_t(stat.Kind == HostKind::File ? std::min<uint64_t>(stat.Size, LargestFileSize) : 0);
-            std::memset(record.Name, 0, sizeof record.Name);
-            std::memcpy(record.Name, name.data(), std::min<size_t>(name.size(), 12));
-            return true;
-        }
-        record.EntryIndex = uint16_t(std::min<size_t>(FirstSlot + table->Slots.size(), 0xFFFF));
-        return false;
-    };
-
-    dos_.Register(0x4E, [this, &m, next](Regs& r) {  // Find first matching file
-        auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Allow);
-        if (auto* e = std::get_if<DosError>(&located)) return Dos::Fail(r, *e);
-        Located& at = std::get<Located>(located);
-        if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Fail(r, DosError::NoMoreFiles);
-        switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
-        case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
-        case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
-        case FaultOutcome::Proceed: break;
-        }
-        // A search checks the directory against the host: files the host made since are found.
-        if (!at.drive->Table(at.host_dir, Listing::Checked)) return Dos::Fail(r, DosError::PathNotFound);
-        size_t id = 0;
-        while (id < searches_.size() && searches_[id] != std::make_pair(at.path.Drive, at.host_dir)) ++id;
-        if (id == searches_.size()) searches_.emplace_back(at.path.Drive, at.host_dir);
-        FindRecord record{};
-        record.Drive = uint8_t(at.path.Drive + 1);
-        names::FcbName pattern = names::ToFcb(at.path.Name());
-        std::memcpy(record.Pattern, pattern.data(), 11);
-        record.SearchAttribute = uint8_t(r.CX);
-        record.EntryIndex = 0;
-        record.DirectoryCluster = uint16_t(id);
-        bool found = next(record);
-        m.WriteStruct(Dta(), record);
-        if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
-        r.AX = 0;
-        Dos::Succeed(r);
-    });
-
-    dos_.Register(0x4F, [this, &m, next](Regs& r) {  // Find next matching file
-        FarPtr dta = Dta();
-        auto record = m.ReadStruct<FindRecord>(dta);
-        uint8_t drive = uint8_t(record.Drive - 1);
-        if (!drives_.Get(drive)) return Dos::Fail(r, DosError::NoMoreFiles);
-        switch (CheckAccess(drive, DiskOp::Read, DiskArea::Directory)) {
-        case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
-        case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
-        case FaultOutcome::Proceed: break;
-        }
-        bool found = next(record);
-        m.WriteStruct(dta, record);
-        if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
-        r.AX = 0;
-        Dos::Succeed(r);
-    });
+// 4Fh: find next matching file
+void Files::FindNext(Regs& r) {
+    Memory& m = dos_.machine().memory;
+    FarPtr dta = Dta();
+    auto record = m.ReadStruct<FindRecord>(dta);
+    uint8_t drive = uint8_t(record.Drive - 1);
+    if (!drives_.Get(drive)) return Dos::Fail(r, DosError::NoMoreFiles);
+    switch (CheckAccess(drive, DiskOp::Read, DiskArea::Directory)) {
+    case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
+    case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
+    case FaultOutcome::Proceed: break;
+    }
+    bool found = FindNextEntry(record);
+    m.WriteStruct(dta, record);
+    if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
+    r.AX = 0;
+    Dos::Succeed(r);
 }
 
 }  // namespace pc::dos

@@ -178,33 +178,30 @@ void MemoryBlocks::SetName(uint16_t segment, const std::string& name) {
     memory_.WriteBlock(FarPtr(uint16_t(segment - 1), 8), field, 8);
 }
 
-void MemoryBlocks::RegisterServices(Dos& dos) {
-    dos.Register(0x48, [this, &dos](Regs& r) {  // Allocate memory
-        uint16_t largest = 0;
-        DosError error;
-        auto segment = Allocate(r.BX, dos.CurrentPsp(), largest, error);
-        if (!segment) {
-            Dos::Fail(r, error);
-            r.BX = largest;
-            return;
-        }
-        r.AX = *segment;
-        Dos::Succeed(r);
-    });
-    dos.Register(0x49, [this](Regs& r) {  // Free memory
-        DosError error = Free(r.ES);
-        error == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, error);
-    });
-    dos.Register(0x4A, [this](Regs& r) {  // Resize memory block
-        uint16_t largest = 0;
-        DosError error = Resize(r.ES, r.BX, largest);
-        if (error != DosError::None) {
-            Dos::Fail(r, error);
-            r.BX = largest;
-            return;
-        }
-        Dos::Succeed(r);
-    });
+void MemoryBlocks::AllocateMemory(Dos& dos, Regs& r) {
+    uint16_t largest = 0;
+    DosError error;
+    auto segment = Allocate(r.BX, dos.CurrentPsp(), largest, error);
+    if (!segment) {
+        Dos::Fail(r, error);
+        r.BX = largest;
+        return;
+    }
+    r.AX = *segment;
+    Dos::Succeed(r);
+}
+
+void MemoryBlocks::FreeMemory(Dos&, Regs& r) { Dos::Finish(r, Free(r.ES)); }
+
+void MemoryBlocks::ResizeMemory(Dos&, Regs& r) {
+    uint16_t largest = 0;
+    DosError error = Resize(r.ES, r.BX, largest);
+    if (error != DosError::None) {
+        Dos::Fail(r, error);
+        r.BX = largest;
+        return;
+    }
+    Dos::Succeed(r);
 }
 
 }  // namespace pc::dos

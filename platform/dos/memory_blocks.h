@@ -31,7 +31,10 @@ public:
 
     // One free block from `first_header` up to `end_segment`.
     void Init(uint16_t first_header, uint16_t end_segment);
-    void RegisterServices(Dos& dos);
+    // INT 21h services (service_table.cpp).
+    void AllocateMemory(Dos& dos, Regs& r);  // 48h
+    void FreeMemory(Dos& dos, Regs& r);      // 49h
+    void ResizeMemory(Dos& dos, Regs& r);    // 4Ah
 
     // 48h: first fit. On failure, `largest` is the largest free block.
     std::optional<uint16_t> Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& largest, DosError& error);

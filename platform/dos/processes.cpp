@@ -321,21 +321,15 @@ void Processes::Terminate(uint8_t code, ExitKind kind, uint16_t keep_paragraphs)
     throw ProgramExit{code, kind, keep_paragraphs};
 }
 
-void Processes::RegisterServices() {
-    dos_.Register(0x00, [this](Regs&) { Terminate(0, ExitKind::Normal); });  // Terminate program
-    dos_.Register(0x4B, [this](Regs& r) {  // Load or execute program
-        DosError error = Exec(r.AL(), FarPtr(r.DS, r.DX), FarPtr(r.ES, r.BX));
-        error == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, error);
-    });
-    dos_.Register(0x4C, [this](Regs& r) { Terminate(r.AL(), ExitKind::Normal); });  // Terminate with code
-    dos_.Register(0x4D, [this](Regs& r) {  // Get return code
-        r.AX = return_code_;
-        Dos::Succeed(r);
-    });
-    dos_.Register(0x31, [this](Regs& r) { Terminate(r.AL(), ExitKind::Resident, r.DX); });  // Keep process
-    dos_.Register(0x50, [this](Regs& r) { dos_.SetCurrentPsp(r.BX); });                      // Set PSP
-    dos_.Register(0x51, [this](Regs& r) { r.BX = dos_.CurrentPsp(); });                      // Get PSP
-    dos_.Register(0x62, [this](Regs& r) { r.BX = dos_.CurrentPsp(); });                      // Get PSP
+void Processes::TerminateProgram(Regs&) { Terminate(0, ExitKind::Normal); }
+void Processes::KeepProcess(Regs& r) { Terminate(r.AL(), ExitKind::Resident, r.DX); }
+void Processes::ExecProgram(Regs& r) { Dos::Finish(r, Exec(r.AL(), FarPtr(r.DS, r.DX), FarPtr(r.ES, r.BX))); }
+void Processes::TerminateWithCode(Regs& r) { Terminate(r.AL(), ExitKind::Normal); }
+void Processes::GetReturnCode(Regs& r) {
+    r.AX = return_code_;
+    Dos::Succeed(r);
 }
+void Processes::SetPsp(Regs& r) { dos_.SetCurrentPsp(r.BX); }
+void Processes::GetPsp(Regs& r) { r.BX = dos_.CurrentPsp(); }
 
 }  // namespace pc::dos

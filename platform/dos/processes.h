@@ -41,7 +41,14 @@ public:
     explicit Processes(Dos& dos);
     ~Processes();
 
-    void RegisterServices();
+    // INT 21h services (service_table.cpp).
+    void TerminateProgram(Regs& r);  // 00h
+    void KeepProcess(Regs& r);       // 31h
+    void ExecProgram(Regs& r);       // 4Bh
+    void TerminateWithCode(Regs& r); // 4Ch
+    void GetReturnCode(Regs& r);     // 4Dh
+    void SetPsp(Regs& r);            // 50h
+    void GetPsp(Regs& r);            // 51h, 62h
     // The process DOS itself runs as at boot: the parent of the first program, with the master
     // environment.
     void CreateRootProcess(const std::string& environment);
