@@ -7,15 +7,6 @@ namespace pc::dos {
 
 namespace {
 constexpr size_t MaxCurrentDirectory = 63;
-
-// What a directory-changing call does when INT 24h was answered.
-std::optional<DosError> FaultError(FaultOutcome outcome) {
-    switch (outcome) {
-    case FaultOutcome::Fail: return DosError::FailOnInt24;
-    case FaultOutcome::Ignore: return DosError::AccessDenied;
-    default: return std::nullopt;
-    }
-}
 }  // namespace
 
 void Files::PublishDrives() {
@@ -72,7 +63,7 @@ void Files::MakeDirectory(Regs& r) {
     if (auto* e = std::get_if<DosError>(&located)) return Dos::Finish(r, *e);
     Located& at = std::get<Located>(located);
     if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Finish(r, DosError::AccessDenied);
-    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory))) return Dos::Finish(r, *e);
+    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
     if (at.slot || at.drive->Options().ReadOnly) return Dos::Finish(r, DosError::AccessDenied);
     std::string host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
     if (Failed(at.drive->fs().MakeDirectory(at.drive->Root(), host))) return Dos::Finish(r, DosError::AccessDenied);
@@ -87,7 +78,7 @@ void Files::RemoveDirectory(Regs& r) {
     Located& at = std::get<Located>(located);
     if (at.path.Parts.empty()) return Dos::Finish(r, DosError::AccessDenied);
     if (at.path.Parts == at.drive->Current()) return Dos::Finish(r, DosError::RemoveCurrentDirectory);
-    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory))) return Dos::Finish(r, *e);
+    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
     if (!at.slot || at.slot->Kind != HostKind::Directory) return Dos::Finish(r, DosError::PathNotFound);
     if (at.drive->Options().ReadOnly) return Dos::Finish(r, DosError::AccessDenied);
     std::string host_name = at.slot->Host;
@@ -107,11 +98,8 @@ void Files::ChangeDirectory(Regs& r) {
     // bytes with the NUL): a deeper one is refused, not cut.
     if (at.path.PathText().size() - 1 > MaxCurrentDirectory) return Dos::Finish(r, DosError::PathNotFound);
     if (!at.path.Parts.empty()) {
-        switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
-        case FaultOutcome::Fail: return Dos::Finish(r, DosError::FailOnInt24);
-        case FaultOutcome::Ignore: return Dos::Finish(r, DosError::PathNotFound);
-        case FaultOutcome::Proceed: break;
-        }
+        if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory), DosError::PathNotFound))
+            return Dos::Finish(r, *e);
         if (!at.slot || at.slot->Kind != HostKind::Directory) return Dos::Finish(r, DosError::PathNotFound);
     }
     at.drive->Current() = at.path.Parts;
@@ -140,7 +128,7 @@ void Files::DeleteFile(Regs& r) {
     Located& at = std::get<Located>(located);
     if (at.path.Device != DeviceKind::None || at.path.Parts.empty()) return Dos::Finish(r, DosError::AccessDenied);
     if (names::HasWildcards(at.path.Name())) return Dos::Finish(r, DosError::FileNotFound);
-    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory))) return Dos::Finish(r, *e);
+    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
     if (!at.slot) return Dos::Finish(r, DosError::FileNotFound);
     if (at.slot->Kind == HostKind::Directory) return Dos::Finish(r, DosError::AccessDenied);
     std::string host = at.Host(), host_name = at.slot->Host;
@@ -172,7 +160,7 @@ void Files::RenameFile(Regs& r) {
         b.path.Device != DeviceKind::None)
         return Dos::Finish(r, DosError::AccessDenied);
     if (names::HasWildcards(a.path.Name()) || names::HasWildcards(b.path.Name())) return Dos::Finish(r, DosError::FileNotFound);
-    if (auto e = FaultError(CheckAccess(a.path.Drive, DiskOp::Write, DiskArea::Directory))) return Dos::Finish(r, *e);
+    if (auto e = FaultError(CheckAccess(a.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
     if (!a.slot) return Dos::Finish(r, DosError::FileNotFound);
     if (b.slot || a.drive->Options().ReadOnly) return Dos::Finish(r, DosError::AccessDenied);
     // A directory can be renamed where it is, not moved.
@@ -199,11 +187,9 @@ void Files::FileAttributes(Regs& r) {
     if (at.path.Device != DeviceKind::None || at.path.Parts.empty() || names::HasWildcards(at.path.Name()))
         return Dos::Finish(r, DosError::FileNotFound);
     bool set = r.AL() == 1;
-    switch (CheckAccess(at.path.Drive, set ? DiskOp::Write : DiskOp::Read, DiskArea::Directory)) {
-    case FaultOutcome::Fail: return Dos::Finish(r, DosError::FailOnInt24);
-    case FaultOutcome::Ignore: return Dos::Finish(r, set ? DosError::AccessDenied : DosError::FileNotFound);
-    case FaultOutcome::Proceed: break;
-    }
+    if (auto e = FaultError(CheckAccess(at.path.Drive, set ? DiskOp::Write : DiskOp::Read, DiskArea::Directory),
+                            set ? DosError::AccessDenied : DosError::FileNotFound))
+        return Dos::Finish(r, *e);
     if (!at.slot) return Dos::Finish(r, DosError::FileNotFound);
     std::string host = at.Host();
     auto stat = at.drive->fs().Stat(at.drive->Root(), host);

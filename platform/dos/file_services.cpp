@@ -195,11 +195,9 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
         return {-1, creating ? DosError::PathNotFound : DosError::FileNotFound, 0};
 
     Drive& drive = *at.drive;
-    switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
-    case FaultOutcome::Fail: return {-1, DosError::FailOnInt24, 0};
-    case FaultOutcome::Ignore: return {-1, creating ? DosError::AccessDenied : DosError::FileNotFound, 0};
-    case FaultOutcome::Proceed: break;
-    }
+    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory),
+                            creating ? DosError::AccessDenied : DosError::FileNotFound))
+        return {-1, *e, 0};
     HostOpen how;
     how.Access = HostAccess(mode & 0x07);
     std::string host;
@@ -220,11 +218,8 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
                 return {-1, DosError::AccessDenied, 0};
         }
         if (if_exists == IfExists::Replace) {
-            switch (CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory)) {
-            case FaultOutcome::Fail: return {-1, DosError::FailOnInt24, 0};
-            case FaultOutcome::Ignore: return {-1, DosError::AccessDenied, 0};
-            case FaultOutcome::Proceed: break;
-            }
+            if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
+                return {-1, *e, 0};
             // Emptied only once the file opened is known not to be open for reading elsewhere.
             how.Access = HostAccess::ReadWrite;
             action = 3;
@@ -232,11 +227,8 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     } else {
         if (if_missing == IfMissing::Fail) return {-1, DosError::FileNotFound, 0};
         if (drive.Options().ReadOnly) return {-1, DosError::AccessDenied, 0};
-        switch (CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory)) {
-        case FaultOutcome::Fail: return {-1, DosError::FailOnInt24, 0};
-        case FaultOutcome::Ignore: return {-1, DosError::AccessDenied, 0};
-        case FaultOutcome::Proceed: break;
-        }
+        if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
+            return {-1, *e, 0};
         // DOS makes the file under its own upper-case 8.3 name, spelt in UTF-8.
         host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
         how.Access = HostAccess::ReadWrite;

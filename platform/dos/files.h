@@ -31,6 +31,18 @@ enum class FaultOutcome : uint8_t {
     Fail,     // INT 24h answered fail: the call fails with error 83
 };
 
+// The one adapter from the fault checks of an access to the call's error: "fail" gives error 83,
+// "ignore" gives `on_ignore` (what the call reports when it goes on as if the access found
+// nothing); nothing when the access proceeds.
+inline std::optional<DosError> FaultError(FaultOutcome outcome, DosError on_ignore) {
+    switch (outcome) {
+    case FaultOutcome::Fail: return DosError::FailOnInt24;
+    case FaultOutcome::Ignore: return on_ignore;
+    case FaultOutcome::Proceed: break;
+    }
+    return std::nullopt;
+}
+
 // Critical-error codes (the low byte of DI in INT 24h).
 namespace critical {
 constexpr uint8_t WriteProtect = 0x00;

@@ -94,11 +94,8 @@ void Files::FindFirst(Regs& r) {
     if (auto* e = std::get_if<DosError>(&located)) return Dos::Fail(r, *e);
     Located& at = std::get<Located>(located);
     if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Fail(r, DosError::NoMoreFiles);
-    switch (CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory)) {
-    case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
-    case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
-    case FaultOutcome::Proceed: break;
-    }
+    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory), DosError::NoMoreFiles))
+        return Dos::Fail(r, *e);
     // A search checks the directory against the host: files the host made since are found.
     if (!at.drive->Table(at.host_dir, Listing::Checked)) return Dos::Fail(r, DosError::PathNotFound);
     size_t id = 0;
@@ -125,11 +122,8 @@ void Files::FindNext(Regs& r) {
     auto record = m.ReadStruct<FindRecord>(dta);
     uint8_t drive = uint8_t(record.Drive - 1);
     if (!drives_.Get(drive)) return Dos::Fail(r, DosError::NoMoreFiles);
-    switch (CheckAccess(drive, DiskOp::Read, DiskArea::Directory)) {
-    case FaultOutcome::Fail: return Dos::Fail(r, DosError::FailOnInt24);
-    case FaultOutcome::Ignore: return Dos::Fail(r, DosError::NoMoreFiles);
-    case FaultOutcome::Proceed: break;
-    }
+    if (auto e = FaultError(CheckAccess(drive, DiskOp::Read, DiskArea::Directory), DosError::NoMoreFiles))
+        return Dos::Fail(r, *e);
     bool found = FindNextEntry(record);
     m.WriteStruct(dta, record);
     if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
