@@ -185,14 +185,15 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
             if (!Failed(stamp) && std::get<DirStamp>(stamp).Same(it->second.Stamp)) return &it->second;
         }
     }
-    // Listed anew: the host may have changed what the drive holds.
-    if (it != tables_.end()) used_.reset();
+    bool known = it != tables_.end();
     auto entries = fs_.List(root_, host_dir);
     if (Failed(entries)) {
-        if (it != tables_.end()) tables_.erase(it);
+        if (known) tables_.erase(it);
         return nullptr;
     }
     DirTable& table = tables_[host_dir];
+    // The host changed the directory: it may have changed what the drive holds as well.
+    if (known && !std::get<HostListing>(entries).Stamp.Same(table.Stamp)) used_.reset();
     Refresh(host_dir, table, std::get<HostListing>(entries));
     return &table;
 }
