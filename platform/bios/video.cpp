@@ -185,6 +185,8 @@ void Video::TeletypeRun(uint8_t page, const uint8_t* text, size_t size) {
     uint8_t column = cursor.Column < Columns() ? cursor.Column : uint8_t(Columns() - 1);
     uint8_t columns = Columns();
     uint8_t* memory = machine_.memory.Raw();
+    // The cells of the cursor's row; found again only when the row changes.
+    uint8_t* line = memory + Cell(page, row, 0).Linear();
     for (size_t i = 0; i < size; ++i) {
         uint8_t c = text[i];
         if (c == 0x07 || c == 0x08 || c == 0x0D || c == 0x0A) {
@@ -194,13 +196,15 @@ void Video::TeletypeRun(uint8_t page, const uint8_t* text, size_t size) {
             CursorState now = Cursor(page);
             row = now.Row;
             column = now.Column;
+            line = memory + Cell(page, row, 0).Linear();
             continue;
         }
-        memory[Cell(page, row, column).Linear()] = c;
+        line[column * 2] = c;
         if (++column >= columns) {
             column = 0;
             SetCursor(page, row, column);
             NewLine(page, row);
+            line = memory + Cell(page, row, 0).Linear();
         }
     }
     SetCursor(page, row, column);
