@@ -1,7 +1,7 @@
 // The DOS kernel on crowded disks, each measure next to its reference in one run: DIR of 10,000
 // long host names next to 10,000 short ones (target within 2x); 50 opens of missing names in a
 // folder of 10,000 files next to a folder of 10 (within 2x); a 4 MiB COPY onto a size-limited
-// drive holding 1,000 files next to an unlimited one (within 1.3x); TYPE of a 1 MiB text file
+// drive holding 1,000 files next to an unlimited one holding the same (within 1.3x); TYPE of a 1 MiB text file
 // next to `cat` of it (within 10x). Whole headless kupc runs are timed, as a user runs them; the
 // time of a run that does nothing is printed too, and the ratios without it.
 
@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,7 +54,9 @@ struct Folders {
             std::ofstream(base / "short" / name) << "x";
         }
         for (int i = 0; i < 10; ++i) std::ofstream(base / "few" / ("F" + std::to_string(i) + ".TXT")) << "x";
-        for (int i = 0; i < 1000; ++i) std::ofstream(base / "limited" / ("F" + std::to_string(i) + ".DAT")) << std::string(100, 'y');
+        // The two target drives hold the same 1,000 files; only one has a size limit.
+        for (int i = 0; i < 1000; ++i)
+            for (const char* d : {"limited", "unlimited"}) std::ofstream(base / d / ("F" + std::to_string(i) + ".DAT")) << std::string(100, 'y');
         {
             std::ofstream four(base / "source" / "FOUR.BIN", std::ios::binary);
             std::string block(4096, '\0');
@@ -183,9 +186,10 @@ BENCHMARK(BM_Type1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cat1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRun)->Unit(benchmark::kMillisecond);
 
-// Milliseconds per round, the pair's rounds interleaved so that both see the same machine.
+// Milliseconds of the fastest round of each side, the pair's rounds interleaved so that both see
+// the same machine; the fastest round is the one least disturbed by whatever else runs.
 struct Pair {
-    double a = 0, b = 0;
+    double a = 1e300, b = 1e300;
 };
 Pair Interleaved(const std::function<bool()>& a, const std::function<bool()>& b, int rounds) {
     Pair p;
@@ -194,7 +198,8 @@ Pair Interleaved(const std::function<bool()>& a, const std::function<bool()>& b,
             auto start = std::chrono::steady_clock::now();
             (side == 0 ? a : b)();
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            (side == 0 ? p.a : p.b) += ms / rounds;
+            double& best = side == 0 ? p.a : p.b;
+            best = std::min(best, ms);
         }
     }
     return p;
@@ -207,18 +212,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     TheFolders();
     DirOf("long");  // the first run binds the aliases; later runs find them bound
-    double empty = Interleaved(Empty, Empty, 5).a;
+    double empty = Interleaved(Empty, Empty, 10).a;
     auto report = [&](const char* what, Pair p, double target, bool whole_runs) {
         std::printf("%-44s %9.2f ms vs %9.2f ms: ratio %.2fx", what, p.a, p.b, p.a / p.b);
         if (whole_runs) std::printf(" (%.2fx without the empty run)", (p.a - empty) / std::max(p.b - empty, 1e-3));
         std::printf(", target within %.1fx\n", target);
     };
     std::printf("an empty headless run: %.2f ms\n", empty);
-    report("DIR 10,000 long names vs short names", Interleaved([] { return DirOf("long"); }, [] { return DirOf("short"); }, 3), 2.0, true);
-    report("50 misses in 10,000 files vs in 10", Interleaved([] { return TheLookups().Misses('C'); }, [] { return TheLookups().Misses('D'); }, 20), 2.0, false);
+    report("DIR 10,000 long names vs short names", Interleaved([] { return DirOf("long"); }, [] { return DirOf("short"); }, 5), 2.0, true);
+    report("50 misses in 10,000 files vs in 10", Interleaved([] { return TheLookups().Misses('C'); }, [] { return TheLookups().Misses('D'); }, 200), 2.0, false);
     report("COPY 4 MiB onto limited vs unlimited drive",
-           Interleaved([] { return CopyOnto("limited", 100'000'000); }, [] { return CopyOnto("unlimited", std::nullopt); }, 5), 1.3, true);
-    Pair type = Interleaved(Type, Cat, 5);
+           Interleaved([] { return CopyOnto("limited", 100'000'000); }, [] { return CopyOnto("unlimited", std::nullopt); }, 10), 1.3, true);
+    Pair type = Interleaved(Type, Cat, 10);
     std::printf("%-44s %9.2f ms vs %9.2f ms: ratio %.2fx (%.2fx without the empty run), target within 10x\n",
                 "TYPE 1 MiB vs cat (a process of its own)", type.a, type.b, type.a / type.b, (type.a - empty) / type.b);
     benchmark::Shutdown();
