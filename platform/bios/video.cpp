@@ -81,7 +81,8 @@ bool Video::SetMode(uint8_t mode) {
     return true;
 }
 
-void Video::Scroll(uint8_t page, Window w, uint8_t lines, uint8_t attribute, bool up) {
+void Video::Scroll(uint8_t page, Window w, uint8_t lines, uint8_t attribute, Direction direction) {
+    bool up = direction == Direction::Up;
     uint8_t last_row = video::Rows - 1;
     uint8_t last_column = uint8_t(Columns() - 1);
     if (w.Bottom > last_row) w.Bottom = last_row;
@@ -144,7 +145,7 @@ void Video::NewLine(uint8_t page, uint8_t& row) {
     // the cursor is on, as the IBM BIOS does.
     CursorState cursor = Cursor(page);
     uint8_t attribute = machine_.memory.Read8(Cell(page, row, cursor.Column) + 1);
-    Scroll(page, Window{0, 0, uint8_t(video::Rows - 1), uint8_t(Columns() - 1)}, 1, attribute, true);
+    Scroll(page, Window{0, 0, uint8_t(video::Rows - 1), uint8_t(Columns() - 1)}, 1, attribute, Direction::Up);
 }
 
 void Video::Teletype(uint8_t c, uint8_t page) {
@@ -269,7 +270,8 @@ HandlerResult Video::Service(Regs& r) {
         break;
     case 0x06:  // Scroll window up
     case 0x07:  // Scroll window down
-        Scroll(ActivePage(), Window{r.CH(), r.CL(), r.DH(), r.DL()}, r.AL(), r.BH(), r.AH() == 0x06);
+        Scroll(ActivePage(), Window{r.CH(), r.CL(), r.DH(), r.DL()}, r.AL(), r.BH(),
+               r.AH() == 0x06 ? Direction::Up : Direction::Down);
         break;
     case 0x08: {  // Read character and attribute at the cursor: AL character, AH attribute
         uint8_t page = r.BH() < PageCount() ? r.BH() : 0;

@@ -74,7 +74,8 @@ private:
     void SetCursor(uint8_t page, uint8_t row, uint8_t column);
     // Functions 06h/07h: moves the window's rows up (or down) by `lines`, filling the rows that
     // come free with blanks in `attribute`; 0 lines (or as many as the window has) clears it.
-    void Scroll(uint8_t page, Window window, uint8_t lines, uint8_t attribute, bool up);
+    enum class Direction : uint8_t { Up, Down };
+    void Scroll(uint8_t page, Window window, uint8_t lines, uint8_t attribute, Direction direction);
     // Functions 09h/0Ah: `count` copies of `c` from the cursor on, not moving it; stops at the
     // end of the page.
     void WriteRepeated(uint8_t page, uint8_t c, const uint8_t* attribute, uint16_t count);

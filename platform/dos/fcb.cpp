@@ -137,7 +137,7 @@ void Files::FcbClose(Regs& r) {
     Memory& m = dos_.machine().memory;
     FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
     int sft = FcbEntry(f);
-    if (sft < 0 || Release(sft, false) != DosError::None) {
+    if (sft < 0 || Release(sft, FaultChecks::Made) != DosError::None) {
         r.SetAL(0xFF);
         return;
     }

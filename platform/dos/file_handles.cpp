@@ -138,7 +138,7 @@ std::variant<uint32_t, DosError> Files::Read(int sft, FarPtr to, uint16_t size) 
 DosError Files::Close(uint16_t handle) {
     auto sft = SftOfHandle(handle);
     if (!sft) return DosError::InvalidHandle;
-    DosError error = Release(*sft, false);
+    DosError error = Release(*sft, FaultChecks::Made);
     // A close that failed on a fault keeps the handle, so that it can be tried again.
     if (error != DosError::None) return error;
     Memory& m = dos_.machine().memory;
@@ -164,7 +164,7 @@ bool Files::FinishOpen(Regs& r, Opened opened) {
     }
     auto handle = AllocateHandle(opened.sft);
     if (!handle) {
-        Release(opened.sft, true);
+        Release(opened.sft, FaultChecks::Quiet);
         Dos::Fail(r, DosError::TooManyOpenFiles);
         return false;
     }

@@ -175,7 +175,7 @@ void Files::StoreAttributes(Drive& drive, const std::string& host, uint8_t attri
 }
 
 Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
-                          uint8_t attributes, bool relisted) {
+                          uint8_t attributes, Attempt attempt) {
     bool creating = if_missing == IfMissing::Create || if_exists == IfExists::Replace;
     if ((mode & 0x07) > 2) return {-1, DosError::InvalidAccess, 0};
     auto located = Locate(name, Wildcards::Allow);
@@ -243,7 +243,7 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
             // The host took the file away or renamed it since DOS listed the directory: list
             // again and look once more.
             drive.ForgetTables();
-            if (!relisted) return Open(name, mode, if_exists, if_missing, attributes, true);
+            if (attempt == Attempt::First) return Open(name, mode, if_exists, if_missing, attributes, Attempt::Relisted);
             return {-1, DosError::FileNotFound, 0};
         case HostError::NotDirectory: return {-1, DosError::PathNotFound, 0};
         default: return {-1, DosError::AccessDenied, 0};  // a name the host keeps for itself
@@ -295,7 +295,7 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     return {sft, DosError::None, action};
 }
 
-DosError Files::Release(int sft, bool quiet) {
+DosError Files::Release(int sft, FaultChecks checks) {
     OpenFile& f = sft_[size_t(sft)];
     if (f.Refs > 1) {
         --f.Refs;
@@ -304,7 +304,7 @@ DosError Files::Release(int sft, bool quiet) {
     if (f.Host >= 0) {
         Drive* drive = drives_.Get(f.DriveIndex);
         if (drive && f.Dirty) {
-            FaultOutcome outcome = quiet ? FaultOutcome::Proceed
+            FaultOutcome outcome = checks == FaultChecks::Quiet ? FaultOutcome::Proceed
                                          : CheckAccess(f.DriveIndex, DiskOp::Write, DiskArea::Directory);
             if (outcome == FaultOutcome::Fail) return DosError::FailOnInt24;
             // The directory entry gets the date and time of the last change: the PC's clock.
@@ -324,7 +324,7 @@ std::optional<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos
     }
     OpenFile& f = sft_[size_t(opened.sft)];
     if (f.Device != DeviceKind::None) {
-        Release(opened.sft, true);
+        Release(opened.sft, FaultChecks::Quiet);
         error = DosError::FileNotFound;
         return std::nullopt;
     }
@@ -333,7 +333,7 @@ std::optional<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos
     found.CanonicalPath = std::string(1, drive.Letter()) + ":" + f.PathText;
     switch (CheckAccess(f.DriveIndex, DiskOp::Read, DiskArea::Data, &f.PathText)) {
     case FaultOutcome::Fail:
-        Release(opened.sft, true);
+        Release(opened.sft, FaultChecks::Quiet);
         error = DosError::FailOnInt24;
         return std::nullopt;
     default: break;
@@ -342,7 +342,7 @@ std::optional<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos
     uint64_t size = Failed(stat) ? 0 : std::get<HostStat>(stat).Size;
     found.Bytes.resize(size_t(std::min<uint64_t>(size, ProgramFileLimit)));
     auto read = drive.fs().ReadAt(f.Host, 0, found.Bytes.data(), uint32_t(found.Bytes.size()));
-    Release(opened.sft, true);
+    Release(opened.sft, FaultChecks::Quiet);
     if (Failed(read)) {
         error = DosError::AccessDenied;
         return std::nullopt;
@@ -390,11 +390,11 @@ void Files::ProcessEnded(uint16_t psp, bool resident) {
     uint16_t count = m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)));
     for (uint16_t h = 0; h < count; ++h) {
         uint8_t index = m.Read8(table + h);
-        if (index != Unused && index < sft_.size() && sft_[index].Refs > 0) Release(index, true);
+        if (index != Unused && index < sft_.size() && sft_[index].Refs > 0) Release(index, FaultChecks::Quiet);
         m.Write8(table + h, Unused);
     }
     for (size_t i = 0; i < sft_.size(); ++i)
-        if (sft_[i].Refs > 0 && sft_[i].FcbOwner == psp) Release(int(i), true);
+        if (sft_[i].Refs > 0 && sft_[i].FcbOwner == psp) Release(int(i), FaultChecks::Quiet);
 }
 
 }  // namespace pc::dos

@@ -166,6 +166,8 @@ private:
     };
     enum class IfExists : uint8_t { Fail, Open, Replace };
     enum class IfMissing : uint8_t { Fail, Create };
+    enum class Attempt : uint8_t { First, Relisted };  // an open tried again after a fresh listing
+    enum class FaultChecks : uint8_t { Made, Quiet };
     struct Opened {
         int sft = -1;
         DosError error = DosError::None;
@@ -175,13 +177,15 @@ private:
     // file_services.cpp
     std::variant<Located, DosError> Locate(const std::string& name, Wildcards wildcards);
     Opened Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing, uint8_t attributes,
-                bool relisted = false);
+                Attempt attempt = Attempt::First);
     int AllocateSft();
     // Is the host file open for reading through an entry of the system file table?
     bool OpenForReading(uint64_t device, uint64_t inode) const;
     std::optional<int> SftOfHandle(uint16_t handle);
     std::optional<uint16_t> AllocateHandle(int sft);
-    DosError Release(int sft, bool quiet);
+    // Gives up one reference to an entry; the last one closes the host file, stamping a changed
+    // file with the fault checks of a write unless `checks` is Quiet (a process ending).
+    DosError Release(int sft, FaultChecks checks);
     uint8_t Attributes(Drive& drive, const std::string& host, const HostStat& stat);
     bool ReadOnly(Drive& drive, const std::string& host, const HostStat& stat) { return Attributes(drive, host, stat) & 1; }
     void StoreAttributes(Drive& drive, const std::string& host, uint8_t attributes);
