@@ -1,5 +1,7 @@
 #include "platform/dos/console.h"
 
+#include <algorithm>
+
 #include "platform/bios/bios.h"
 
 #include "platform/dos/dos.h"
@@ -110,6 +112,23 @@ std::string Console::ReadLineText(uint8_t room) {
     }
     WriteChar('\r');
     return line;
+}
+
+uint16_t Console::ReadCooked(FarPtr to, uint16_t size) {
+    if (cooked_line_.empty()) {
+        cooked_line_ = ReadLineText(128);
+        if (!cooked_line_.empty() && cooked_line_[0] == 0x1A) {
+            cooked_line_.clear();
+            Write("\r\n");
+            return 0;
+        }
+        cooked_line_ += "\r\n";
+        Write("\n");
+    }
+    uint16_t n = uint16_t(std::min<size_t>(size, cooked_line_.size()));
+    dos_.machine().memory.WriteBlock(to, cooked_line_.data(), n);
+    cooked_line_.erase(0, n);
+    return n;
 }
 
 void Console::ReadLine(uint16_t seg, uint16_t off) {

@@ -37,6 +37,11 @@ public:
     // echoed; the CR that ends it is echoed but not returned.
     std::string ReadLineText(uint8_t room);
 
+    // Cooked input from CON as a read by handle gets it: a whole line is read and edited first,
+    // with CR LF after it, and then handed out piece by piece; at most `size` bytes to `to`.
+    // Ctrl+Z at the start of a line is the end of input (0 bytes).
+    uint16_t ReadCooked(FarPtr to, uint16_t size);
+
     // A key from the BIOS (INT 16h 00h): waits. Extended keys come as 0 and then the scan code.
     uint8_t ReadChar();
     bool KeyReady();
@@ -46,6 +51,7 @@ private:
 
     Dos& dos_;
     uint8_t pending_scan_ = 0;
+    std::string cooked_line_;  // cooked input not yet read
 };
 
 }  // namespace pc::dos

@@ -143,7 +143,7 @@ void Files::DeleteFile(Regs& r) {
     if (Failed(at.drive->fs().Remove(at.drive->Root(), host))) return Dos::Finish(r, DosError::AccessDenied);
     at.drive->Resized(std::get<HostStat>(stat).Size, 0);
     at.drive->Removed(at.host_dir, host_name);
-    attributes_.erase(std::string(1, at.drive->Letter()) + ":" + host);
+    at.drive->ForgetAttributes(host);
     Dos::Finish(r, DosError::None);
 }
 

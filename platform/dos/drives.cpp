@@ -1,6 +1,7 @@
 #include "platform/dos/drives.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace pc::dos {
 
@@ -36,6 +37,26 @@ bool UsableName(const std::string& dos) {
 // Aliases go up to NAME~999999 (one character of the name left).
 constexpr int LastAliasNumber = 999999;
 }  // namespace
+
+namespace {
+constexpr char AttributeName[] = "user.DOSATTRIB";
+}  // namespace
+
+std::optional<uint8_t> Drive::KeptAttributes(const std::string& host) {
+    auto it = kept_.find(host);
+    if (it != kept_.end()) return it->second;
+    auto text = fs_.GetAttribute(root_, host, AttributeName);
+    unsigned value = 0;
+    if (text && std::sscanf(text->c_str(), "0x%x", &value) == 1) return uint8_t(value);
+    return std::nullopt;
+}
+
+void Drive::KeepAttributes(const std::string& host, uint8_t attributes) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
+    if (fs_.SetAttribute(root_, host, AttributeName, text)) kept_.erase(host);
+    else kept_[host] = attributes;
+}
 
 void Drive::Name(DirTable& table, size_t slot, const std::string& dos) {
     table.Slots[slot].Dos = dos;

@@ -120,6 +120,13 @@ public:
         used_.reset();
     }
 
+    // The DOS attributes a file keeps beyond the host's permissions (hidden, system, archive): in
+    // its extended attribute, or for this run only where the file system keeps none. Nothing when
+    // none was ever kept.
+    std::optional<uint8_t> KeptAttributes(const std::string& host);
+    void KeepAttributes(const std::string& host, uint8_t attributes);
+    void ForgetAttributes(const std::string& host) { kept_.erase(host); }
+
     // Bytes of the files of the drive, for a size limit: walked on the host once, then kept as a
     // running figure of DOS's own changes, and walked again once the host is seen to change the
     // drive (a directory listed anew).
@@ -156,6 +163,7 @@ private:
     std::map<std::string, DirTable> tables_;
     NameBindings bindings_;
     std::optional<uint64_t> used_;
+    std::map<std::string, uint8_t> kept_;  // attributes of files whose file system keeps none
 };
 
 class Drives {

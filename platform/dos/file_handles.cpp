@@ -96,23 +96,7 @@ std::variant<uint32_t, DosError> Files::Write(int sft, FarPtr from, uint16_t siz
 std::variant<uint32_t, DosError> Files::Read(int sft, FarPtr to, uint16_t size) {
     OpenFile& f = sft_[size_t(sft)];
     Memory& m = dos_.machine().memory;
-    if (f.Device == DeviceKind::Con) {
-        // Cooked input: a whole line is read and edited first, then handed out piece by piece.
-        if (console_line_.empty()) {
-            console_line_ = dos_.console().ReadLineText(128);
-            if (!console_line_.empty() && console_line_[0] == 0x1A) {
-                console_line_.clear();
-                dos_.console().Write("\r\n");
-                return uint32_t(0);
-            }
-            console_line_ += "\r\n";
-            dos_.console().Write("\n");
-        }
-        uint16_t n = uint16_t(std::min<size_t>(size, console_line_.size()));
-        m.WriteBlock(to, console_line_.data(), n);
-        console_line_.erase(0, n);
-        return uint32_t(n);
-    }
+    if (f.Device == DeviceKind::Con) return uint32_t(dos_.console().ReadCooked(to, size));
     if (f.Device != DeviceKind::None) return uint32_t(0);  // AUX and NUL: at the end at once
     if (f.Access() == 1) return DosError::AccessDenied;
     Drive& drive = *drives_.Get(f.DriveIndex);

@@ -14,7 +14,6 @@ namespace pc::dos {
 namespace {
 constexpr size_t SftSize = 100;
 constexpr uint8_t Unused = 0xFF;
-constexpr char AttributeName[] = "user.DOSATTRIB";
 // Attribute bits kept outside the host's permissions.
 constexpr uint8_t KeptAttributes = file_attribute::Hidden | file_attribute::System | file_attribute::Archive;
 constexpr uint32_t ProgramFileLimit = 0x100000;
@@ -50,11 +49,7 @@ void Files::Install() {
 // Longer than DOS's 128-byte name buffer is read whole, so that the name is refused, not cut.
 std::string Files::ReadName(FarPtr at) { return dos_.machine().memory.ReadString(at, 255); }
 
-FarPtr Files::Dta() {
-    uint16_t psp = dos_.CurrentPsp();
-    auto it = dta_.find(psp);
-    return it == dta_.end() ? FarPtr(psp, 0x80) : it->second;
-}
+FarPtr Files::Dta() { return dos_.processes().Dta(dos_.CurrentPsp()); }
 
 std::variant<Files::Located, DosError> Files::Locate(const std::string& name, Wildcards wildcards) {
     auto canonical = drives_.Canonicalize(name, wildcards);
@@ -152,26 +147,16 @@ void Files::FromHostTime(std::time_t t, uint16_t& date, uint16_t& time) {
 }
 
 uint8_t Files::Attributes(Drive& drive, const std::string& host, const HostStat& stat) {
-    uint8_t kept = 0x20;  // a file the host made counts as not yet backed up
-    if (stat.Kind == HostKind::Directory) kept = 0;
-    auto it = attributes_.find(std::string(1, drive.Letter()) + ":" + host);
-    if (it != attributes_.end()) kept = it->second;
-    else if (auto text = drive.fs().GetAttribute(drive.Root(), host, AttributeName)) {
-        unsigned value = 0;
-        if (std::sscanf(text->c_str(), "0x%x", &value) == 1) kept = uint8_t(value);
-    }
+    // A file the host made counts as not yet backed up.
+    uint8_t kept = drive.KeptAttributes(host).value_or(stat.Kind == HostKind::Directory ? 0 : file_attribute::Archive);
     uint8_t attributes = uint8_t(kept & KeptAttributes);
     if (stat.Kind == HostKind::Directory) attributes |= file_attribute::Directory;
-    else if (!stat.Writable) attributes |= 0x01;
+    else if (!stat.Writable) attributes |= file_attribute::ReadOnly;
     return attributes;
 }
 
 void Files::StoreAttributes(Drive& drive, const std::string& host, uint8_t attributes) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%x", unsigned(attributes & KeptAttributes));
-    std::string key = std::string(1, drive.Letter()) + ":" + host;
-    if (drive.fs().SetAttribute(drive.Root(), host, AttributeName, text)) attributes_.erase(key);
-    else attributes_[key] = uint8_t(attributes & KeptAttributes);
+    drive.KeepAttributes(host, uint8_t(attributes & KeptAttributes));
 }
 
 Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
@@ -383,7 +368,6 @@ void Files::ProcessStarted(uint16_t psp, uint16_t parent_psp) {
 }
 
 void Files::ProcessEnded(uint16_t psp, bool resident) {
-    dta_.erase(psp);
     if (resident) return;
     Memory& m = dos_.machine().memory;
     FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));

@@ -214,10 +214,7 @@ private:
     Dos& dos_;
     Drives drives_;
     std::vector<OpenFile> sft_;
-    std::map<uint16_t, FarPtr> dta_;                 // by PSP
-    std::map<std::string, uint8_t> attributes_;     // where the host keeps no extended attribute
     std::vector<std::pair<uint8_t, std::string>> searches_;  // directories searched (drive, host dir)
-    std::string console_line_;                      // cooked console input not yet read
     uint64_t write_count_ = 0;                      // writes to files so far
 };
 

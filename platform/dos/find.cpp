@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos/files.h"
+#include "platform/dos/processes.h"
 #include "platform/layouts.h"
 
 namespace pc::dos {
@@ -78,7 +79,7 @@ bool Files::FindNextEntry(FindRecord& record) {
 }
 
 // 1Ah: set DTA
-void Files::SetDta(Regs& r) { dta_[dos_.CurrentPsp()] = FarPtr(r.DS, r.DX); }
+void Files::SetDta(Regs& r) { dos_.processes().SetDta(dos_.CurrentPsp(), FarPtr(r.DS, r.DX)); }
 
 // 2Fh: get DTA
 void Files::GetDta(Regs& r) {

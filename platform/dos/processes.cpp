@@ -226,6 +226,7 @@ void Processes::Finish(Process& process, const ProgramExit& exit) {
     machine.interrupts.SetVector(0x24, psp.CriticalErrorVector);
     bool resident = exit.Kind == ExitKind::Resident;
     if (dos_.observer()) dos_.observer()->ProcessEnded(process.Psp, resident);
+    dta_.erase(process.Psp);
     uint16_t parent = process.Parent;
     if (resident) {
         uint16_t largest;

@@ -68,6 +68,13 @@ public:
     // PSP's process.
     Process* Running();
 
+    // The disk transfer address of the process with PSP `psp`: PSP:0080h until it sets one.
+    FarPtr Dta(uint16_t psp) const {
+        auto it = dta_.find(psp);
+        return it == dta_.end() ? FarPtr(psp, 0x80) : it->second;
+    }
+    void SetDta(uint16_t psp, FarPtr dta) { dta_[psp] = dta; }
+
 private:
     struct Loaded {
         Process* process;
@@ -83,6 +90,7 @@ private:
     std::map<uint16_t, std::unique_ptr<Process>> processes_;
     uint16_t root_psp_ = 0;
     uint16_t return_code_ = 0;
+    std::map<uint16_t, FarPtr> dta_;  // by PSP, of the processes that set one
 };
 
 }  // namespace pc::dos
