@@ -60,8 +60,8 @@ void Files::GetFreeSpace(Regs& r) {
 // 39h: make directory
 void Files::MakeDirectory(Regs& r) {
     auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Refuse);
-    if (auto* e = std::get_if<DosError>(&located)) return Dos::Finish(r, *e);
-    Located& at = std::get<Located>(located);
+    if (!located.Ok()) return Dos::Finish(r, located.Error());
+    Located& at = located.Value();
     if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Finish(r, DosError::AccessDenied);
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
     if (at.slot || at.drive->Options().ReadOnly) return Dos::Finish(r, DosError::AccessDenied);
@@ -74,8 +74,8 @@ void Files::MakeDirectory(Regs& r) {
 // 3Ah: remove directory
 void Files::RemoveDirectory(Regs& r) {
     auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Refuse);
-    if (auto* e = std::get_if<DosError>(&located)) return Dos::Finish(r, *e);
-    Located& at = std::get<Located>(located);
+    if (!located.Ok()) return Dos::Finish(r, located.Error());
+    Located& at = located.Value();
     if (at.path.Parts.empty()) return Dos::Finish(r, DosError::AccessDenied);
     if (at.path.Parts == at.drive->Current()) return Dos::Finish(r, DosError::RemoveCurrentDirectory);
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
@@ -91,8 +91,8 @@ void Files::RemoveDirectory(Regs& r) {
 // 3Bh: change current directory
 void Files::ChangeDirectory(Regs& r) {
     auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Refuse);
-    if (auto* e = std::get_if<DosError>(&located)) return Dos::Finish(r, *e);
-    Located& at = std::get<Located>(located);
+    if (!located.Ok()) return Dos::Finish(r, located.Error());
+    Located& at = located.Value();
     if (at.path.Device != DeviceKind::None) return Dos::Finish(r, DosError::PathNotFound);
     // DOS keeps a current directory of at most 63 characters after "C:\" (47h hands out 64
     // bytes with the NUL): a deeper one is refused, not cut.
@@ -124,8 +124,8 @@ void Files::GetCurrentDirectory(Regs& r) {
 // 41h: delete file
 void Files::DeleteFile(Regs& r) {
     auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Allow);
-    if (auto* e = std::get_if<DosError>(&located)) return Dos::Finish(r, *e);
-    Located& at = std::get<Located>(located);
+    if (!located.Ok()) return Dos::Finish(r, located.Error());
+    Located& at = located.Value();
     if (at.path.Device != DeviceKind::None || at.path.Parts.empty()) return Dos::Finish(r, DosError::AccessDenied);
     if (names::HasWildcards(at.path.Name())) return Dos::Finish(r, DosError::FileNotFound);
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
@@ -150,11 +150,11 @@ void Files::DeleteFile(Regs& r) {
 // 56h: rename file
 void Files::RenameFile(Regs& r) {
     auto from = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Allow);
-    if (auto* e = std::get_if<DosError>(&from)) return Dos::Finish(r, *e);
+    if (!from.Ok()) return Dos::Finish(r, from.Error());
     auto to = Locate(ReadName(FarPtr(r.ES, r.DI)), Wildcards::Allow);
-    if (auto* e = std::get_if<DosError>(&to)) return Dos::Finish(r, *e);
-    Located& a = std::get<Located>(from);
-    Located& b = std::get<Located>(to);
+    if (!to.Ok()) return Dos::Finish(r, to.Error());
+    Located& a = from.Value();
+    Located& b = to.Value();
     if (a.path.Drive != b.path.Drive) return Dos::Finish(r, DosError::NotSameDevice);
     if (a.path.Parts.empty() || b.path.Parts.empty() || a.path.Device != DeviceKind::None ||
         b.path.Device != DeviceKind::None)
@@ -182,8 +182,8 @@ void Files::RenameFile(Regs& r) {
 void Files::FileAttributes(Regs& r) {
     if (r.AL() > 1) return Dos::Finish(r, DosError::InvalidFunction);
     auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Allow);
-    if (auto* e = std::get_if<DosError>(&located)) return Dos::Finish(r, *e);
-    Located& at = std::get<Located>(located);
+    if (!located.Ok()) return Dos::Finish(r, located.Error());
+    Located& at = located.Value();
     if (at.path.Device != DeviceKind::None || at.path.Parts.empty() || names::HasWildcards(at.path.Name()))
         return Dos::Finish(r, DosError::FileNotFound);
     bool set = r.AL() == 1;
@@ -215,8 +215,8 @@ void Files::FileAttributes(Regs& r) {
 void Files::CanonicalName(Regs& r) {
     Memory& m = dos_.machine().memory;
     auto canonical = drives_.Canonicalize(ReadName(FarPtr(r.DS, r.SI)), Wildcards::Allow);
-    if (std::holds_alternative<DosError>(canonical)) return Dos::Fail(r, DosError::PathNotFound);
-    m.WriteString(FarPtr(r.ES, r.DI), std::get<DosPath>(canonical).Text());
+    if (!canonical.Ok()) return Dos::Fail(r, DosError::PathNotFound);
+    m.WriteString(FarPtr(r.ES, r.DI), canonical.Value().Text());
     Dos::Succeed(r);
 }
 

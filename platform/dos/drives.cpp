@@ -345,7 +345,7 @@ Drive* Drives::ByLetter(char letter) {
     return upper >= 'A' && upper <= 'Z' ? drives_[upper - 'A'].get() : nullptr;
 }
 
-std::variant<DosPath, DosError> Drives::Canonicalize(std::string_view path, Wildcards wildcards) {
+DosResult<DosPath> Drives::Canonicalize(std::string_view path, Wildcards wildcards) {
     // A name longer than DOS's name buffer is refused whole, whatever it would shorten to.
     if (path.size() > MaxPathText) return DosError::PathNotFound;
     DosPath out;

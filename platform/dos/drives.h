@@ -23,6 +23,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/host_fs.h"
 #include "platform/dos/name_bindings.h"
+#include "platform/dos/result.h"
 
 namespace pc::dos {
 
@@ -193,7 +194,7 @@ public:
     // The canonical form of `path` (drive, current directory, "." and ".." applied). Fails with
     // InvalidDrive for a drive that is not mapped and PathNotFound for a malformed path. Never
     // touches the host.
-    std::variant<DosPath, DosError> Canonicalize(std::string_view path, Wildcards wildcards);
+    DosResult<DosPath> Canonicalize(std::string_view path, Wildcards wildcards);
 
 private:
     std::unique_ptr<HostFs> host_fs_;

@@ -104,14 +104,14 @@ void Files::FcbTransfer(Regs& r, DiskOp op) {
     uint8_t status;
     if (op == DiskOp::Write) {
         auto n = Write(sft, dta, size);
-        status = std::holds_alternative<uint32_t>(n) && std::get<uint32_t>(n) == size ? 0 : 1;  // 1: disk full
+        status = n.Ok() && n.Value() == size ? 0 : 1;  // 1: disk full
         if (status == 0 && file.Host >= 0) {
             auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
             if (!Failed(stat)) m.Write32(f + fcb::FileSize, uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize)));
         }
     } else {
         auto n = Read(sft, dta, size);
-        uint32_t got = std::holds_alternative<uint32_t>(n) ? std::get<uint32_t>(n) : 0;
+        uint32_t got = n.Ok() ? n.Value() : 0;
         if (got == 0) status = 1;  // end of file, nothing read
         else if (got < size) {
             m.Fill(dta + uint16_t(got), 0, size - got);  // a partial record, padded with zeros

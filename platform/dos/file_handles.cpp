@@ -32,7 +32,7 @@ uint32_t Files::DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t siz
     }
 }
 
-std::variant<uint32_t, DosError> Files::WriteBytes(int sft, const uint8_t* data, uint16_t size) {
+DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t size) {
     OpenFile& f = sft_[size_t(sft)];
     if (f.Device != DeviceKind::None) return DeviceWrite(f.Device, data, size);
     if (f.Access() == 0) return DosError::AccessDenied;
@@ -87,13 +87,13 @@ std::variant<uint32_t, DosError> Files::WriteBytes(int sft, const uint8_t* data,
     return std::get<uint32_t>(written);
 }
 
-std::variant<uint32_t, DosError> Files::Write(int sft, FarPtr from, uint16_t size) {
+DosResult<uint32_t> Files::Write(int sft, FarPtr from, uint16_t size) {
     std::vector<uint8_t> data(size);
     dos_.machine().memory.ReadBlock(from, data.data(), size);
     return WriteBytes(sft, data.data(), size);
 }
 
-std::variant<uint32_t, DosError> Files::Read(int sft, FarPtr to, uint16_t size) {
+DosResult<uint32_t> Files::Read(int sft, FarPtr to, uint16_t size) {
     OpenFile& f = sft_[size_t(sft)];
     Memory& m = dos_.machine().memory;
     if (f.Device == DeviceKind::Con) return uint32_t(dos_.console().ReadCooked(to, size));
@@ -198,8 +198,8 @@ void Files::ReadFromHandle(Regs& r) {
     auto sft = SftOfHandle(r.BX);
     if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
     auto n = Read(*sft, FarPtr(r.DS, r.DX), r.CX);
-    if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
-    r.AX = uint16_t(std::get<uint32_t>(n));
+    if (!n.Ok()) return Dos::Fail(r, n.Error());
+    r.AX = uint16_t(n.Value());
     Dos::Succeed(r);
 }
 
@@ -208,8 +208,8 @@ void Files::WriteToHandle(Regs& r) {
     auto sft = SftOfHandle(r.BX);
     if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
     auto n = Write(*sft, FarPtr(r.DS, r.DX), r.CX);
-    if (auto* e = std::get_if<DosError>(&n)) return Dos::Fail(r, *e);
-    r.AX = uint16_t(std::get<uint32_t>(n));
+    if (!n.Ok()) return Dos::Fail(r, n.Error());
+    r.AX = uint16_t(n.Value());
     Dos::Succeed(r);
 }
 

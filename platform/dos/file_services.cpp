@@ -51,11 +51,11 @@ std::string Files::ReadName(FarPtr at) { return dos_.machine().memory.ReadString
 
 FarPtr Files::Dta() { return dos_.processes().Dta(dos_.CurrentPsp()); }
 
-std::variant<Files::Located, DosError> Files::Locate(const std::string& name, Wildcards wildcards) {
+DosResult<Files::Located> Files::Locate(const std::string& name, Wildcards wildcards) {
     auto canonical = drives_.Canonicalize(name, wildcards);
-    if (auto* e = std::get_if<DosError>(&canonical)) return *e == DosError::InvalidDrive ? DosError::PathNotFound : *e;
+    if (!canonical.Ok()) return canonical.Error() == DosError::InvalidDrive ? DosError::PathNotFound : canonical.Error();
     Located at;
-    at.path = std::get<DosPath>(canonical);
+    at.path = canonical.Value();
     at.drive = drives_.Get(at.path.Drive);
     if (at.path.Device != DeviceKind::None || at.path.Parts.empty()) return at;
     auto dir = at.drive->ResolveDirectory(at.path.Parts, at.path.Parts.size() - 1);
@@ -164,8 +164,8 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     bool creating = if_missing == IfMissing::Create || if_exists == IfExists::Replace;
     if ((mode & 0x07) > 2) return {-1, DosError::InvalidAccess, 0};
     auto located = Locate(name, Wildcards::Allow);
-    if (auto* e = std::get_if<DosError>(&located)) return {-1, *e, 0};
-    Located at = std::get<Located>(located);
+    if (!located.Ok()) return {-1, located.Error(), 0};
+    Located at = located.Value();
 
     if (at.path.Device != DeviceKind::None) {
         int sft = AllocateSft();

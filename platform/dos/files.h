@@ -175,7 +175,7 @@ private:
     };
 
     // file_services.cpp
-    std::variant<Located, DosError> Locate(const std::string& name, Wildcards wildcards);
+    DosResult<Located> Locate(const std::string& name, Wildcards wildcards);
     Opened Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing, uint8_t attributes,
                 Attempt attempt = Attempt::First);
     int AllocateSft();
@@ -197,9 +197,9 @@ private:
 
     // file_handles.cpp
     bool FinishOpen(Regs& r, Opened opened);
-    std::variant<uint32_t, DosError> Read(int sft, FarPtr to, uint16_t size);
-    std::variant<uint32_t, DosError> Write(int sft, FarPtr from, uint16_t size);
-    std::variant<uint32_t, DosError> WriteBytes(int sft, const uint8_t* data, uint16_t size);
+    DosResult<uint32_t> Read(int sft, FarPtr to, uint16_t size);
+    DosResult<uint32_t> Write(int sft, FarPtr from, uint16_t size);
+    DosResult<uint32_t> WriteBytes(int sft, const uint8_t* data, uint16_t size);
     uint32_t DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size);
     DosError Close(uint16_t handle);
 

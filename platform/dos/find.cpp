@@ -92,8 +92,8 @@ void Files::GetDta(Regs& r) {
 void Files::FindFirst(Regs& r) {
     Memory& m = dos_.machine().memory;
     auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Allow);
-    if (auto* e = std::get_if<DosError>(&located)) return Dos::Fail(r, *e);
-    Located& at = std::get<Located>(located);
+    if (!located.Ok()) return Dos::Fail(r, located.Error());
+    Located& at = located.Value();
     if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Fail(r, DosError::NoMoreFiles);
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory), DosError::NoMoreFiles))
         return Dos::Fail(r, *e);
