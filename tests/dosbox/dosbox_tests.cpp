@@ -1,11 +1,13 @@
 // KURES.EXE as a real DOS program under DOSBox: it loads, refuses a second copy, records the
 // file use of FILEUSE.EXE (our own tool: DOSBox's shell does TYPE and COPY without INT 21h), and
-// goes at its hot key; and the same two files in the simulated PC record the same table. One
-// DOSBox start runs every step, since each start costs most of a second; the tests read what the
-// steps left in the mounted folder.
+// goes at its hot key; KUDIR.EXE with pre-typed keys saves the directory, writes the BAT files and
+// its configuration; and the same files in the simulated PC record the same table and write the
+// same files. One DOSBox start runs every step, since each start costs most of a second; the
+// tests read what the steps left in the mounted folder.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "tests/dosbox/file_use.h"
 #include "tests/monitor/monitor_support.h"
 #include "tests/support/test_pc.h"
+#include "viewer/viewer.h"
 
 namespace ku::test {
 namespace {
@@ -35,6 +38,33 @@ const char* const RecordedUse[] = {
     "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + F OLD.TXT + Q C:FCB.TXT + O OLD.TXT + G \\",
     "D TABLE.BIN",
 };
+
+// The viewer's runs after the recorded use, with the monitor still loaded: a file of the
+// comparison folder used, then KUDIR with pre-typed keys (an argument "@L" is Alt+L; "Y" answers
+// the quit question). The first saves KuDir.SAV, the second writes the three BAT files; each exit
+// writes KuDir.CFG.
+struct ProgramRun {
+    const char* Program;
+    const char* Tail;
+};
+const ProgramRun ViewerUse[] = {
+    {"FILEUSE", "R SPARE\\USED.TXT"},
+    {"KUDIR", "@A @S @X Y"},
+    {"KUDIR", "@A @U @A @N @A @D @X Y"},
+};
+
+// What both PCs hold before the first step: a configuration that names a comparison folder and
+// the target drive and leaves the rest to the defaults, and that folder, with a file that is used
+// and two that are not.
+const std::pair<const char*, const char*> ViewerFiles[] = {
+    {"KUDIR.CFG", "Version  1.02\r\nC:\\SPARE\r\nb\r\n"},
+    {"SPARE/USED.TXT", "used\r\n"},
+    {"SPARE/IDLE.TXT", "idle\r\n"},
+    {"SPARE/NOTES.DOC", "notes\r\n"},
+};
+
+// The files the viewer's runs write, as both PCs name them on the host.
+const char* const ViewerOutputs[] = {"KUDIR.SAV", "KUDIR.CFG", "KUCOPUS.BAT", "KUCOPUN.BAT", "KUDELUN.BAT"};
 
 // The monitor loaded by FILEUSE with a table of 10 records and the interrupt codes in place of
 // the program names, then file use and a dump of its table.
@@ -54,6 +84,7 @@ std::vector<std::string> Scenario() {
         "if errorlevel 1 echo refused >> LOAD2.TXT",
     };
     for (const char* use : RecordedUse) steps.push_back(std::string("fileuse ") + use);
+    for (const ProgramRun& run : ViewerUse) steps.push_back(std::string(run.Program) + " " + run.Tail);
     steps.push_back("regcheck > REGS.TXT");
     steps.push_back("fileuse S STACK.TXT");
     steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
@@ -65,9 +96,11 @@ protected:
     static void SetUpTestSuite() {
         run_ = new DosBoxRun("kures");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
+        run_->CopyIn(KU_DOS_PROGRAM_DIR "/KUDIR.EXE");
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/FILEUSE.EXE");
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/REGCHECK.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
+        for (const auto& [name, bytes] : ViewerFiles) run_->WriteFile(name, bytes);
         std::vector<std::string> steps = Scenario();
         auto start = std::chrono::steady_clock::now();
         run_->Run(steps);
@@ -87,7 +120,7 @@ protected:
 
 // A built DOS executable: the package's or a test program.
 std::string HostFile(const std::string& name) {
-    std::string dir = name == "KURES.EXE" ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
+    std::string dir = name == "KURES.EXE" || name == "KUDIR.EXE" ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
     std::ifstream in(dir + "/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -233,20 +266,22 @@ TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
     EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
 }
 
-// A simulated PC with the same KURES.EXE and FILEUSE.EXE files on its drive C:, which kupc's
-// loader runs as the registered programs, and the same DATA\OLD.TXT.
+// A simulated PC with the same KURES.EXE, KUDIR.EXE and FILEUSE.EXE files on its drive C:, which
+// kupc's loader runs as the registered programs, and the same files to use.
 class SimulatedPc {
 public:
     SimulatedPc() {
         pc_.programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
+        pc_.programs().Register<viewer::Viewer>("KUDIR", viewer::ViewerLayout);
         pc_.programs().Register<FileUse>("FILEUSE", FileUseLayout);
         pc_.MapDrive('C');
-        for (const char* name : {"KURES.EXE", "FILEUSE.EXE"}) pc_.WriteHostFile('C', name, HostFile(name));
+        for (const char* name : {"KURES.EXE", "KUDIR.EXE", "FILEUSE.EXE"}) pc_.WriteHostFile('C', name, HostFile(name));
         pc_.WriteHostFile('C', "DATA/OLD.TXT", "old\r\n");
+        for (const auto& [name, bytes] : ViewerFiles) pc_.WriteHostFile('C', name, bytes);
         pc_.dos().files().drives().SetDefault(2);  // C:, as in DOSBox after its "c:"
     }
     std::optional<uint16_t> Run(const std::string& path, const std::string& tail = "") { return pc_.Run(path, tail); }
-    std::string File(const std::string& name) const { return pc_.ReadHostFile('C', name).value_or(""); }
+    std::optional<std::string> File(const std::string& name) const { return pc_.ReadHostFile('C', name); }
 
 private:
     TestPc pc_;
@@ -276,19 +311,108 @@ TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300) << "stays resident";
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1) << "a second copy refuses";
     for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
-    ExpectSameDump(File("TABLE.BIN").value_or(""), sim.File("TABLE.BIN"));
+    ExpectSameDump(File("TABLE.BIN").value_or(""), sim.File("TABLE.BIN").value_or(""));
+}
+
+std::vector<std::string> Lines(const std::string& bytes);
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The configuration's folder and drive are what the BAT files work with, and the exit writes the
+// whole configuration back, the defaults filled in.
+TEST_F(DosBoxMonitor, TheViewerWritesItsFilesFromPreTypedKeys) {
+    std::vector<std::string> config = Lines(File("KUDIR.CFG").value_or(""));
+    ASSERT_EQ(config.size(), 17u);
+    EXPECT_EQ(config[1], "C:\\SPARE");
+    EXPECT_EQ(config[2], "b");
+    EXPECT_EQ(config[13], "KuCopUs.BAT");
+    EXPECT_EQ(config[16], "1");
+
+    std::vector<std::string> used = Lines(File("KUCOPUS.BAT").value_or(""));
+    EXPECT_NE(std::find(used.begin(), used.end(), "copy C:\\SPARE\\USED.TXT b:"), used.end());
+    EXPECT_NE(std::find(used.begin(), used.end(), "copy C:\\KUDIR.SAV b:"), used.end());
+    EXPECT_EQ(Sorted(Lines(File("KUCOPUN.BAT").value_or(""))),
+              (std::vector<std::string>{"copy C:\\SPARE\\IDLE.TXT b:", "copy C:\\SPARE\\NOTES.DOC b:"}));
+    EXPECT_EQ(Sorted(Lines(File("KUDELUN.BAT").value_or(""))),
+              (std::vector<std::string>{"del C:\\SPARE\\IDLE.TXT", "del C:\\SPARE\\NOTES.DOC"}));
+
+    // One record for each entry of the table the first run found, numbered from 1.
+    std::vector<std::string> saved = Lines(File("KUDIR.SAV").value_or(""));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.front().substr(0, 10), " 1.02   1 ");
+    EXPECT_EQ(saved.back().substr(0, 5), " 1.02");
+    auto used_record = [](const std::string& record) {
+        return record.substr(23, 8) == "FILEUSE " && record.ends_with("C \\SPARE\\ USED TXT");
+    };
+    EXPECT_NE(std::find_if(saved.begin(), saved.end(), used_record), saved.end()) << File("KUDIR.SAV").value_or("");
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The columns of a KuDir.SAV record that hold the month, day, hour and minute of the access.
+constexpr size_t SavedTimeColumn = 32;
+constexpr size_t SavedTimeWidth = 11;
+
+// The files KUDIR.EXE wrote in DOSBox and those the simulated viewer writes after the same runs
+// on the same files, byte for byte except where the two DOS implementations legitimately differ:
+// the time stamps of KuDir.SAV's records (each PC has its own clock), and the order of the lines
+// of the two BAT files of unused files, which is the order in which each DOS lists the files of
+// a folder (DOSBox gives that of the host's folder).
+TEST_F(DosBoxMonitor, TheSimulatedViewerWritesTheSameFiles) {
+    SimulatedPc sim;
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300);
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1);
+    for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
+    for (const ProgramRun& run : ViewerUse)
+        ASSERT_EQ(sim.Run(std::string("C:\\") + run.Program + ".EXE", run.Tail), 0) << run.Program << " " << run.Tail;
+
+    for (const char* name : ViewerOutputs) {
+        SCOPED_TRACE(name);
+        std::optional<std::string> real = File(name);
+        std::optional<std::string> simulated = sim.File(name);
+        ASSERT_TRUE(real.has_value()) << "not written in DOSBox";
+        ASSERT_TRUE(simulated.has_value()) << "not written in the simulated PC";
+        std::vector<std::string> real_lines = Lines(*real);
+        std::vector<std::string> simulated_lines = Lines(*simulated);
+        if (std::string(name) == "KUDIR.SAV") {
+            for (auto* lines : {&real_lines, &simulated_lines})
+                for (std::string& line : *lines)
+                    if (line.size() >= SavedTimeColumn + SavedTimeWidth) line.replace(SavedTimeColumn, SavedTimeWidth, SavedTimeWidth, '.');
+        }
+        if (std::string(name) == "KUCOPUN.BAT" || std::string(name) == "KUDELUN.BAT") {
+            std::sort(real_lines.begin(), real_lines.end());
+            std::sort(simulated_lines.begin(), simulated_lines.end());
+        }
+        EXPECT_EQ(real_lines, simulated_lines);
+        EXPECT_EQ(real->size(), simulated->size());
+    }
 }
 
 TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameWithOptions) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", OptionUse), 0);
-    ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN"));
+    ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN").value_or(""));
 }
 
-TEST(KuresExe, KupcsLoaderKnowsItAsTheMonitor) {
-    std::string bytes = HostFile("KURES.EXE");
-    ASSERT_EQ(bytes.substr(0, 2), "MZ");
-    EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), "KURES");
+TEST(DosExecutables, KupcsLoaderKnowsThemAsThePackagesPrograms) {
+    for (const char* name : {"KURES", "KUDIR"}) {
+        std::string bytes = HostFile(std::string(name) + ".EXE");
+        ASSERT_EQ(bytes.substr(0, 2), "MZ") << name;
+        EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), name);
+    }
 }
 
 }  // namespace
