@@ -53,6 +53,10 @@ const ProgramRun ViewerUse[] = {
     {"KUDIR", "@A @U @A @N @A @D @X Y"},
 };
 
+// A run of the viewer for its stack's deepest use: a sort, and a BAT file that exists already
+// (the overwrite question answered No), so that it writes none of the files compared above.
+const char* const ViewerStackUse = "@F @N @A @N N @X Y";
+
 // What both PCs hold before the first step: a configuration that names a comparison folder and
 // the target drive and leaves the rest to the defaults, and that folder, with a file that is used
 // and two that are not.
@@ -87,6 +91,7 @@ std::vector<std::string> Scenario() {
     for (const ProgramRun& run : ViewerUse) steps.push_back(std::string(run.Program) + " " + run.Tail);
     steps.push_back("regcheck > REGS.TXT");
     steps.push_back("fileuse S STACK.TXT");
+    steps.push_back(std::string("fileuse T KUSTACK.TXT C:\\KUDIR.EXE ") + ViewerStackUse);
     steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
     return steps;
 }
@@ -258,6 +263,16 @@ TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
     std::cout << "KuRes's stack: " << used << " of " << size << " bytes used\n";
     EXPECT_GT(used, 0u);
     EXPECT_LE(used + 512, size);
+}
+
+// The viewer runs on the stack of its data segment, which holds every C++ frame in real mode.
+TEST_F(DosBoxMonitor, TheViewerLeavesRoomOnItsStack) {
+    std::istringstream words(File("KUSTACK.TXT").value_or(""));
+    unsigned used = 0, size = 0;
+    ASSERT_TRUE(words >> used >> size) << "no stack use measured";
+    std::cout << "KuDir's stack: " << used << " of " << size << " bytes used\n";
+    EXPECT_GT(used, 0u);
+    EXPECT_LE(used + 1024, size);
 }
 
 TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
