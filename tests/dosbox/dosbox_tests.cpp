@@ -96,7 +96,7 @@ std::vector<std::string> Scenario() {
     return steps;
 }
 
-class DosBoxMonitor : public ::testing::Test {
+class DosBoxPrograms : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         run_ = new DosBoxRun("kures");
@@ -157,7 +157,7 @@ std::string PathOf(const DirEntry& e) {
     return path;
 }
 
-TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
+TEST_F(DosBoxPrograms, LoadsOnceAndRefusesASecondCopy) {
     EXPECT_EQ(File("LOAD1.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
     std::string second = File("LOAD2.TXT").value_or("");
     EXPECT_EQ(second.substr(0, std::strlen(Title)), Title);
@@ -167,12 +167,12 @@ TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
 // REGCHECK raises a call that the monitor passes on and one that it answers, with known values in
 // every register, 32-bit halves and FS and GS included, and names those that came back changed;
 // it also says so when its global constructor has not run before Main.
-TEST_F(DosBoxMonitor, ItsEntriesGiveBackEveryRegister) { EXPECT_EQ(File("REGS.TXT"), "ok\r\n"); }
+TEST_F(DosBoxPrograms, ItsEntriesGiveBackEveryRegister) { EXPECT_EQ(File("REGS.TXT"), "ok\r\n"); }
 
 // The program that made an access is found through its environment. DOSBox's own shell has no
 // program path after its environment strings, so what it starts is recorded with an empty
 // ProgramName.
-TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
+TEST_F(DosBoxPrograms, RecordsTheOpensCreatesAndLoadsOfPrograms) {
     Table table = ParseDump(File("TABLE.BIN").value_or(""));
     EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
     EXPECT_EQ(table.Header.Capacity, resident::DefaultCapacity);
@@ -216,7 +216,7 @@ TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
 // The key itself cannot be pressed in a headless DOSBox: FILEUSE sets the three keys' bits in
 // the BIOS shift flags and raises INT 09h, which runs the monitor's keyboard handler before the
 // BIOS's; the removal then comes at a timer tick.
-TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
+TEST_F(DosBoxPrograms, HotKeyRemovesAMonitorWithNothingAfterIt) {
     EXPECT_EQ(File("HOTKEY.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
     EXPECT_EQ(File("GONE.BIN"), "") << "the monitor still answers the probe";
     // The table, the program block and the environment are all given back.
@@ -226,7 +226,7 @@ TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
 }
 
 // "I" stores the interrupt code text where the program name goes; a number sizes the table.
-TEST_F(DosBoxMonitor, OptionsGiveInterruptCodesAndASmallTable) {
+TEST_F(DosBoxPrograms, OptionsGiveInterruptCodesAndASmallTable) {
     Table table = ParseDump(File("OPTIONS.BIN").value_or(""));
     EXPECT_EQ(table.Header.Capacity, 10);
     EXPECT_EQ(table.Header.DiagnosticMode, 1);
@@ -256,7 +256,7 @@ TEST_F(DosBoxMonitor, OptionsGiveInterruptCodesAndASmallTable) {
 
 // The resident handlers run on the monitor's own stack, which recordings have used by now; the
 // deepest use must leave room for an interrupt that comes on top of a recording.
-TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
+TEST_F(DosBoxPrograms, RecordingsLeaveRoomOnTheMonitorsStack) {
     std::istringstream words(File("STACK.TXT").value_or(""));
     unsigned used = 0, size = 0;
     ASSERT_TRUE(words >> used >> size) << "no stack use measured";
@@ -266,7 +266,7 @@ TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
 }
 
 // The viewer runs on the stack of its data segment, which holds every C++ frame in real mode.
-TEST_F(DosBoxMonitor, TheViewerLeavesRoomOnItsStack) {
+TEST_F(DosBoxPrograms, TheViewerLeavesRoomOnItsStack) {
     std::istringstream words(File("KUSTACK.TXT").value_or(""));
     unsigned used = 0, size = 0;
     ASSERT_TRUE(words >> used >> size) << "no stack use measured";
@@ -275,7 +275,7 @@ TEST_F(DosBoxMonitor, TheViewerLeavesRoomOnItsStack) {
     EXPECT_LE(used + 1024, size);
 }
 
-TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
+TEST_F(DosBoxPrograms, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
     EXPECT_EQ(File("HOTKEY2.TXT"), "");
     Table table = ParseDump(File("STILL.BIN").value_or(""));
     EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
@@ -321,7 +321,7 @@ void ExpectSameDump(std::string real, std::string simulated) {
     EXPECT_EQ(real, simulated);
 }
 
-TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
+TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameTable) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300) << "stays resident";
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1) << "a second copy refuses";
@@ -338,7 +338,7 @@ std::vector<std::string> Sorted(std::vector<std::string> lines) {
 
 // The configuration's folder and drive are what the BAT files work with, and the exit writes the
 // whole configuration back, the defaults filled in.
-TEST_F(DosBoxMonitor, TheViewerWritesItsFilesFromPreTypedKeys) {
+TEST_F(DosBoxPrograms, TheViewerWritesItsFilesFromPreTypedKeys) {
     std::vector<std::string> config = Lines(File("KUDIR.CFG").value_or(""));
     ASSERT_EQ(config.size(), 17u);
     EXPECT_EQ(config[1], "C:\\SPARE");
@@ -386,7 +386,7 @@ constexpr size_t SavedTimeWidth = 11;
 // the time stamps of KuDir.SAV's records (each PC has its own clock), and the order of the lines
 // of the two BAT files of unused files, which is the order in which each DOS lists the files of
 // a folder (DOSBox gives that of the host's folder).
-TEST_F(DosBoxMonitor, TheSimulatedViewerWritesTheSameFiles) {
+TEST_F(DosBoxPrograms, TheSimulatedViewerWritesTheSameFiles) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300);
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1);
@@ -416,7 +416,7 @@ TEST_F(DosBoxMonitor, TheSimulatedViewerWritesTheSameFiles) {
     }
 }
 
-TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameWithOptions) {
+TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameWithOptions) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", OptionUse), 0);
     ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN").value_or(""));
