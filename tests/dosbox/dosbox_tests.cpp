@@ -25,6 +25,7 @@
 #include "tests/dosbox/file_use.h"
 #include "tests/monitor/monitor_support.h"
 #include "tests/support/test_pc.h"
+#include "viewer/saved_record.h"
 #include "viewer/viewer.h"
 
 namespace ku::test {
@@ -41,7 +42,8 @@ const char* const RecordedUse[] = {
 
 // The viewer's runs after the recorded use, with the monitor still loaded: a file of the
 // comparison folder used, then KUDIR with pre-typed keys (an argument "@L" is Alt+L; "Y" answers
-// the quit question). The first saves KuDir.SAV, the second writes the three BAT files; each exit
+// a question). The first saves KuDir.SAV, the second writes the three BAT files, the third clears
+// the monitor's table and loads KuDir.SAV back into it, which FILEUSE then dumps; each exit
 // writes KuDir.CFG.
 struct ProgramRun {
     const char* Program;
@@ -51,6 +53,8 @@ const ProgramRun ViewerUse[] = {
     {"FILEUSE", "R SPARE\\USED.TXT"},
     {"KUDIR", "@A @S @X Y"},
     {"KUDIR", "@A @U @A @N @A @D @X Y"},
+    {"KUDIR", "@A @C Y @A @L Y @X Y"},
+    {"FILEUSE", "D LOADED.BIN"},
 };
 
 // A run of the viewer for its stack's deepest use: a sort, and a BAT file that exists already
@@ -363,6 +367,19 @@ TEST_F(DosBoxPrograms, TheViewerWritesItsFilesFromPreTypedKeys) {
         return record.substr(23, 8) == "FILEUSE " && record.ends_with("C \\SPARE\\ USED TXT");
     };
     EXPECT_NE(std::find_if(saved.begin(), saved.end(), used_record), saved.end()) << File("KUDIR.SAV").value_or("");
+
+    // Cleared and loaded back, the records are the monitor's table again, in their order, before
+    // what the monitor recorded after the load.
+    Table loaded = ParseDump(File("LOADED.BIN").value_or(""));
+    ASSERT_GE(loaded.Entries.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        char line[viewer::SavedRecordLongest + 1] = {};
+        saved[i].copy(line, sizeof line - 1);
+        DirEntry record;
+        viewer::ParseSavedRecord(line, record);
+        EXPECT_EQ(PathOf(loaded.Entries[i]), PathOf(record))
+            << "record " << i << ": " << saved[i];
+    }
 }
 
 std::vector<std::string> Lines(const std::string& bytes) {
@@ -414,6 +431,7 @@ TEST_F(DosBoxPrograms, TheSimulatedViewerWritesTheSameFiles) {
         EXPECT_EQ(real_lines, simulated_lines);
         EXPECT_EQ(real->size(), simulated->size());
     }
+    ExpectSameDump(File("LOADED.BIN").value_or(""), sim.File("LOADED.BIN").value_or(""));
 }
 
 TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameWithOptions) {
