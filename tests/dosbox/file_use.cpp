@@ -1,5 +1,6 @@
 #include "tests/dosbox/file_use.h"
 
+#include "common/bytes.h"
 #include "common/dos_api.h"
 #include "common/resident_layout.h"
 #include "common/text.h"
@@ -122,6 +123,39 @@ void PressHotKey() {
             ++ticks;
         }
     }
+}
+
+// Puts `count` made-up records (C:\DOCS\Lnnnnn.TXT, read by EDIT) straight into the resident
+// monitor's table, up to its capacity, and sets the viewer's lock, so that the monitor records
+// nothing more: a large table for the viewer without as many file calls.
+bool FillTable(const char* count_text) {
+    uint16_t count = 0;
+    for (const char* c = count_text; *c >= '0' && *c <= '9'; ++c) count = uint16_t(count * 10 + (*c - '0'));
+    ProbeResult probe = MultiplexProbe();
+    if (!probe.Found) return false;
+    ResidentHeader header;
+    pc::ReadBlock(probe.Header, &header, sizeof header);
+    if (count > header.Capacity) return false;
+    pc::FarPtr table = header.TablePointer;
+    for (uint16_t i = 0; i < count; ++i) {
+        DirEntry e;
+        FillBytes(&e, 0, sizeof e);
+        e.AccessFlags = access::Read;
+        e.UsageCount = uint16_t(i + 1);
+        e.AccessMonth = 3;
+        e.AccessDay = 5;
+        CopyBytes(e.ProgramName, "EDIT", 4);
+        e.Drive = 'C';
+        CopyBytes(e.Directory, "\\DOCS\\", 6);
+        char name[9];
+        TextBuilder(name, sizeof name).Add('L').Number(i, 5, '0');
+        CopyBytes(e.FileName, name, 6);
+        CopyBytes(e.Extension, "TXT", 3);
+        pc::WriteBlock(table + uint16_t(i * resident::EntryBytes), &e, sizeof e);
+    }
+    pc::Write16(probe.Header + uint16_t(offsetof(ResidentHeader, EntryCount)), count);
+    pc::Write16(probe.Header + uint16_t(offsetof(ResidentHeader, ViewerLock)), 1);
+    return true;
 }
 
 bool Dump(const char* path) {
@@ -271,6 +305,7 @@ bool FileUse::Step(char* words) {
     case 'M': return FreeMemory(path);
     case 'G': return dos::ChangeDir(path).ok;
     case 'S': return StackUse(path);
+    case 'L': return FillTable(path);
     case 'T': {
         char* program = NextWord(at);
         char tail[128];
