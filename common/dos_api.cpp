@@ -389,7 +389,8 @@ Status Resize(uint16_t segment, uint16_t paragraphs) {
 
 
 Status ShrinkProgramBlock() {
-    return Resize(pc::CodeSegment(), uint16_t((pc::StackPosition().Offset >> 4) + 1));
+    pc::ImageBlock image = pc::ProgramImageBlock();
+    return Resize(image.Segment, image.Paragraphs);
 }
 
 Status WriteHandle(uint16_t handle, const char* text, uint16_t size) {

@@ -131,6 +131,15 @@ FarPtr TransferArea();
 FarPtr DataArea();
 FarPtr StackPosition();
 
+// The part of the running program's memory block that its image fills: the segment of its PSP and
+// the paragraphs from there to the top of its stack. A real .EXE with its own code and data
+// segments may pass 64 KB, which a stack position counted from the PSP cannot express.
+struct ImageBlock {
+    uint16_t Segment = 0;
+    uint16_t Paragraphs = 0;
+};
+ImageBlock ProgramImageBlock();
+
 // Interrupt flag of the running code; the simulator runs handlers one at a time either way.
 void DisableInterrupts();
 void EnableInterrupts();

@@ -84,6 +84,11 @@ FarPtr StackPosition() {
     return FarPtr(p.Psp, uint16_t(p.Entry->Layout.StackTop() - 2));
 }
 
+ImageBlock ProgramImageBlock() {
+    dos::Process& p = RunningProcess();
+    return ImageBlock{p.Psp, uint16_t(((p.Entry->Layout.StackTop() - 2) >> 4) + 1)};
+}
+
 void DisableInterrupts() {}
 void EnableInterrupts() {}
 

@@ -164,6 +164,12 @@ FarPtr StackPosition() {
     return FarPtr(ku_psp, uint16_t(from_psp));
 }
 
+ImageBlock ProgramImageBlock() {
+    uint32_t top = uint32_t(reinterpret_cast<uintptr_t>(__stack_top));
+    uint16_t stack_paragraphs = uint16_t(((top - 2) >> 4) + 1);
+    return ImageBlock{ku_psp, uint16_t(DataSegment() - ku_psp + stack_paragraphs)};
+}
+
 void DisableInterrupts() { asm volatile("cli" ::: "memory"); }
 void EnableInterrupts() { asm volatile("sti" ::: "memory"); }
 

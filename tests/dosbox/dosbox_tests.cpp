@@ -1,11 +1,13 @@
 // KURES.EXE as a real DOS program under DOSBox: it loads, refuses a second copy, records the
 // file use of FILEUSE.EXE (our own tool: DOSBox's shell does TYPE and COPY without INT 21h), and
-// goes at its hot key; and the same two files in the simulated PC record the same table. One
-// DOSBox start runs every step, since each start costs most of a second; the tests read what the
-// steps left in the mounted folder.
+// goes at its hot key; KUDIR.EXE with pre-typed keys saves the directory, writes the BAT files and
+// its configuration; and the same files in the simulated PC record the same table and write the
+// same files. One DOSBox start runs every step, since each start costs most of a second; the
+// tests read what the steps left in the mounted folder.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -23,6 +25,8 @@
 #include "tests/dosbox/file_use.h"
 #include "tests/monitor/monitor_support.h"
 #include "tests/support/test_pc.h"
+#include "viewer/saved_record.h"
+#include "viewer/viewer.h"
 
 namespace ku::test {
 namespace {
@@ -35,6 +39,40 @@ const char* const RecordedUse[] = {
     "G DATA + R OLD.TXT + E C:\\FILEUSE.EXE R ..\\KURES.EXE + F OLD.TXT + Q C:FCB.TXT + O OLD.TXT + G \\",
     "D TABLE.BIN",
 };
+
+// The viewer's runs after the recorded use, with the monitor still loaded: a file of the
+// comparison folder used, then KUDIR with pre-typed keys (an argument "@L" is Alt+L; "Y" answers
+// a question). The first saves KuDir.SAV, the second writes the three BAT files, the third clears
+// the monitor's table and loads KuDir.SAV back into it, which FILEUSE then dumps; each exit
+// writes KuDir.CFG.
+struct ProgramRun {
+    const char* Program;
+    const char* Tail;
+};
+const ProgramRun ViewerUse[] = {
+    {"FILEUSE", "R SPARE\\USED.TXT"},
+    {"KUDIR", "@A @S @X Y"},
+    {"KUDIR", "@A @U @A @N @A @D @X Y"},
+    {"KUDIR", "@A @C Y @A @L Y @X Y"},
+    {"FILEUSE", "D LOADED.BIN"},
+};
+
+// A run of the viewer for its stack's deepest use: a sort, and a BAT file that exists already
+// (the overwrite question answered No), so that it writes none of the files compared above.
+const char* const ViewerStackUse = "@F @N @A @N N @X Y";
+
+// What both PCs hold before the first step: a configuration that names a comparison folder and
+// the target drive and leaves the rest to the defaults, and that folder, with a file that is used
+// and two that are not.
+const std::pair<const char*, const char*> ViewerFiles[] = {
+    {"KUDIR.CFG", "Version  1.02\r\nC:\\SPARE\r\nb\r\n"},
+    {"SPARE/USED.TXT", "used\r\n"},
+    {"SPARE/IDLE.TXT", "idle\r\n"},
+    {"SPARE/NOTES.DOC", "notes\r\n"},
+};
+
+// The files the viewer's runs write, as both PCs name them on the host.
+const char* const ViewerOutputs[] = {"KUDIR.SAV", "KUDIR.CFG", "KUCOPUS.BAT", "KUCOPUN.BAT", "KUDELUN.BAT"};
 
 // The monitor loaded by FILEUSE with a table of 10 records and the interrupt codes in place of
 // the program names, then file use and a dump of its table.
@@ -54,20 +92,24 @@ std::vector<std::string> Scenario() {
         "if errorlevel 1 echo refused >> LOAD2.TXT",
     };
     for (const char* use : RecordedUse) steps.push_back(std::string("fileuse ") + use);
+    for (const ProgramRun& run : ViewerUse) steps.push_back(std::string(run.Program) + " " + run.Tail);
     steps.push_back("regcheck > REGS.TXT");
     steps.push_back("fileuse S STACK.TXT");
+    steps.push_back(std::string("fileuse T KUSTACK.TXT C:\\KUDIR.EXE ") + ViewerStackUse);
     steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
     return steps;
 }
 
-class DosBoxMonitor : public ::testing::Test {
+class DosBoxPrograms : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         run_ = new DosBoxRun("kures");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
+        run_->CopyIn(KU_DOS_PROGRAM_DIR "/KUDIR.EXE");
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/FILEUSE.EXE");
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/REGCHECK.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
+        for (const auto& [name, bytes] : ViewerFiles) run_->WriteFile(name, bytes);
         std::vector<std::string> steps = Scenario();
         auto start = std::chrono::steady_clock::now();
         run_->Run(steps);
@@ -87,7 +129,7 @@ protected:
 
 // A built DOS executable: the package's or a test program.
 std::string HostFile(const std::string& name) {
-    std::string dir = name == "KURES.EXE" ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
+    std::string dir = name == "KURES.EXE" || name == "KUDIR.EXE" ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
     std::ifstream in(dir + "/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -119,7 +161,7 @@ std::string PathOf(const DirEntry& e) {
     return path;
 }
 
-TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
+TEST_F(DosBoxPrograms, LoadsOnceAndRefusesASecondCopy) {
     EXPECT_EQ(File("LOAD1.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
     std::string second = File("LOAD2.TXT").value_or("");
     EXPECT_EQ(second.substr(0, std::strlen(Title)), Title);
@@ -129,12 +171,12 @@ TEST_F(DosBoxMonitor, LoadsOnceAndRefusesASecondCopy) {
 // REGCHECK raises a call that the monitor passes on and one that it answers, with known values in
 // every register, 32-bit halves and FS and GS included, and names those that came back changed;
 // it also says so when its global constructor has not run before Main.
-TEST_F(DosBoxMonitor, ItsEntriesGiveBackEveryRegister) { EXPECT_EQ(File("REGS.TXT"), "ok\r\n"); }
+TEST_F(DosBoxPrograms, ItsEntriesGiveBackEveryRegister) { EXPECT_EQ(File("REGS.TXT"), "ok\r\n"); }
 
 // The program that made an access is found through its environment. DOSBox's own shell has no
 // program path after its environment strings, so what it starts is recorded with an empty
 // ProgramName.
-TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
+TEST_F(DosBoxPrograms, RecordsTheOpensCreatesAndLoadsOfPrograms) {
     Table table = ParseDump(File("TABLE.BIN").value_or(""));
     EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
     EXPECT_EQ(table.Header.Capacity, resident::DefaultCapacity);
@@ -178,7 +220,7 @@ TEST_F(DosBoxMonitor, RecordsTheOpensCreatesAndLoadsOfPrograms) {
 // The key itself cannot be pressed in a headless DOSBox: FILEUSE sets the three keys' bits in
 // the BIOS shift flags and raises INT 09h, which runs the monitor's keyboard handler before the
 // BIOS's; the removal then comes at a timer tick.
-TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
+TEST_F(DosBoxPrograms, HotKeyRemovesAMonitorWithNothingAfterIt) {
     EXPECT_EQ(File("HOTKEY.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
     EXPECT_EQ(File("GONE.BIN"), "") << "the monitor still answers the probe";
     // The table, the program block and the environment are all given back.
@@ -188,7 +230,7 @@ TEST_F(DosBoxMonitor, HotKeyRemovesAMonitorWithNothingAfterIt) {
 }
 
 // "I" stores the interrupt code text where the program name goes; a number sizes the table.
-TEST_F(DosBoxMonitor, OptionsGiveInterruptCodesAndASmallTable) {
+TEST_F(DosBoxPrograms, OptionsGiveInterruptCodesAndASmallTable) {
     Table table = ParseDump(File("OPTIONS.BIN").value_or(""));
     EXPECT_EQ(table.Header.Capacity, 10);
     EXPECT_EQ(table.Header.DiagnosticMode, 1);
@@ -218,7 +260,7 @@ TEST_F(DosBoxMonitor, OptionsGiveInterruptCodesAndASmallTable) {
 
 // The resident handlers run on the monitor's own stack, which recordings have used by now; the
 // deepest use must leave room for an interrupt that comes on top of a recording.
-TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
+TEST_F(DosBoxPrograms, RecordingsLeaveRoomOnTheMonitorsStack) {
     std::istringstream words(File("STACK.TXT").value_or(""));
     unsigned used = 0, size = 0;
     ASSERT_TRUE(words >> used >> size) << "no stack use measured";
@@ -227,26 +269,38 @@ TEST_F(DosBoxMonitor, RecordingsLeaveRoomOnTheMonitorsStack) {
     EXPECT_LE(used + 512, size);
 }
 
-TEST_F(DosBoxMonitor, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
+// The viewer runs on the stack of its data segment, which holds every C++ frame in real mode.
+TEST_F(DosBoxPrograms, TheViewerLeavesRoomOnItsStack) {
+    std::istringstream words(File("KUSTACK.TXT").value_or(""));
+    unsigned used = 0, size = 0;
+    ASSERT_TRUE(words >> used >> size) << "no stack use measured";
+    std::cout << "KuDir's stack: " << used << " of " << size << " bytes used\n";
+    EXPECT_GT(used, 0u);
+    EXPECT_LE(used + 1024, size);
+}
+
+TEST_F(DosBoxPrograms, HotKeyIsRefusedWhileAProgramRunsAfterTheMonitor) {
     EXPECT_EQ(File("HOTKEY2.TXT"), "");
     Table table = ParseDump(File("STILL.BIN").value_or(""));
     EXPECT_EQ(Field(table.Header.Signature, 8), "KuRes00");
 }
 
-// A simulated PC with the same KURES.EXE and FILEUSE.EXE files on its drive C:, which kupc's
-// loader runs as the registered programs, and the same DATA\OLD.TXT.
+// A simulated PC with the same KURES.EXE, KUDIR.EXE and FILEUSE.EXE files on its drive C:, which
+// kupc's loader runs as the registered programs, and the same files to use.
 class SimulatedPc {
 public:
     SimulatedPc() {
         pc_.programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
+        pc_.programs().Register<viewer::Viewer>("KUDIR", viewer::ViewerLayout);
         pc_.programs().Register<FileUse>("FILEUSE", FileUseLayout);
         pc_.MapDrive('C');
-        for (const char* name : {"KURES.EXE", "FILEUSE.EXE"}) pc_.WriteHostFile('C', name, HostFile(name));
+        for (const char* name : {"KURES.EXE", "KUDIR.EXE", "FILEUSE.EXE"}) pc_.WriteHostFile('C', name, HostFile(name));
         pc_.WriteHostFile('C', "DATA/OLD.TXT", "old\r\n");
+        for (const auto& [name, bytes] : ViewerFiles) pc_.WriteHostFile('C', name, bytes);
         pc_.dos().files().drives().SetDefault(2);  // C:, as in DOSBox after its "c:"
     }
     std::optional<uint16_t> Run(const std::string& path, const std::string& tail = "") { return pc_.Run(path, tail); }
-    std::string File(const std::string& name) const { return pc_.ReadHostFile('C', name).value_or(""); }
+    std::optional<std::string> File(const std::string& name) const { return pc_.ReadHostFile('C', name); }
 
 private:
     TestPc pc_;
@@ -271,24 +325,127 @@ void ExpectSameDump(std::string real, std::string simulated) {
     EXPECT_EQ(real, simulated);
 }
 
-TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameTable) {
+TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameTable) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300) << "stays resident";
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1) << "a second copy refuses";
     for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
-    ExpectSameDump(File("TABLE.BIN").value_or(""), sim.File("TABLE.BIN"));
+    ExpectSameDump(File("TABLE.BIN").value_or(""), sim.File("TABLE.BIN").value_or(""));
 }
 
-TEST_F(DosBoxMonitor, TheSimulatedPcRecordsTheSameWithOptions) {
+std::vector<std::string> Lines(const std::string& bytes);
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The configuration's folder and drive are what the BAT files work with, and the exit writes the
+// whole configuration back, the defaults filled in.
+TEST_F(DosBoxPrograms, TheViewerWritesItsFilesFromPreTypedKeys) {
+    std::vector<std::string> config = Lines(File("KUDIR.CFG").value_or(""));
+    ASSERT_EQ(config.size(), 17u);
+    EXPECT_EQ(config[1], "C:\\SPARE");
+    EXPECT_EQ(config[2], "b");
+    EXPECT_EQ(config[13], "KuCopUs.BAT");
+    EXPECT_EQ(config[16], "1");
+
+    std::vector<std::string> used = Lines(File("KUCOPUS.BAT").value_or(""));
+    EXPECT_NE(std::find(used.begin(), used.end(), "copy C:\\SPARE\\USED.TXT b:"), used.end());
+    EXPECT_NE(std::find(used.begin(), used.end(), "copy C:\\KUDIR.SAV b:"), used.end());
+    EXPECT_EQ(Sorted(Lines(File("KUCOPUN.BAT").value_or(""))),
+              (std::vector<std::string>{"copy C:\\SPARE\\IDLE.TXT b:", "copy C:\\SPARE\\NOTES.DOC b:"}));
+    EXPECT_EQ(Sorted(Lines(File("KUDELUN.BAT").value_or(""))),
+              (std::vector<std::string>{"del C:\\SPARE\\IDLE.TXT", "del C:\\SPARE\\NOTES.DOC"}));
+
+    // One record for each entry of the table the first run found, numbered from 1.
+    std::vector<std::string> saved = Lines(File("KUDIR.SAV").value_or(""));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.front().substr(0, 10), " 1.02   1 ");
+    EXPECT_EQ(saved.back().substr(0, 5), " 1.02");
+    auto used_record = [](const std::string& record) {
+        return record.substr(23, 8) == "FILEUSE " && record.ends_with("C \\SPARE\\ USED TXT");
+    };
+    EXPECT_NE(std::find_if(saved.begin(), saved.end(), used_record), saved.end()) << File("KUDIR.SAV").value_or("");
+
+    // Cleared and loaded back, the records are the monitor's table again, in their order, before
+    // what the monitor recorded after the load.
+    Table loaded = ParseDump(File("LOADED.BIN").value_or(""));
+    ASSERT_GE(loaded.Entries.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        char line[viewer::SavedRecordLongest + 1] = {};
+        saved[i].copy(line, sizeof line - 1);
+        DirEntry record;
+        viewer::ParseSavedRecord(line, record);
+        EXPECT_EQ(PathOf(loaded.Entries[i]), PathOf(record))
+            << "record " << i << ": " << saved[i];
+    }
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The columns of a KuDir.SAV record that hold the month, day, hour and minute of the access.
+constexpr size_t SavedTimeColumn = 32;
+constexpr size_t SavedTimeWidth = 11;
+
+// The files KUDIR.EXE wrote in DOSBox and those the simulated viewer writes after the same runs
+// on the same files, byte for byte except where the two DOS implementations legitimately differ:
+// the time stamps of KuDir.SAV's records (each PC has its own clock), and the order of the lines
+// of the two BAT files of unused files, which is the order in which each DOS lists the files of
+// a folder (DOSBox gives that of the host's folder).
+TEST_F(DosBoxPrograms, TheSimulatedViewerWritesTheSameFiles) {
+    SimulatedPc sim;
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300);
+    ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 1);
+    for (const char* use : RecordedUse) ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", use), 0) << use;
+    for (const ProgramRun& run : ViewerUse)
+        ASSERT_EQ(sim.Run(std::string("C:\\") + run.Program + ".EXE", run.Tail), 0) << run.Program << " " << run.Tail;
+
+    for (const char* name : ViewerOutputs) {
+        SCOPED_TRACE(name);
+        std::optional<std::string> real = File(name);
+        std::optional<std::string> simulated = sim.File(name);
+        ASSERT_TRUE(real.has_value()) << "not written in DOSBox";
+        ASSERT_TRUE(simulated.has_value()) << "not written in the simulated PC";
+        std::vector<std::string> real_lines = Lines(*real);
+        std::vector<std::string> simulated_lines = Lines(*simulated);
+        if (std::string(name) == "KUDIR.SAV") {
+            for (auto* lines : {&real_lines, &simulated_lines})
+                for (std::string& line : *lines)
+                    if (line.size() >= SavedTimeColumn + SavedTimeWidth) line.replace(SavedTimeColumn, SavedTimeWidth, SavedTimeWidth, '.');
+        }
+        if (std::string(name) == "KUCOPUN.BAT" || std::string(name) == "KUDELUN.BAT") {
+            std::sort(real_lines.begin(), real_lines.end());
+            std::sort(simulated_lines.begin(), simulated_lines.end());
+        }
+        EXPECT_EQ(real_lines, simulated_lines);
+        EXPECT_EQ(real->size(), simulated->size());
+    }
+    ExpectSameDump(File("LOADED.BIN").value_or(""), sim.File("LOADED.BIN").value_or(""));
+}
+
+TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameWithOptions) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", OptionUse), 0);
-    ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN"));
+    ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN").value_or(""));
 }
 
-TEST(KuresExe, KupcsLoaderKnowsItAsTheMonitor) {
-    std::string bytes = HostFile("KURES.EXE");
-    ASSERT_EQ(bytes.substr(0, 2), "MZ");
-    EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), "KURES");
+TEST(DosExecutables, KupcsLoaderKnowsThemAsThePackagesPrograms) {
+    for (const char* name : {"KURES", "KUDIR"}) {
+        std::string bytes = HostFile(std::string(name) + ".EXE");
+        ASSERT_EQ(bytes.substr(0, 2), "MZ") << name;
+        EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), name);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/dosbox/file_use.h"
 
+#include "common/bytes.h"
 #include "common/dos_api.h"
 #include "common/resident_layout.h"
 #include "common/text.h"
@@ -124,6 +125,39 @@ void PressHotKey() {
     }
 }
 
+// Puts `count` made-up records (C:\DOCS\Lnnnnn.TXT, read by EDIT) straight into the resident
+// monitor's table, up to its capacity, and sets the viewer's lock, so that the monitor records
+// nothing more: a large table for the viewer without as many file calls.
+bool FillTable(const char* count_text) {
+    uint16_t count = 0;
+    for (const char* c = count_text; *c >= '0' && *c <= '9'; ++c) count = uint16_t(count * 10 + (*c - '0'));
+    ProbeResult probe = MultiplexProbe();
+    if (!probe.Found) return false;
+    ResidentHeader header;
+    pc::ReadBlock(probe.Header, &header, sizeof header);
+    if (count > header.Capacity) return false;
+    pc::FarPtr table = header.TablePointer;
+    for (uint16_t i = 0; i < count; ++i) {
+        DirEntry e;
+        FillBytes(&e, 0, sizeof e);
+        e.AccessFlags = access::Read;
+        e.UsageCount = uint16_t(i + 1);
+        e.AccessMonth = 3;
+        e.AccessDay = 5;
+        CopyBytes(e.ProgramName, "EDIT", 4);
+        e.Drive = 'C';
+        CopyBytes(e.Directory, "\\DOCS\\", 6);
+        char name[9];
+        TextBuilder(name, sizeof name).Add('L').Number(i, 5, '0');
+        CopyBytes(e.FileName, name, 6);
+        CopyBytes(e.Extension, "TXT", 3);
+        pc::WriteBlock(table + uint16_t(i * resident::EntryBytes), &e, sizeof e);
+    }
+    pc::Write16(probe.Header + uint16_t(offsetof(ResidentHeader, EntryCount)), count);
+    pc::Write16(probe.Header + uint16_t(offsetof(ResidentHeader, ViewerLock)), 1);
+    return true;
+}
+
 bool Dump(const char* path) {
     dos::Status file = dos::Create(path, 0);
     if (!file.ok) return false;
@@ -155,34 +189,15 @@ bool FreeMemory(const char* path) {
     return dos::Close(file.value).ok && ok;
 }
 
-// How deep the resident monitor's stack has been used: "used size" in bytes. The stack ends its
-// data segment, which ends its memory block, and its unused part still holds the fill of the
-// start-up code (a program of the simulated PC has no such fill: the step fails there).
-bool StackUse(const char* path) {
+// Writes "used size": how deep the stack [data:bottom, data:top) has been used, where `bottom`
+// is the start of the first run of the start-up code's fill above `from` (a program of the
+// simulated PC has no such fill: the step fails there).
+bool WriteStackUse(const char* path, uint16_t data, uint16_t from, uint16_t top) {
     constexpr uint8_t Fill = 0xA5;
     constexpr uint16_t RunBytes = 32;
-    ProbeResult probe = MultiplexProbe();
-    if (!probe.Found) return false;
-    uint16_t data = probe.Header.Segment;
-    pc::Regs r;
-    r.AX = 0x5200;
-    pc::Interrupt(0x21, r);
-    uint16_t block = pc::Read16(pc::FarPtr(r.ES, uint16_t(r.BX - 2)));
-    uint32_t end = 0;
-    for (uint16_t guard = 0; guard < 4096; ++guard) {
-        uint32_t next = uint32_t(block) + 1 + pc::Read16(pc::FarPtr(block, 3));
-        if (block < data && data < next) {
-            end = next;
-            break;
-        }
-        if (pc::Read8(pc::FarPtr(block, 0)) != pc::block::Middle || next > 0xFFFF) break;
-        block = uint16_t(next);
-    }
-    if (end == 0 || end - data > 0x1000) return false;
-    uint16_t top = uint16_t((end - data) * 16);
-    uint16_t bottom = 0;
+    uint16_t bottom = from;
     uint16_t run = 0;
-    for (uint16_t at = 0; at < top && run < RunBytes; ++at) {
+    for (uint16_t at = from; at < top && run < RunBytes; ++at) {
         run = pc::Read8(pc::FarPtr(data, at)) == Fill ? uint16_t(run + 1) : 0;
         bottom = uint16_t(at + 1 - run);
     }
@@ -196,6 +211,62 @@ bool StackUse(const char* path) {
     if (!file.ok) return false;
     bool ok = dos::WriteHandle(file.value, line.Text(), uint16_t(line.Size())).ok;
     return dos::Close(file.value).ok && ok;
+}
+
+// The first memory block, from DOS's list of lists.
+uint16_t FirstBlock() {
+    pc::Regs r;
+    r.AX = 0x5200;
+    pc::Interrupt(0x21, r);
+    return pc::Read16(pc::FarPtr(r.ES, uint16_t(r.BX - 2)));
+}
+
+// How deep the resident monitor's stack has been used. The stack ends its data segment, which
+// ends its memory block.
+bool StackUse(const char* path) {
+    ProbeResult probe = MultiplexProbe();
+    if (!probe.Found) return false;
+    uint16_t data = probe.Header.Segment;
+    uint16_t block = FirstBlock();
+    uint32_t end = 0;
+    for (uint16_t guard = 0; guard < 4096; ++guard) {
+        uint32_t next = uint32_t(block) + 1 + pc::Read16(pc::FarPtr(block, 3));
+        if (block < data && data < next) {
+            end = next;
+            break;
+        }
+        if (pc::Read8(pc::FarPtr(block, 0)) != pc::block::Middle || next > 0xFFFF) break;
+        block = uint16_t(next);
+    }
+    if (end == 0 || end - data > 0x1000) return false;
+    return WriteStackUse(path, data, 0, uint16_t((end - data) * 16));
+}
+
+// Runs the program at `program` with `tail` and then measures how deep it used its stack: its
+// memory, freed when it ended, still holds what it left until DOS gives it out again. DOS put its
+// environment and then its PSP into the free memory after our own block (and has merged them
+// back into free memory since), so its PSP is the first paragraph there that starts with INT 20h
+// and names our PSP as its parent; its stack top and segment are those of its MZ header.
+bool ChildStackUse(const char* path, const char* program, const char* tail) {
+    constexpr uint16_t SearchParagraphs = 0x1000;
+    dos::Status file = dos::Open(program, dos::OpenMode::Read);
+    if (!file.ok) return false;
+    pc::FarPtr header = dos::At(dos::area::Path1);
+    dos::Status read = dos::Read(file.value, header, 0x1C);
+    dos::Close(file.value);
+    if (!read.ok || read.value != 0x1C || pc::Read16(header) != 0x5A4D) return false;
+    uint16_t stack_segment = pc::Read16(header + 0x0E);
+    uint16_t stack_top = pc::Read16(header + 0x10);
+    if (!dos::Execute(program, tail).ok) return false;
+
+    uint16_t own = dos::CurrentPsp();
+    uint32_t after = uint32_t(own) + pc::Read16(pc::FarPtr(uint16_t(own - 1), 3));
+    for (uint32_t psp = after; psp < after + SearchParagraphs && psp < 0xFFFF; ++psp) {
+        pc::FarPtr at(uint16_t(psp), 0);
+        if (pc::Read16(at) == 0x20CD && pc::Read16(at + 0x16) == own)
+            return WriteStackUse(path, uint16_t(psp + 0x10 + stack_segment), 0, stack_top);
+    }
+    return false;
 }
 
 // The next word of `text` at `at`, NUL-terminated in place.
@@ -234,6 +305,14 @@ bool FileUse::Step(char* words) {
     case 'M': return FreeMemory(path);
     case 'G': return dos::ChangeDir(path).ok;
     case 'S': return StackUse(path);
+    case 'L': return FillTable(path);
+    case 'T': {
+        char* program = NextWord(at);
+        char tail[128];
+        tail[0] = ' ';
+        CopyText(tail + 1, sizeof tail - 1, SkipSpaces(at));
+        return ChildStackUse(path, program, tail);
+    }
     default: return false;
     }
 }

@@ -26,6 +26,10 @@ namespace ku::test {
 //   G path                     change the current directory (3Bh)
 //   S path                     how much of the resident monitor's stack has been used, and its
 //                              size, in bytes as decimal text
+//   L count                    that many made-up records (C:\DOCS\Lnnnnn.TXT) straight into the
+//                              monitor's table, and the viewer's lock set: it records no more
+//   T path program [tail...]   run the program (4B00h) with the rest of the step as its tail,
+//                              then write how much of its stack it used, and its size, as S does
 // The exit code is 0, or the number of the first step that failed.
 class FileUse : public pc::Program {
 public:
