@@ -129,7 +129,8 @@ protected:
 
 // A built DOS executable: the package's or a test program.
 std::string HostFile(const std::string& name) {
-    std::string dir = name == "KURES.EXE" || name == "KUDIR.EXE" ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
+    bool package = name == "KURES.EXE" || name == "KUDIR.EXE" || name == "KUINSTAL.EXE";
+    std::string dir = package ? KU_DOS_PROGRAM_DIR : KU_DOS_TEST_PROGRAM_DIR;
     std::ifstream in(dir + "/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -441,7 +442,7 @@ TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameWithOptions) {
 }
 
 TEST(DosExecutables, KupcsLoaderKnowsThemAsThePackagesPrograms) {
-    for (const char* name : {"KURES", "KUDIR"}) {
+    for (const char* name : {"KURES", "KUDIR", "KUINSTAL"}) {
         std::string bytes = HostFile(std::string(name) + ".EXE");
         ASSERT_EQ(bytes.substr(0, 2), "MZ") << name;
         EXPECT_EQ(pc::ProgramRegistry::NameInFile(bytes), name);
