@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -27,6 +28,8 @@ std::string WithDosLineEnds(std::string_view text) {
     return out;
 }
 
+bool IsProgramFile(std::string_view name) { return name.size() > 4 && name.substr(name.size() - 4) == ".EXE"; }
+
 std::time_t ReleaseTime() {
     ReleaseStamp stamp;
     std::tm tm{};
@@ -47,12 +50,12 @@ std::string DisketteFileBytes(const std::string& name) {
     for (const PackageText& text : PackageTexts)
         if (name == text.Name)
             return WithDosLineEnds(std::string_view(reinterpret_cast<const char*>(text.Bytes), text.Size));
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".EXE")
+    if (IsProgramFile(name))
         return pc::ProgramRegistry::FileContent(name.substr(0, name.size() - 4));
     return std::string();
 }
 
-bool WriteDistributionDiskette(const std::string& folder, std::string& error) {
+bool WriteDistributionDiskette(const std::string& folder, std::string& error, const std::string& program_folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -62,9 +65,21 @@ bool WriteDistributionDiskette(const std::string& folder, std::string& error) {
     auto stamp = fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(ReleaseTime()));
     for (const char* name : DisketteFiles) {
         fs::path path = fs::path(folder) / name;
+        std::string bytes;
+        if (!program_folder.empty() && IsProgramFile(name)) {
+            fs::path program = fs::path(program_folder) / name;
+            std::ifstream in(program, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in || bytes.empty()) {
+                error = "cannot read " + program.string();
+                return false;
+            }
+        } else {
+            bytes = DisketteFileBytes(name);
+        }
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out << DisketteFileBytes(name);
+            out << bytes;
             out.close();
             if (!out) {
                 error = "cannot write " + path.string();

@@ -2,7 +2,8 @@
 // The distribution diskette of the package: the nine package files that KuInstal copies (the
 // four batch files, the two programs, the problem form, the manual and the read-me) and
 // KUINSTAL.EXE itself, written into a host folder with the release date and time. The texts are
-// the files of package/, built in; the program files are those of the PC. Host file system only.
+// the files of package/, built in; the program files are those of the PC or the real DOS
+// executables. Host file system only.
 
 #include <cstddef>
 #include <string>
@@ -34,7 +35,10 @@ constexpr const char* DisketteFiles[] = {
 std::string DisketteFileBytes(const std::string& name);
 
 // Writes the diskette's files into `folder` (made when missing), each dated with the release
-// stamp. False, with `error`, when a file cannot be written.
-bool WriteDistributionDiskette(const std::string& folder, std::string& error);
+// stamp. The program files are the marks of the PC's programs, or, with `program_folder`, the
+// real DOS executables of that folder (KURES.EXE, KUDIR.EXE, KUINSTAL.EXE), which carry the
+// same marks. False, with `error`, when a file cannot be read or written.
+bool WriteDistributionDiskette(const std::string& folder, std::string& error,
+                               const std::string& program_folder = std::string());
 
 }  // namespace ku::host

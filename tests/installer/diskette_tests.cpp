@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host/distribution.h"
@@ -51,6 +54,45 @@ TEST_F(DisketteTest, HoldsTheNinePackageFilesAndTheInstallerWithTheReleaseDate) 
     // The program files are those that start the package's programs on the PC.
     for (const char* program : {"KUDIR", "KURES", "KUINSTAL"})
         EXPECT_EQ(ku::host::DisketteFileBytes(std::string(program) + ".EXE"), pc::ProgramRegistry::FileContent(program));
+}
+
+// With a folder of real executables, the program files are that folder's and everything else
+// is as before; a folder that lacks one of them writes no diskette but says which.
+TEST_F(DisketteTest, TheRealExecutablesTakeThePlaceOfTheMarks) {
+    std::string programs = folder_ + "/programs";
+    std::string real = folder_ + "/real";
+    std::filesystem::create_directories(programs);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(programs + "/" + name, std::ios::binary) << bytes;
+    };
+    write("KURES.EXE", "MZ kures");
+    write("KUDIR.EXE", "MZ kudir");
+    std::string error;
+    EXPECT_FALSE(ku::host::WriteDistributionDiskette(real, error, programs));
+    EXPECT_NE(error.find("KUINSTAL.EXE"), std::string::npos) << error;
+
+    write("KUINSTAL.EXE", "MZ kuinstal");
+    ASSERT_TRUE(ku::host::WriteDistributionDiskette(real, error, programs)) << error;
+    auto read = [&](const std::string& name) {
+        std::ifstream in(real + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const char* name : ku::host::DisketteFiles) {
+        std::string file = name;
+        if (file.ends_with(".EXE")) {
+            std::string lower = file.substr(0, file.size() - 4);
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            EXPECT_EQ(read(file), "MZ " + lower);
+        } else {
+            EXPECT_EQ(read(file), ku::host::DisketteFileBytes(file)) << file;
+        }
+        struct stat st {};
+        ASSERT_EQ(stat((real + "/" + file).c_str(), &st), 0);
+        std::tm tm{};
+        localtime_r(&st.st_mtime, &tm);
+        EXPECT_EQ(tm.tm_year + 1900, 1994) << file;
+        EXPECT_EQ(tm.tm_hour * 60 + tm.tm_min, 62) << file;
+    }
 }
 
 TEST_F(DisketteTest, TextFilesHaveDosLineEnds) {
