@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,13 @@ DosBoxRun::~DosBoxRun() {
     fs::remove_all(root_, ignored);
 }
 
+std::string DosBoxRun::Mount(char letter) {
+    std::string folder = root_ + "/" + char(std::tolower(static_cast<unsigned char>(letter)));
+    fs::create_directories(folder);
+    mounts_.emplace_back(letter, folder);
+    return folder;
+}
+
 void DosBoxRun::CopyIn(const std::string& host_file) {
     fs::copy_file(host_file, fs::path(drive_) / fs::path(host_file).filename(), fs::copy_options::overwrite_existing);
 }
@@ -62,7 +70,9 @@ void DosBoxRun::Run(const std::vector<std::string>& steps) {
         out << "[sdl]\nfullscreen=false\noutput=surface\n"
             << "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
             << "[mixer]\nnosound=true\n"
-            << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\n";
+            << "[autoexec]\nmount c \"" << drive_ << "\"\n";
+        for (const auto& [letter, folder] : mounts_) out << "mount " << letter << " \"" << folder << "\"\n";
+        out << "c:\n";
         for (const std::string& step : steps) out << step << "\n";
         out << "exit\n";
     }

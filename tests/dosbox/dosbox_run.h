@@ -1,10 +1,12 @@
 #pragma once
-// One headless DOSBox start for a test: a fresh host folder mounted as drive C:, a generated
+// One headless DOSBox start for a test: a fresh host folder mounted as drive C: (and others as
+// further drives), a generated
 // configuration whose autoexec runs the given steps and ends with EXIT, and DOSBox run under a
 // timeout. Test code only.
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ku::test {
@@ -16,10 +18,14 @@ public:
     DosBoxRun(const DosBoxRun&) = delete;
     DosBoxRun& operator=(const DosBoxRun&) = delete;
 
+    // Another host folder of the run mounted as drive `letter` (not C:); its path on the host.
+    std::string Mount(char letter);
+
     // Files of drive C:, by host-relative path ("DATA/OLD.TXT"); folders on the way are made.
     void CopyIn(const std::string& host_file);
     void WriteFile(const std::string& relative, const std::string& bytes);
     std::optional<std::string> ReadFile(const std::string& relative) const;
+    std::string HostPath(const std::string& relative) const { return drive_ + "/" + relative; }
 
     // Starts DOSBox with drive C: current and `steps` as the autoexec's lines.
     void Run(const std::vector<std::string>& steps);
@@ -29,6 +35,7 @@ public:
 private:
     std::string root_;
     std::string drive_;
+    std::vector<std::pair<char, std::string>> mounts_;
     std::string failure_ = "DOSBox has not run";
 };
 

@@ -1,15 +1,21 @@
 // KURES.EXE as a real DOS program under DOSBox: it loads, refuses a second copy, records the
 // file use of FILEUSE.EXE (our own tool: DOSBox's shell does TYPE and COPY without INT 21h), and
 // goes at its hot key; KUDIR.EXE with pre-typed keys saves the directory, writes the BAT files and
-// its configuration; and the same files in the simulated PC record the same table and write the
-// same files. One DOSBox start runs every step, since each start costs most of a second; the
-// tests read what the steps left in the mounted folder.
+// its configuration; KUINSTAL.EXE installs the package from the diskette in drive A: onto C:; and
+// the same files in the simulated PC record the same table and write and install the same files.
+// One DOSBox start runs every step, since each start costs most of a second; the tests read what
+// the steps left in the mounted folders.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "common/resident_layout.h"
+#include "installer/installer.h"
 #include "monitor/monitor.h"
 #include "platform/programs.h"
 #include "tests/dosbox/dosbox_run.h"
@@ -79,6 +86,12 @@ const char* const ViewerOutputs[] = {"KUDIR.SAV", "KUDIR.CFG", "KUCOPUS.BAT", "K
 const char* const OptionUse =
     "E C:\\KURES.EXE I 10 + R DATA\\OLD.TXT + C DATA\\OPTIONS.TXT + Q FCB.TXT + D OPTIONS.BIN";
 
+// KUINSTAL.EXE with pre-typed keys, started from the root of the diskette in drive A: (its source
+// drive): S opens the start menu, Alt+S installs into the suggested c:\Ku, X goes on after the
+// end message, and Alt+X with Y quits. Its standard output is the title line at the exit.
+const char* const InstallerTail = "S @S X @X Y";
+constexpr char InstallerTitle[] = " KuInstal(tm)  Installation of the KuRes(tm)/KuDir(tm) package    Version 1.02  ";
+
 // Every step of the DOSBox scenario, in order. The first FILEUSE loads the monitor as its own
 // child, so that nothing but free memory follows the monitor when the hot key is pressed; the
 // last presses it while FILEUSE itself runs after the monitor, which must refuse.
@@ -97,7 +110,38 @@ std::vector<std::string> Scenario() {
     steps.push_back("fileuse S STACK.TXT");
     steps.push_back(std::string("fileuse T KUSTACK.TXT C:\\KUDIR.EXE ") + ViewerStackUse);
     steps.push_back("fileuse K + D STILL.BIN > HOTKEY2.TXT");
+    // The installer last, with the monitor still loaded: from the diskette in A: onto C:.
+    steps.push_back("a:");
+    steps.push_back(std::string("kuinstal ") + InstallerTail + " > C:\\INSTAL.TXT");
+    steps.push_back("c:");
     return steps;
+}
+
+// The diskette with the real executables, copied into `folder` with its dates.
+void CopyDiskette(const std::string& folder) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(KU_DOS_DISKETTE_DIR)) {
+        fs::path to = fs::path(folder) / entry.path().filename();
+        fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing);
+        fs::last_write_time(to, fs::last_write_time(entry.path()));
+    }
+}
+
+std::string ReadHost(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Upper(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return name;
+}
+
+// A file of the diskette by its DOS name, in whatever case the host folder spells it.
+std::optional<std::string> DisketteFile(const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator(KU_DOS_DISKETTE_DIR))
+        if (Upper(entry.path().filename().string()) == Upper(name)) return ReadHost(entry.path().string());
+    return std::nullopt;
 }
 
 class DosBoxPrograms : public ::testing::Test {
@@ -110,6 +154,7 @@ protected:
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/REGCHECK.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
         for (const auto& [name, bytes] : ViewerFiles) run_->WriteFile(name, bytes);
+        CopyDiskette(run_->Mount('A'));
         std::vector<std::string> steps = Scenario();
         auto start = std::chrono::steady_clock::now();
         run_->Run(steps);
@@ -439,6 +484,49 @@ TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameWithOptions) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\FILEUSE.EXE", OptionUse), 0);
     ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN").value_or(""));
+}
+
+// The nine files KUINSTAL.EXE installed in DOSBox into C:\KU, each as it is on the diskette, and
+// nothing else.
+TEST_F(DosBoxPrograms, TheInstallerCopiesTheNineFilesFromTheDiskette) {
+    EXPECT_EQ(File("INSTAL.TXT"), "\r\n" + std::string(InstallerTitle) + "\r\n");
+    for (const char* name : installer::PackageFiles) {
+        SCOPED_TRACE(name);
+        std::optional<std::string> installed = File("KU/" + Upper(name));
+        ASSERT_TRUE(installed.has_value()) << "not installed";
+        std::optional<std::string> original = DisketteFile(name);
+        ASSERT_TRUE(original.has_value()) << "not on the diskette";
+        EXPECT_EQ(*installed, *original);
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(run_->HostPath("KU"))) files += entry.is_regular_file();
+    EXPECT_EQ(files, std::size(installer::PackageFiles));
+}
+
+// The same installation in the simulated PC, from the same diskette and with the same keys,
+// gives the same nine files. The two differ in the files' dates only: the simulated DOS gives
+// each installed file the diskette's date and time, as the installer asks, while DOSBox's
+// mounted folders keep the host's time of the write.
+TEST_F(DosBoxPrograms, TheSimulatedInstallerInstallsTheSameFiles) {
+    TestPc pc;
+    pc.programs().Register<installer::Installer>("KUINSTAL", installer::InstallerLayout);
+    CopyDiskette(pc.MapDrive('A', TestDrive{.Floppy = true}));
+    pc.MapDrive('C');
+    pc.dos().files().drives().SetDefault(0);
+    ASSERT_EQ(pc.Run("A:\\KUINSTAL.EXE", InstallerTail), 0);
+    for (const char* name : installer::PackageFiles) {
+        SCOPED_TRACE(name);
+        std::optional<std::string> simulated = pc.ReadHostFile('C', "KU/" + Upper(name));
+        ASSERT_TRUE(simulated.has_value()) << "not installed in the simulated PC";
+        EXPECT_EQ(simulated, File("KU/" + Upper(name)));
+        struct stat st {};
+        ASSERT_EQ(stat((pc.HostFolder('C') + "/KU/" + Upper(name)).c_str(), &st), 0);
+        std::tm tm{};
+        localtime_r(&st.st_mtime, &tm);
+        EXPECT_EQ(tm.tm_year + 1900, 1994);
+        EXPECT_EQ(tm.tm_mon * 100 + tm.tm_mday, 501);  // 1 June
+        EXPECT_EQ(tm.tm_hour * 60 + tm.tm_min, 62);    // 1:02
+    }
 }
 
 TEST(DosExecutables, KupcsLoaderKnowsThemAsThePackagesPrograms) {
