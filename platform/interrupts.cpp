@@ -72,11 +72,15 @@ void Interrupts::CallFar(FarPtr target, Regs& regs, int number) {
     struct CallScope {
         Interrupts& self;
         uint16_t outer_segment;
-        explicit CallScope(Interrupts& interrupts) : self(interrupts), outer_segment(interrupts.running_segment_) {
+        uint16_t outer_caller;
+        explicit CallScope(Interrupts& interrupts)
+            : self(interrupts), outer_segment(interrupts.running_segment_), outer_caller(interrupts.caller_segment_) {
+            self.caller_segment_ = outer_segment;
             ++self.call_depth_;
         }
         ~CallScope() {
             self.running_segment_ = outer_segment;
+            self.caller_segment_ = outer_caller;
             if (--self.call_depth_ == 0) self.retired_.clear();
         }
         CallScope(const CallScope&) = delete;

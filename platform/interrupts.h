@@ -53,6 +53,9 @@ public:
     // The code segment of the handler running now, 0 outside any program handler.
     uint16_t RunningSegment() const { return running_segment_; }
     void SetRunningSegment(uint16_t segment) { running_segment_ = segment; }
+    // The code segment that made the innermost call still in progress (what RunningSegment was
+    // when it was raised): tells a program's own call from one a resident handler makes inside it.
+    uint16_t CallerSegment() const { return caller_segment_; }
 
 private:
     struct Binding {
@@ -92,6 +95,7 @@ private:
     std::vector<std::unique_ptr<const Binding>> retired_;
     int call_depth_ = 0;
     uint16_t running_segment_ = 0;
+    uint16_t caller_segment_ = 0;
 };
 
 }  // namespace pc

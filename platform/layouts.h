@@ -238,6 +238,7 @@ constexpr uint16_t ActivePage = 0x62;
 constexpr uint16_t CrtPort = 0x63;
 constexpr uint16_t TickCount = 0x6C;        // dword since midnight
 constexpr uint16_t MidnightFlag = 0x70;
+constexpr uint16_t BreakFlag = 0x71;        // bit 7 set by the keyboard BIOS on Ctrl+Break
 constexpr uint16_t PrinterTimeouts = 0x78;
 constexpr uint16_t KeyBufferStart = 0x80;
 constexpr uint16_t KeyBufferEnd = 0x82;

@@ -38,6 +38,8 @@ void Bios::Install() {
     BindVector(0x16, [this](Regs& r) { return keyboard_.Service(r); });
     BindVector(0x17, [this](Regs& r) { return printer_.Service(r); });
     BindVector(0x1A, [this](Regs& r) { return TimeOfDay(r); });
+    // Ctrl+Break: DOS takes this vector over; the BIOS's own handler only returns.
+    BindVector(0x1B, [](Regs&) { return HandlerResult::Answered; });
     // The user timer hook: the default handler only returns.
     BindVector(0x1C, [](Regs&) { return HandlerResult::Answered; });
 }

@@ -52,6 +52,7 @@ std::vector<NamedKey> BuildTable() {
         {"Ins", {0x00, 0x52, 0}},       {"Del", {0x00, 0x53, 0}},        {"Ctrl+Home", {0x00, 0x77, Ctrl}},
         {"Ctrl+End", {0x00, 0x75, Ctrl}}, {"Ctrl+PgUp", {0x00, 0x84, Ctrl}}, {"Ctrl+PgDn", {0x00, 0x76, Ctrl}},
         {"Ctrl+Left", {0x00, 0x73, Ctrl}}, {"Ctrl+Right", {0x00, 0x74, Ctrl}},
+        {"Ctrl+Break", {0x00, 0x46, Ctrl}},
     };
     for (uint8_t i = 0; i < 10; ++i) table.push_back({Join("F", std::to_string(i + 1)), {0x00, uint8_t(0x3B + i), 0}});
     for (uint8_t i = 0; i < 26; ++i) {
@@ -77,6 +78,11 @@ std::optional<KeyEvent> Named(std::string_view name) {
     for (const NamedKey& key : All())
         if (key.Name == name) return key.Key;
     return std::nullopt;
+}
+
+bool IsBreak(const KeyEvent& key) {
+    bool ctrl = (key.Shift & Ctrl) != 0;
+    return (key.Char == 0x03 && key.Scan == LetterScan['C' - 'A']) || (ctrl && key.Scan == 0x46);
 }
 
 std::optional<KeyEvent> FromChar(char32_t c) {

@@ -31,6 +31,9 @@ const std::vector<NamedKey>& All();
 // (scan code 0).
 std::optional<KeyEvent> FromChar(char32_t c);
 
+// Ctrl+C and Ctrl+Break: the keys DOS's break check acts on.
+bool IsBreak(const KeyEvent& key);
+
 // The monitor's hot key: Ctrl, left Shift and right Shift held (a pure shift change, no
 // character and no scan code), then all released.
 constexpr KeyEvent HotKeyPress{0, 0, 0x07};
@@ -60,7 +63,9 @@ struct KeyScript {
 
 // Parses a script. Plain characters are typed keys (a line end is Enter, a tab is Tab); `{Name}`
 // is a named key, `{Tick N}` N timer ticks ({Tick} one), `{Screen}` a snapshot of the screen,
-// `{HotKey}` the hot key press and release; `{{` and `}}` type a brace.
+// `{HotKey}` the hot key press and release; `{{` and `}}` type a brace. `{Ctrl+C}` and
+// `{Ctrl+Break}` are keys like the others, but reach a program that runs on without waiting too
+// (see ScriptInput).
 KeyScript ParseKeyScript(std::string_view text);
 
 }  // namespace pc

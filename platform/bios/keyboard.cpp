@@ -33,6 +33,8 @@ void KeyRing::Reset() {
     memory_.Write16(Bda(bda::KeyBufferTail), bda::KeyBuffer);
 }
 
+void KeyRing::Clear() { memory_.Write16(Bda(bda::KeyBufferHead), memory_.Read16(Bda(bda::KeyBufferTail))); }
+
 uint16_t KeyRing::Start() const { return memory_.Read16(Bda(bda::KeyBufferStart)); }
 uint16_t KeyRing::End() const { return memory_.Read16(Bda(bda::KeyBufferEnd)); }
 
@@ -99,6 +101,13 @@ HandlerResult Keyboard::HardwareInterrupt(Regs&) {
     if (!key_pending_) return HandlerResult::Answered;
     key_pending_ = false;
     if (pending_char_ == 0 && pending_scan_ == 0) return HandlerResult::Answered;  // shift keys only
+    if (pending_scan_ == keyboard::BreakScan && (ShiftStatus() & keyboard_status::Ctrl) != 0) {
+        ring_.Clear();
+        machine_.memory.Write8(Bda(bda::BreakFlag), uint8_t(machine_.memory.Read8(Bda(bda::BreakFlag)) | 0x80));
+        Regs r;
+        machine_.Raise(0x1B, r);
+        return HandlerResult::Answered;
+    }
     // A full ring drops the key (the real BIOS beeps as well).
     ring_.Push(uint16_t(pending_scan_ << 8 | pending_char_));
     return HandlerResult::Answered;

@@ -18,6 +18,8 @@ struct KeyEvent;
 namespace keyboard {
 constexpr uint16_t DataPort = 0x60;
 constexpr uint8_t ExtendedPrefix = 0xE0;
+// Scroll Lock's key; with Ctrl held it is Ctrl+Break (Pause/Break on the enhanced keyboard).
+constexpr uint8_t BreakScan = 0x46;
 }  // namespace keyboard
 
 // A view of the keyboard ring buffer in the BIOS data area: head and tail are offsets in
@@ -28,6 +30,8 @@ public:
     explicit KeyRing(Memory& memory) : memory_(memory) {}
 
     void Reset();
+    // Drops every key in the ring.
+    void Clear();
     bool Empty() const;
     bool Full() const;
     // A key word: scan code in the high byte, character in the low byte.
@@ -55,7 +59,9 @@ public:
     void Deliver(const KeyEvent& key);
 
     // The BIOS's INT 09h handler, the end of the chain: the key of the event being delivered
-    // into the ring (nothing for a pure shift change, and nothing when the ring is full).
+    // into the ring (nothing for a pure shift change, and nothing when the ring is full). Ctrl+Break
+    // stores no key: as the PC BIOS does, it empties the ring, sets bit 7 of 0040:0071 and raises
+    // INT 1Bh.
     HandlerResult HardwareInterrupt(Regs& regs);
     // INT 16h.
     HandlerResult Service(Regs& regs);

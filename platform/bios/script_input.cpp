@@ -3,6 +3,7 @@
 namespace pc {
 
 void ScriptInput::WaitForInput(Machine& machine) {
+    polls_ = 0;
     for (;;) {
         if (items_.empty()) throw PowerOff(99, "the key script is spent");
         ScriptItem item = items_.front();
@@ -19,6 +20,16 @@ void ScriptInput::WaitForInput(Machine& machine) {
         for (uint32_t i = 0; i < count; ++i) machine.TimerTick();
         if (count > 0) return;
     }
+}
+
+void ScriptInput::Poll(Machine& machine) {
+    if (items_.empty() || ++polls_ < BreakKeyPolls) return;
+    const KeyEvent* key = std::get_if<KeyEvent>(&items_.front());
+    if (!key || !keys::IsBreak(*key)) return;
+    KeyEvent press = *key;
+    items_.pop_front();
+    polls_ = 0;
+    machine.PressKey(press);
 }
 
 void ScriptInput::ShowPendingScreens(Machine& machine) {

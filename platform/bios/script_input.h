@@ -1,6 +1,8 @@
 #pragma once
 // The event source of headless runs and tests: the items of a key script, handed to the PC one
-// at a time whenever a program waits for input. Owns the queue of items; touches the PC only
+// at a time whenever a program waits for input. A Ctrl+C or Ctrl+Break next in the script also
+// reaches a program that runs on without waiting: it is pressed at a safe point once the PC has
+// made BreakKeyPolls further DOS calls, so a script can stop a looping batch file. Owns the queue of items; touches the PC only
 // through Machine::PressKey, Machine::TimerTick and the screen callback.
 
 #include <cstddef>
@@ -15,6 +17,8 @@ namespace pc {
 
 class ScriptInput : public EventSource {
 public:
+    static constexpr uint32_t BreakKeyPolls = 1000;
+
     using ScreenCallback = std::function<void(Machine&)>;
 
     void Add(const ScriptItem& item) { items_.push_back(item); }
@@ -28,12 +32,14 @@ public:
     // Delivers the next key (one INT 09h) or the next run of ticks; {Screen} items on the way
     // are shown and passed. A spent script ends the run: PowerOff with exit code 99.
     void WaitForInput(Machine& machine) override;
+    void Poll(Machine& machine) override;
     // Shows the {Screen} items at the front of the queue: for the end of a run, when the last
     // program left without waiting again.
     void ShowPendingScreens(Machine& machine);
 
 private:
     std::deque<ScriptItem> items_;
+    uint32_t polls_ = 0;  // safe points passed since the last item was handed over
     ScreenCallback on_screen_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
+#include "platform/dos/processes.h"
 #include "platform/layouts.h"
 
 namespace pc::dos {
@@ -58,34 +59,91 @@ bool Console::KeyReady() {
     return !r.ZF();
 }
 
-uint8_t Console::ReadChar() {
+bool Console::BreakOn() const {
+    return dos_.machine().memory.Read8(FarPtr(KernelDataSegment, kernel_data::BreakFlag)) != 0;
+}
+
+bool Console::ChecksAllowed() const {
+    return dos_.machine().interrupts.CallerSegment() == dos_.CurrentPsp();
+}
+
+bool Console::CheckBreak() {
+    if (!ChecksAllowed()) return false;
+    if (ctrl_break_) {
+        ctrl_break_ = false;
+        Break();
+        return true;
+    }
+    Regs peek;
+    peek.AX = 0x0100;
+    dos_.machine().Raise(0x16, peek);
+    if (peek.ZF() || peek.AL() != 0x03) return false;
+    Regs take;
+    take.AX = 0x0000;
+    dos_.machine().Raise(0x16, take);
+    Break();
+    return true;
+}
+
+void Console::Break() {
+    ++breaks_;
+    pending_scan_ = 0;
+    Write("^C\r\n");
+    Regs r;
+    dos_.machine().Raise(0x23, r);
+    // DOS's own process has nothing to end.
+    if (!r.CF() || dos_.CurrentPsp() == dos_.processes().RootPsp()) return;
+    dos_.processes().Terminate(0, ExitKind::CtrlBreak);
+}
+
+uint8_t Console::ReadChar(BreakCheck check) {
     if (pending_scan_ != 0) {
         uint8_t scan = pending_scan_;
         pending_scan_ = 0;
         return scan;
     }
-    // DOS lets resident programs work while it waits for a key: INT 28h, then the BIOS read.
-    while (!KeyReady()) {
-        Regs idle;
-        dos_.machine().Raise(0x28, idle);
-        dos_.machine().WaitForInput();
+    bool checked = check == BreakCheck::On && ChecksAllowed();
+    for (;;) {
+        // DOS lets resident programs work while it waits for a key: INT 28h, then the BIOS read.
+        while (!KeyReady()) {
+            if (checked && ctrl_break_) {
+                ctrl_break_ = false;
+                Break();
+                continue;
+            }
+            Regs idle;
+            dos_.machine().Raise(0x28, idle);
+            dos_.machine().WaitForInput();
+        }
+        if (checked && ctrl_break_) {
+            ctrl_break_ = false;
+            Break();
+            continue;
+        }
+        Regs r;
+        r.AX = 0x0000;
+        dos_.machine().Raise(0x16, r);
+        if (r.AL() == 0 || r.AL() == 0xE0) {
+            if (r.AL() == 0xE0 && r.AH() == 0) return 0xE0;
+            pending_scan_ = r.AH();
+            return 0;
+        }
+        if (checked && r.AL() == 0x03) {
+            Break();
+            continue;
+        }
+        return r.AL();
     }
-    Regs r;
-    r.AX = 0x0000;
-    dos_.machine().Raise(0x16, r);
-    if (r.AL() == 0 || r.AL() == 0xE0) {
-        if (r.AL() == 0xE0 && r.AH() == 0) return 0xE0;
-        pending_scan_ = r.AH();
-        return 0;
-    }
-    return r.AL();
 }
 
 std::string Console::ReadLineText(uint8_t room) {
     std::string line;
     if (room == 0) return line;
     for (;;) {
-        uint8_t c = ReadChar();
+        uint32_t breaks = breaks_;
+        uint8_t c = ReadChar(BreakCheck::On);
+        // After a Ctrl+C the line starts again, on the new line that "^C" left.
+        if (breaks_ != breaks) line.clear();
         if (c == 0) {  // extended key: ignored in a plain line
             ReadChar();
             continue;
@@ -144,12 +202,13 @@ void Console::ReadLine(uint16_t seg, uint16_t off) {
 }
 
 void Console::KeyboardInputWithEcho(Regs& r) {
-    uint8_t c = ReadChar();
+    uint8_t c = ReadChar(BreakCheck::On);
     if (c != 0) WriteChar(c);
     r.SetAL(c);
 }
 
 void Console::DisplayOutput(Regs& r) {
+    CheckBreak();
     WriteChar(r.DL());
     r.SetAL(r.DL());
 }
@@ -169,9 +228,12 @@ void Console::DirectConsoleIo(Regs& r) {
     r.SetZF(false);
 }
 
-void Console::ConsoleInput(Regs& r) { r.SetAL(ReadChar()); }
+void Console::DirectConsoleInput(Regs& r) { r.SetAL(ReadChar()); }
+
+void Console::ConsoleInput(Regs& r) { r.SetAL(ReadChar(BreakCheck::On)); }
 
 void Console::DisplayString(Regs& r) {
+    CheckBreak();
     Memory& m = dos_.machine().memory;
     FarPtr p(r.DS, r.DX);
     for (uint16_t i = 0; i < 0xFFFF; ++i) {
@@ -184,7 +246,10 @@ void Console::DisplayString(Regs& r) {
 
 void Console::BufferedInput(Regs& r) { ReadLine(r.DS, r.DX); }
 
-void Console::CheckInputStatus(Regs& r) { r.SetAL(KeyReady() ? 0xFF : 0x00); }
+void Console::CheckInputStatus(Regs& r) {
+    CheckBreak();
+    r.SetAL(KeyReady() ? 0xFF : 0x00);
+}
 
 void Console::FlushAndRead(Regs& r) {
     pending_scan_ = 0;

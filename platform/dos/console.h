@@ -1,8 +1,8 @@
 #pragma once
 // The console device CON and the DOS character functions 01h-0Ch: output through the BIOS
 // teletype (so it lands in video memory) and mirrored to the host's standard output; input from
-// the BIOS keyboard, with the line editor of buffered input. Handles, CON's included, belong to
-// the file services (files.h), which call in here.
+// the BIOS keyboard, with the line editor of buffered input; DOS's Ctrl+C and Ctrl+Break checks
+// and INT 23h. Handles, CON's included, belong to the file services (files.h), which call in here.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,10 @@ namespace pc::dos {
 
 class Dos;
 
+// Whether a console read acts on Ctrl+C and Ctrl+Break (DOS functions 01h, 08h, 0Ah and CON) or
+// hands Ctrl+C over as a character (06h, 07h).
+enum class BreakCheck : uint8_t { Off, On };
+
 class Console {
 public:
     explicit Console(Dos& dos) : dos_(dos) {}
@@ -22,7 +26,8 @@ public:
     void KeyboardInputWithEcho(Regs& r);  // 01h
     void DisplayOutput(Regs& r);          // 02h
     void DirectConsoleIo(Regs& r);        // 06h
-    void ConsoleInput(Regs& r);           // 07h, 08h
+    void DirectConsoleInput(Regs& r);     // 07h
+    void ConsoleInput(Regs& r);           // 08h
     void DisplayString(Regs& r);          // 09h
     void BufferedInput(Regs& r);          // 0Ah
     void CheckInputStatus(Regs& r);       // 0Bh
@@ -43,15 +48,33 @@ public:
     uint16_t ReadCooked(FarPtr to, uint16_t size);
 
     // A key from the BIOS (INT 16h 00h): waits. Extended keys come as 0 and then the scan code.
-    uint8_t ReadChar();
+    // With checks on, a Ctrl+C key or a Ctrl+Break while waiting is acted on (Break) and the read
+    // starts again, as DOS restarts the function after INT 23h.
+    uint8_t ReadChar(BreakCheck check = BreakCheck::Off);
     bool KeyReady();
+
+    // DOS's break check: a Ctrl+Break the BIOS reported, or a Ctrl+C first in the keyboard buffer,
+    // is taken and acted on. Only a program's own calls are checked: inside a resident program's
+    // handler (a call made while another call is in progress) the check waits for the next call.
+    // True when there was a break.
+    bool CheckBreak();
+    // "^C" on the console, then INT 23h. A handler that returns with CF set has the current
+    // process ended (exit kind 1, Ctrl+Break); one that clears it lets the caller go on.
+    void Break();
+    // DOS's INT 1Bh handler: the keyboard BIOS saw Ctrl+Break.
+    void NoteCtrlBreak() { ctrl_break_ = true; }
+    // Ctrl+C checks on every DOS call (BREAK ON), not only on console I/O.
+    bool BreakOn() const;
 
 private:
     void ReadLine(uint16_t seg, uint16_t off);
+    bool ChecksAllowed() const;
 
     Dos& dos_;
     uint8_t pending_scan_ = 0;
     std::string cooked_line_;  // cooked input not yet read
+    bool ctrl_break_ = false;
+    uint32_t breaks_ = 0;  // breaks acted on so far: a line being edited starts again after one
 };
 
 }  // namespace pc::dos

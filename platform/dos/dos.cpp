@@ -90,6 +90,13 @@ void Dos::Dispatch(Regs& regs) {
     }
     InDosScope in_dos(*this);
     PublishState();
+    // BREAK ON: every call looks for Ctrl+C first, except direct console I/O, which hands it over
+    // as a character, and the calls DOS answers without switching to its own stack (the break
+    // flag itself, the current PSP), which an INT 23h handler may make.
+    uint8_t function = regs.AH();
+    bool exempt = function == 0x06 || function == 0x07 || function == 0x33 || function == 0x50 ||
+                  function == 0x51 || function == 0x62;
+    if (!exempt && console_->BreakOn()) console_->CheckBreak();
     service->Run(*this, regs);
     PublishState();
 }
@@ -106,9 +113,17 @@ void Dos::Install() {
     machine_.interrupts.Bind(dos_entry, &Dos::Entry, this, nullptr, 0, "DOS");
     machine_.interrupts.SetVector(0x21, dos_entry);
     // INT 22h is the address a process returns to; termination here unwinds instead, so it is
-    // only a valid address. INT 23h (Ctrl+Break) continues the program.
+    // only a valid address. DOS's own INT 23h ends the program on Ctrl+C (CF set); a command
+    // interpreter puts its own in place. INT 1Bh: the keyboard BIOS saw Ctrl+Break.
     BindKernelVector(0x22, [](Regs&) { return HandlerResult::Answered; });
-    BindKernelVector(0x23, [](Regs&) { return HandlerResult::Answered; });
+    BindKernelVector(0x23, [](Regs& r) {
+        r.SetCF(true);
+        return HandlerResult::Answered;
+    });
+    BindKernelVector(0x1B, [this](Regs&) {
+        console_->NoteCtrlBreak();
+        return HandlerResult::Answered;
+    });
     // Without a program handler a critical error is reported on the console and fails the call.
     BindKernelVector(0x24, [this](Regs& r) { return files_->DefaultCriticalHandler(r); });
     BindKernelVector(0x27, [this](Regs& r) -> HandlerResult {  // Terminate and stay resident (old form)

@@ -17,6 +17,7 @@ constexpr uint32_t ChunkBytes = 0x10000;
 uint32_t Files::DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size) {
     switch (device) {
     case DeviceKind::Con:
+        dos_.console().CheckBreak();
         dos_.console().Write(std::string_view(reinterpret_cast<const char*>(data), size));
         return size;
     case DeviceKind::Prn:

@@ -41,7 +41,7 @@ constexpr ServiceEntry Table[] = {
     {0x01, "Keyboard input with echo", Run<&Console::KeyboardInputWithEcho>},
     {0x02, "Display output", Run<&Console::DisplayOutput>},
     {0x06, "Direct console I/O", Run<&Console::DirectConsoleIo>},
-    {0x07, "Direct console input", Run<&Console::ConsoleInput>},
+    {0x07, "Direct console input", Run<&Console::DirectConsoleInput>},
     {0x08, "Console input without echo", Run<&Console::ConsoleInput>},
     {0x09, "Display string", Run<&Console::DisplayString>},
     {0x0A, "Buffered keyboard input", Run<&Console::BufferedInput>},
