@@ -244,7 +244,7 @@ void CommandInterpreter::CmdShift(const char*) {
 
 void CommandInterpreter::CmdPause(const char*) {
     Write("Press any key to continue . . .");
-    if (dos::ReadKey() == 0) dos::ReadKey();
+    ReadInputKey();
     NewLine();
 }
 

@@ -183,7 +183,7 @@ void CommandInterpreter::CmdCopy(const char* tail) {
                 }
                 CopyMode mode = joining && !first_write ? CopyMode::Append : CopyMode::Create;
                 CopyResult r = CopyOneFile(from, dest, mode);
-                if (r == CopyResult::Stop || critical_abort_) stop = true;
+                if (r == CopyResult::Stop || critical_abort_ || break_) stop = true;
                 if (r == CopyResult::Copied) {
                     first_write = false;
                     if (!joining) ++copied;

@@ -144,7 +144,7 @@ void CommandInterpreter::CmdDir(const char* tail) {
     char wide_line[96];
     TextBuilder w(wide_line, sizeof wide_line);
     int column = 0;
-    for (; s.ok; s = dos::FindNext(found)) {
+    for (; s.ok && !break_; s = dos::FindNext(found)) {
         if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
         bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
         ++files;
@@ -184,6 +184,7 @@ void CommandInterpreter::CmdDir(const char* tail) {
             NewLine();
         }
     }
+    if (break_) return;
     if (column != 0) WriteLine(wide_line);
     if (files == 0) {
         WriteLine("File not found");

@@ -31,7 +31,7 @@ void CommandInterpreter::CmdType(const char* tail) {
         return;
     }
     pc::FarPtr buffer = At(area::Buffer);
-    for (;;) {
+    while (!break_) {
         Status r = dos::Read(h.value, buffer, area::BufferBytes);
         if (!r.ok || r.value == 0) break;
         // Text ends at a Ctrl+Z.
@@ -67,7 +67,8 @@ void CommandInterpreter::CmdDel(const char* tail) {
         for (;;) {
             Write("Are you sure (Y/N)?");
             char answer[8];
-            dos::ReadLine(answer, sizeof answer);
+            ReadInputLine(answer, sizeof answer);
+            if (break_) return;
             Write("\n");
             char c = Upper(*SkipSpaces(answer));
             if (c == 'N') return;

@@ -182,7 +182,8 @@ void CommandInterpreter::CmdDate(const char* tail) {
     for (;;) {
         Write("Enter new date (mm-dd-yy): ");
         char answer[32];
-        dos::ReadLine(answer, sizeof answer);
+        ReadInputLine(answer, sizeof answer);
+        if (break_) return;
         Write("\n");
         if (*SkipSpaces(answer) == 0 || SetDateFrom(answer)) return;
         WriteLine("Invalid date");
@@ -205,7 +206,8 @@ void CommandInterpreter::CmdTime(const char* tail) {
     for (;;) {
         Write("Enter new time: ");
         char answer[32];
-        dos::ReadLine(answer, sizeof answer);
+        ReadInputLine(answer, sizeof answer);
+        if (break_) return;
         Write("\n");
         if (*SkipSpaces(answer) == 0 || SetTimeFrom(answer)) return;
         WriteLine("Invalid time");

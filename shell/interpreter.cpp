@@ -34,7 +34,8 @@ const CommandInterpreter::Command CommandInterpreter::Commands[] = {
     {"EXIT", &CommandInterpreter::CmdExit},     {"REM", &CommandInterpreter::CmdRem},
     {"PAUSE", &CommandInterpreter::CmdPause},   {"IF", &CommandInterpreter::CmdIf},
     {"GOTO", &CommandInterpreter::CmdGoto},     {"CALL", &CommandInterpreter::CmdCall},
-    {"SHIFT", &CommandInterpreter::CmdShift},   {nullptr, nullptr},
+    {"SHIFT", &CommandInterpreter::CmdShift},   {"BREAK", &CommandInterpreter::CmdBreak},
+    {nullptr, nullptr},
 };
 
 const CommandInterpreter::Command* CommandInterpreter::FindCommand(const char* word) {
@@ -51,6 +52,7 @@ uint8_t CommandInterpreter::Main() {
     environment_.TakeOver(psp_);
     dos::UseOwnDta();
     pc::HookVector(0x24, critical_hook_, &CommandInterpreter::OnCriticalError, this);
+    pc::HookVector(0x23, break_hook_, &CommandInterpreter::OnBreak, this);
 
     char tail[LineRoom];
     pc::PspView(psp_).ReadTail(tail, sizeof tail);
@@ -117,8 +119,11 @@ bool CommandInterpreter::NextLine(char* line, size_t room) {
     for (;;) {
         if (exit_) return false;
         if (batch_depth_ > 0) {
-            if (ReadBatchLine(line, room)) return true;
-            EndBatch();
+            // A batch file that never touches the console still stops on Ctrl+C.
+            CheckBreak();
+            if (!break_ && ReadBatchLine(line, room) && !break_) return true;
+            if (break_) AfterBreak();
+            else EndBatch();
             continue;
         }
         if (has_single_line_) {
@@ -132,11 +137,19 @@ bool CommandInterpreter::NextLine(char* line, size_t room) {
                 BeginPrompt();
                 WriteLine(line);
             }
-            return true;
+            if (!break_) return true;
+            AfterBreak();
+            continue;
         }
         if (exit_after_startup_) return false;
         if (echo_on_) BeginPrompt();
-        dos::ReadLine(line, room);
+        ReadInputLine(line, room);
+        if (break_) {
+            // "^C" ended the line; a blank line, then the prompt again.
+            break_ = false;
+            command_ran_ = true;
+            continue;
+        }
         // DOS echoed the Enter as a carriage return; the new line is the shell's.
         Write("\n");
         return true;
@@ -173,6 +186,7 @@ void CommandInterpreter::Execute(const char* text) {
     if (!ApplyRedirections(r)) return;
     RunCommand(start);
     UndoRedirections();
+    if (break_) AfterBreak();
 }
 
 void CommandInterpreter::RunCommand(const char* line) {
@@ -306,6 +320,7 @@ void CommandInterpreter::WritePrompt() {
 }
 
 void CommandInterpreter::Write(const char* text, size_t length) {
+    if (break_) return;  // output stops at a Ctrl+C
     pc::FarPtr out = At(area::Output);
     size_t done = 0;
     while (done < length) {

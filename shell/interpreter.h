@@ -62,6 +62,16 @@ private:
     static pc::HandlerResult OnCriticalError(void* self, pc::Regs& regs);
     bool CallerIsShell() const;
 
+    // breaks.cpp
+    static pc::HandlerResult OnBreak(void* self, pc::Regs& regs);
+    // The shell's key reads: after a break they give an empty line and key 0.
+    void ReadInputLine(char* out, size_t room);
+    uint8_t ReadInputKey();
+    void CheckBreak();
+    // Between commands: ends the break, and in a batch file asks whether to end it.
+    void AfterBreak();
+    void CmdBreak(const char* tail);
+
     // programs.cpp: finding and running .COM, .EXE and .BAT files.
     enum class ProgramKind : uint8_t { None, Binary, Batch };
     ProgramKind FindProgram(const char* word, char* path, size_t room);
@@ -135,6 +145,11 @@ private:
     // question was the message), or aborted, which ends the command.
     bool critical_failed_ = false;
     bool critical_abort_ = false;
+
+    pc::HookRecord break_hook_;
+    // A Ctrl+C was acted on and the shell has not dealt with it yet; its output is dropped.
+    bool break_ = false;
+    bool waiting_for_key_ = false;
 
     uint16_t startup_segment_ = 0;
     uint16_t startup_offset_ = 0;

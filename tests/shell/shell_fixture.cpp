@@ -74,6 +74,15 @@ private:
     }
 };
 
+// CHATTER: writes "chat" lines to standard output, 3000 of them unless stopped; exit code 7.
+class ChatterProgram : public pc::Program {
+public:
+    uint8_t Main() override {
+        for (int i = 0; i < 3000; ++i) dos::WriteStdout("chat\r\n");
+        return 7;
+    }
+};
+
 void SetDate(const std::string& path, FileDate date) {
     std::tm tm{};
     tm.tm_year = date.Year - 1900;
@@ -94,12 +103,14 @@ ShellPc::ShellPc() {
         "COMMAND", pc::ProgramLayout{0x6000, shell::area::Bytes, 0x0100, 0x0800});
     pc_.programs().Register<ExitCodeProgram>("EXITCODE");
     pc_.programs().Register<ShowEnvironmentProgram>("SHOWENV");
+    pc_.programs().Register<ChatterProgram>("CHATTER");
     pc_.MapDrive('C', TestDrive{false, false, DiskBytes, "TESTDISK"});
     pc_.MapDrive('A', TestDrive{true, false, 1457664, ""});
     pc_.MapDrive('Z', TestDrive{false, true, std::nullopt, ""});
     pc_.AddProgramFile("Z:\\COMMAND.COM", "COMMAND");
     pc_.AddProgramFile("Z:\\EXITCODE.COM", "EXITCODE");
     pc_.AddProgramFile("Z:\\SHOWENV.EXE", "SHOWENV");
+    pc_.AddProgramFile("Z:\\CHATTER.COM", "CHATTER");
     pc_.dos().files().drives().SetDefault(2);
 }
 
