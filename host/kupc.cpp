@@ -10,6 +10,7 @@
 #include "host/demo_disk.h"
 #include "host/interactive.h"
 #include "host/package_programs.h"
+#include "host/run_guard.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/cp437.h"
 #include "platform/bios/key_script.h"
@@ -31,7 +32,12 @@ constexpr uint64_t FloppyBytes = 1457664;
 class StreamSink : public pc::TextSink {
 public:
     explicit StreamSink(std::ostream& out) : out_(out) {}
-    void Write(std::string_view bytes) override { out_ << text_.Convert(bytes); }
+    // Each line goes out as soon as it ends, so a run that is killed keeps what it wrote.
+    void Write(std::string_view bytes) override {
+        std::string text = text_.Convert(bytes);
+        out_ << text;
+        if (text.find('\n') != std::string::npos) out_.flush();
+    }
     void Finish() {
         out_ << text_.Finish();
         out_.flush();
@@ -265,6 +271,10 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         }
         machine.SetEventSource(session.get());
     }
+    std::optional<std::chrono::seconds> limit;
+    if (options.TimeLimitSeconds) limit = std::chrono::seconds(*options.TimeLimitSeconds);
+    RunGuard guard(*machine.events(), limit);
+    machine.SetEventSource(&guard);
 
     std::string tail = " /P";
     if (options.NoAutoexec) tail += " /D";
@@ -294,10 +304,9 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         if (options.Headless) script.ShowPendingScreens(machine);
     } catch (const pc::PowerOff& off) {
         exit_code = off.ExitCode();
-        if (exit_code == 99) {
-            show_screen = options.Headless;
+        if (exit_code == pc::InputSpentExit || exit_code == TimeLimitReached) show_screen = options.Headless;
+        if (exit_code == pc::InputSpentExit || exit_code == TimeLimitReached || exit_code > SignalExitBase)
             err << "kupc: " << off.what() << "\n";
-        }
     } catch (const pc::MachineFault& fault) {
         if (session) session->Render(machine);
         err << "kupc: the PC stopped: " << fault.what() << "\n";

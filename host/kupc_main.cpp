@@ -7,6 +7,7 @@
 
 #include "host/kupc.h"
 #include "host/options.h"
+#include "host/run_guard.h"
 #include "host/terminal.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
         std::cout << ku::host::UsageText();
         return 0;
     }
+    // Headless, a signal ends the run at the PC's next safe point with its output intact; the
+    // terminal of an interactive run has handlers of its own that restore it.
+    if (parsed.Options->Headless) ku::host::InstallStopSignals();
     std::unique_ptr<ku::host::Terminal> terminal;
     if (!parsed.Options->Headless) {
         std::string error;

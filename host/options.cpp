@@ -8,6 +8,9 @@ namespace ku::host {
 
 namespace {
 
+// A day: enough for any run, and far from overflowing the clock arithmetic.
+constexpr uint32_t MaxTimeLimit = 86400;
+
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
     if (text.empty()) return false;
@@ -169,6 +172,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--data-dir") {
             if (!value(v) || v.empty()) return fail("--data-dir wants a folder");
             o.DataDir = v;
+        } else if (arg == "--time-limit") {
+            uint32_t seconds = 0;
+            if (!value(v) || !ParseNumber(std::string_view(v), seconds) || seconds == 0 || seconds > MaxTimeLimit)
+                return fail("--time-limit wants a number of seconds from 1 to " + std::to_string(MaxTimeLimit) + ", got \"" + v + "\"");
+            o.TimeLimitSeconds = seconds;
         } else if (arg == "--no-autoexec" && flag_only()) {
             o.NoAutoexec = true;
         } else if (arg == "--headless" && flag_only()) {
@@ -199,8 +207,11 @@ const char* UsageText() {
            "                          powers off after the last -c line; the exit code is the\n"
            "                          ERRORLEVEL of the last program\n"
            "  --keys SCRIPT           keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}\n"
-           "                          {Tick N} {Screen} ...\n"
+           "                          {Tick N} {Screen} ...; {Ctrl+C} and {Ctrl+Break} also\n"
+           "                          reach a program that runs on without waiting for a key\n"
            "  --screen-at-exit        print the last screen when the PC powers off\n"
+           "  --time-limit SECONDS    end the run after this much wall-clock time: the screen,\n"
+           "                          a message and exit code 97\n"
            "  --date YYYY-MM-DD       start date of the virtual clock\n"
            "  --time HH:MM            start time of the virtual clock\n"
            "  --mono                  monochrome adapter (mode 7)\n"
@@ -209,6 +220,10 @@ const char* UsageText() {
            "                          the demo disk's drives, or in the data folder)\n"
            "  --data-dir DIR          the data folder (default $XDG_DATA_HOME/kupc or\n"
            "                          ~/.local/share/kupc)\n"
+           "\n"
+           "Exit codes: the ERRORLEVEL of the last program; 2 a bad option or a drive that\n"
+           "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"
+           "program waits for a key and the key script is spent; 128+N signal N stopped kupc.\n"
            "\n"
            "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+] powers the PC\n"
            "off (so does EXIT at the first prompt).\n";

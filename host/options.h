@@ -34,6 +34,7 @@ struct KupcOptions {
     uint8_t DosMinor = 0;
     std::optional<std::string> PrinterFile;
     std::optional<std::string> DataDir;  // --data-dir: where the demo disk and drive Z: live
+    std::optional<uint32_t> TimeLimitSeconds;  // --time-limit: wall-clock seconds a run may take
     bool Help = false;
 };
 

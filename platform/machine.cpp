@@ -42,7 +42,7 @@ void Machine::PressKey(const KeyEvent& key) { bios_->DeliverKey(key); }
 void Machine::TimerTick() { bios_->DeliverTick(); }
 
 void Machine::WaitForInput() {
-    if (!events_) throw PowerOff(99, "a program waits for a key and no keyboard input is given");
+    if (!events_) throw PowerOff(InputSpentExit, "a program waits for a key and no keyboard input is given");
     events_->WaitForInput(*this);
 }
 

@@ -52,6 +52,9 @@ public:
     virtual void Write(std::string_view bytes) = 0;
 };
 
+// The exit code of a run in which a program waits for a key that no input will ever give.
+constexpr int InputSpentExit = 99;
+
 // The host ends the run (the key script is spent, the user powers off). Carries kupc's exit code.
 class PowerOff : public std::exception {
 public:

@@ -5,7 +5,7 @@ namespace pc {
 void ScriptInput::WaitForInput(Machine& machine) {
     polls_ = 0;
     for (;;) {
-        if (items_.empty()) throw PowerOff(99, "the key script is spent");
+        if (items_.empty()) throw PowerOff(InputSpentExit, "the key script is spent");
         ScriptItem item = items_.front();
         items_.pop_front();
         if (std::holds_alternative<ScriptScreen>(item)) {

@@ -26,7 +26,8 @@ TEST(Options, DrivesWithTheirFlags) {
 TEST(Options, LinesKeysClockAndSwitches) {
     ParseResult r = ParseOptions({"-c", "KURES", "-c", "DIR /W", "--headless", "--keys", "{F1}x", "--date",
                                   "1994-03-15", "--time", "9:05", "--mono", "--dos-version", "3.30",
-                                  "--no-autoexec", "--screen-at-exit", "--printer", "out.txt", "--data-dir", "/d"});
+                                  "--no-autoexec", "--screen-at-exit", "--printer", "out.txt", "--data-dir", "/d",
+                                  "--time-limit=30"});
     ASSERT_TRUE(r.Options) << r.Error;
     const KupcOptions& o = *r.Options;
     EXPECT_EQ(o.Lines, (std::vector<std::string>{"KURES", "DIR /W"}));
@@ -42,6 +43,7 @@ TEST(Options, LinesKeysClockAndSwitches) {
     EXPECT_EQ(o.DosMinor, 30);
     EXPECT_EQ(o.PrinterFile, "out.txt");
     EXPECT_EQ(o.DataDir, "/d");
+    EXPECT_EQ(o.TimeLimitSeconds, 30u);
 }
 
 TEST(Options, BadFormsAreRefusedWithAMessage) {
@@ -62,6 +64,10 @@ TEST(Options, BadFormsAreRefusedWithAMessage) {
         {"--dos-version", "1.0"},
         {"--headless=yes"},
         {"--frobnicate"},
+        {"--time-limit", "0"},
+        {"--time-limit", "ten"},
+        {"--time-limit", "86401"},
+        {"--time-limit"},
     };
     for (const auto& args : cases) {
         ParseResult r = ParseOptions(args);
