@@ -1,5 +1,7 @@
 #include "host/kupc.h"
 
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,16 @@ private:
     std::ofstream out_;
 };
 
+// Can the printer's file be written (made, if it is not there yet)? Checked before the PC starts,
+// so a bad --printer is an error at once and not lost output later.
+bool PaperWritable(const std::filesystem::path& paper) {
+    std::error_code ec;
+    if (std::filesystem::exists(paper, ec))
+        return std::filesystem::is_regular_file(paper, ec) && access(paper.c_str(), W_OK) == 0;
+    std::filesystem::path folder = paper.parent_path().empty() ? std::filesystem::path(".") : paper.parent_path();
+    return std::filesystem::is_directory(folder, ec) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 pc::DateTime StartTime(const KupcOptions& options) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -132,7 +144,10 @@ std::string HostText::Convert(std::string_view bytes) {
         pending_cr_ = 0;
         at_line_start_ = c == '\n';
         uint8_t b = uint8_t(c);
-        if (b < 0x80) out.push_back(c);
+        // Tab, BEL and BS go out as themselves, as DOS acts on them; every other control
+        // character as the glyph the PC shows for it, so no escape sequence reaches the host.
+        bool plain = (b >= 0x20 && b < 0x7F) || c == '\n' || c == '\t' || b == 0x07 || b == 0x08;
+        if (plain) out.push_back(c);
         else pc::cp437::AppendUtf8(out, pc::cp437::ToUnicode(b));
     }
     return out;
@@ -173,6 +188,11 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     pc::dos::Drives& drives = machine.dos().files().drives();
 
     auto map = [&](char letter, const std::string& folder, const pc::dos::DriveOptions& drive_options) {
+        std::error_code folder_ec;
+        if (std::filesystem::is_directory(folder, folder_ec) && access(folder.c_str(), R_OK | X_OK) != 0) {
+            err << "kupc: drive " << letter << ": the folder " << folder << " cannot be read\n";
+            return false;
+        }
         if (auto failure = drives.Map(letter, folder, drive_options)) {
             err << "kupc: drive " << letter << ": " << *failure << "\n";
             return false;
@@ -229,7 +249,12 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
 
     // The printer's file lies next to the demo disk's drives, or in the data folder.
     std::filesystem::path paper_dir = std::filesystem::path(data_dir) / (options.Drives.empty() ? "demo" : "");
-    FileSink printer(options.PrinterFile.value_or((paper_dir / "PRINTER.TXT").string()));
+    std::string paper = options.PrinterFile.value_or((paper_dir / "PRINTER.TXT").string());
+    if (!PaperWritable(paper)) {
+        err << "kupc: --printer: cannot write " << paper << "\n";
+        return SetupFailed;
+    }
+    FileSink printer(paper);
     machine.bios().printer().SetSink(&printer);
 
     // Input: the key script when headless, the terminal otherwise.

@@ -26,7 +26,8 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
 std::string ScreenSnapshot(const std::vector<std::string>& rows);
 
 // Text of DOS standard output for a host terminal or file: code page 437 as UTF-8, and line ends
-// as LF: a CR before or right after a LF is dropped, a CR inside a line is kept.
+// as LF: a CR before or right after a LF is dropped, a CR inside a line is kept. Control
+// characters other than tab, BEL and BS come out as their code page 437 glyphs (ESC as ←).
 class HostText {
 public:
     // Converts `bytes`, holding back a CR until the next character shows what it is.

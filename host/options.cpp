@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 namespace ku::host {
@@ -16,6 +17,13 @@ bool ParseNumber(std::string_view text, T& out) {
     if (text.empty()) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool IsFlagWord(std::string_view word) {
+    if (word.empty()) return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '=') return false;
+    return true;
 }
 
 std::optional<DriveOption> ParseDrive(std::string_view text, std::string& error) {
@@ -42,6 +50,16 @@ std::optional<DriveOption> ParseDrive(std::string_view text, std::string& error)
         ++pos;
     }
     drive.HostDir = std::string(rest.substr(0, cut));
+    // A misspelt flag would otherwise become part of the folder's name; a folder that exists
+    // with a comma in its name is still taken as it is.
+    size_t last_comma = drive.HostDir.rfind(',');
+    if (last_comma != std::string::npos && IsFlagWord(std::string_view(drive.HostDir).substr(last_comma + 1))) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(drive.HostDir, ec)) {
+            error = "--drive: unknown flag \"" + drive.HostDir.substr(last_comma + 1) + "\" (flags: floppy, ro, size=BYTES)";
+            return std::nullopt;
+        }
+    }
     if (drive.HostDir.empty()) {
         error = "--drive " + std::string(1, drive.Letter) + ": no folder given";
         return std::nullopt;
@@ -57,8 +75,8 @@ std::optional<DriveOption> ParseDrive(std::string_view text, std::string& error)
             drive.ReadOnly = true;
         } else if (flag.starts_with("size=")) {
             uint64_t bytes = 0;
-            if (!ParseNumber(flag.substr(5), bytes)) {
-                error = "--drive: size wants a number of bytes, got \"" + std::string(flag.substr(5)) + "\"";
+            if (!ParseNumber(flag.substr(5), bytes) || bytes == 0) {
+                error = "--drive: size wants a number of bytes above 0, got \"" + std::string(flag.substr(5)) + "\"";
                 return std::nullopt;
             }
             drive.SizeLimit = bytes;

@@ -142,6 +142,10 @@ bool ParseBraced(std::string_view name, std::vector<ScriptItem>& items, std::str
             error = Join("{", Printable(name), "}: the tick count must be a whole number");
             return false;
         }
+        if (count > MaxScriptTicks) {
+            error = Join(Join("{", Printable(name), "}: at most "), std::to_string(MaxScriptTicks), " ticks at a time");
+            return false;
+        }
         items.push_back(ScriptTicks{count});
         return true;
     }

@@ -41,6 +41,9 @@ constexpr KeyEvent HotKeyRelease{0, 0, 0x00};
 
 }  // namespace keys
 
+// The most ticks one {Tick N} may ask for: about 15 hours of PC time, and a bounded wait.
+constexpr uint32_t MaxScriptTicks = 1000000;
+
 struct ScriptTicks {
     uint32_t Count = 1;
     bool operator==(const ScriptTicks&) const = default;

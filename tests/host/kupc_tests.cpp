@@ -204,6 +204,50 @@ TEST_F(Kupc, PrinterOutputGoesToTheFileNamed) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/demo/PRINTER.TXT"));
 }
 
+// Bad setups end before the PC starts: exit code 2 and one line each.
+TEST_F(Kupc, SetupErrorsEndTheRunWithOneLine) {
+    std::filesystem::create_directories(data_ + "/c");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--printer", data_ + "/no/such/folder/paper.txt"},
+        {"--printer", data_},
+        {"--keys", "{Tick 2000000}"},
+        {"--drive", "C=" + data_ + "/missing"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> run = {"--no-autoexec", "-c", "VER"};
+        run.insert(run.end(), args.begin(), args.end());
+        EXPECT_EQ(Run(run), 2) << args[1];
+        std::string err = err_.str();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(out_.str().find("MS-DOS"), std::string::npos) << args[1];
+    }
+}
+
+// TYPE of a file with a terminal escape sequence: the host sees the PC's glyphs, not the codes.
+TEST_F(Kupc, ControlCharactersReachTheHostAsGlyphs) {
+    std::filesystem::create_directories(data_ + "/c");
+    std::ofstream(data_ + "/c/EVIL.TXT", std::ios::binary) << "\x1B]0;owned\x07\x1B[2Jx\x01\r\n";
+    EXPECT_EQ(Run({"--drive", "C=" + data_ + "/c", "-c", "TYPE EVIL.TXT"}), 0) << err_.str();
+    std::string out = out_.str();
+    EXPECT_EQ(out.find('\x1B'), std::string::npos) << out;
+    EXPECT_NE(out.find("\u2190]0;owned\x07\u2190[2Jx\u263A\n"), std::string::npos) << out;
+}
+
+TEST(HostText, ControlCharactersAsGlyphs) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"\x1B[31m", "\u2190[31m"},
+        {std::string("\x00\x01\x1F\x7F", 4), " \u263A\u25BC\u2302"},
+        {"a\tb\x07\x08" "c\n", "a\tb\x07\x08" "c\n"},  // DOS acts on these
+    };
+    for (const Case& c : cases) {
+        HostText text;
+        EXPECT_EQ(text.Convert(c.in) + text.Finish(), c.out) << c.out;
+    }
+}
+
 TEST(HostText, Cp437AsUtf8AndCrLfAsLf) {
     HostText text;
     std::string out = text.Convert("a\r");

@@ -2,14 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "host/options.h"
 
 namespace ku::host {
 namespace {
 
 TEST(Options, DrivesWithTheirFlags) {
+    // A folder with a comma in its name is taken as it is when it exists; otherwise ",comma"
+    // would be a flag nobody knows.
+    char pattern[] = "/tmp/kupc-options-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    std::string with_comma = std::string(pattern) + "/with,comma";
+    std::filesystem::create_directories(with_comma);
     ParseResult r = ParseOptions({"--drive", "c=/tmp/c", "--drive=A=/tmp/a,floppy", "--drive",
-                                  "D=/tmp/with,comma,ro,size=1000"});
+                                  "D=" + with_comma + ",ro,size=1000"});
+    ParseResult unknown = ParseOptions({"--drive", "D=" + std::string(pattern) + "/without,comma"});
+    std::filesystem::remove_all(pattern);
+    EXPECT_FALSE(unknown.Options);
+    EXPECT_NE(unknown.Error.find("unknown flag \"comma\""), std::string::npos) << unknown.Error;
     ASSERT_TRUE(r.Options) << r.Error;
     ASSERT_EQ(r.Options->Drives.size(), 3u);
     const DriveOption& c = r.Options->Drives[0];
@@ -18,7 +32,7 @@ TEST(Options, DrivesWithTheirFlags) {
     EXPECT_FALSE(c.Floppy);
     EXPECT_TRUE(r.Options->Drives[1].Floppy);
     const DriveOption& d = r.Options->Drives[2];
-    EXPECT_EQ(d.HostDir, "/tmp/with,comma");
+    EXPECT_EQ(d.HostDir, with_comma);
     EXPECT_TRUE(d.ReadOnly);
     EXPECT_EQ(d.SizeLimit, 1000u);
 }
@@ -64,6 +78,9 @@ TEST(Options, BadFormsAreRefusedWithAMessage) {
         {"--dos-version", "1.0"},
         {"--headless=yes"},
         {"--frobnicate"},
+        {"--drive", "C=/tmp,flopy"},
+        {"--drive", "C=/tmp,frob,ro"},
+        {"--drive", "C=/tmp,size=0"},
         {"--time-limit", "0"},
         {"--time-limit", "ten"},
         {"--time-limit", "86401"},

@@ -46,6 +46,7 @@ TEST(KeyScript, ParsesKeysTicksScreensAndBraces) {
         {"{Alt+A}{Alt+Z}{Alt+1}{Alt+9}{Alt+0}", "key 00/1E/08, key 00/2C/08, key 00/78/08, key 00/80/08, key 00/81/08"},
         {"{Ctrl+Home}{Ctrl+End}{Ctrl+PgUp}{Ctrl+PgDn}", "key 00/77/04, key 00/75/04, key 00/84/04, key 00/76/04"},
         {"{Ctrl+Left}{Ctrl+Right}{Ctrl+C}", "key 00/73/04, key 00/74/04, key 03/2E/04"},
+        {"{Ctrl+Break}", "key 00/46/04"},
         {"{HotKey}", "key 00/00/07, key 00/00/00"},
         {"{Tick 5}{Tick}{Tick 0}{Screen}", "ticks 5, ticks 1, ticks 0, screen"},
         {"{{x}}", "key 7B/1A/02, key 78/2D/00, key 7D/1B/02"},
@@ -75,6 +76,7 @@ TEST(KeyScript, RejectsBadScriptsWithTheOffsetAndAClearMessage) {
         {"{Tick x}", 0, "whole number"},
         {"{Tick -1}", 0, "whole number"},
         {"{Tick 99999999999}", 0, "whole number"},
+        {"{Tick 1000001}", 0, "at most 1000000"},
         {"\x01", 0, "no key types"},
         {"\xFF", 0, "no key types"},
         {"\xE2\x82\xAC", 0, "no key types"},  // the euro sign is not in code page 437
