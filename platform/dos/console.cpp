@@ -136,40 +136,10 @@ uint8_t Console::ReadChar(BreakCheck check) {
     }
 }
 
-std::string Console::ReadLineText(uint8_t room) {
-    std::string line;
-    if (room == 0) return line;
-    for (;;) {
-        uint32_t breaks = breaks_;
-        uint8_t c = ReadChar(BreakCheck::On);
-        // After a Ctrl+C the line starts again, on the new line that "^C" left.
-        if (breaks_ != breaks) line.clear();
-        if (c == 0) {  // extended key: ignored in a plain line
-            ReadChar();
-            continue;
-        }
-        if (c == '\r') break;
-        if (c == 8 || c == 0x7F) {
-            if (!line.empty()) {
-                line.pop_back();
-                Write("\b \b");
-            }
-            continue;
-        }
-        if (c == 0x1B) {  // Esc cancels the line, as DOS does with a backslash and a new line
-            Write("\\\r\n");
-            line.clear();
-            continue;
-        }
-        if (line.size() + 1 >= room) {
-            WriteChar(7);
-            continue;
-        }
-        line.push_back(char(c));
-        WriteChar(c);
-    }
-    WriteChar('\r');
-    return line;
+std::string Console::ReadLineText(uint8_t room) { return editor_.Edit(*this, room); }
+
+uint8_t Console::CursorColumn() const {
+    return dos_.machine().memory.Read8(FarPtr(bda::Segment, bda::CursorPositions));
 }
 
 uint16_t Console::ReadCooked(FarPtr to, uint16_t size) {

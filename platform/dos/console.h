@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/line_editor.h"
 #include "platform/program_api.h"
 
 namespace pc::dos {
@@ -38,9 +39,12 @@ public:
     void Write(std::string_view text);
     // Writes to a handle of the current process through the file services (2 is standard error).
     void WriteHandle(uint16_t handle, std::string_view text);
-    // A line edited at the keyboard as DOS's buffered input does it, at most `room` - 1 characters,
-    // echoed; the CR that ends it is echoed but not returned.
+    // A line edited at the keyboard as DOS's buffered input does it (line_editor.h), at most
+    // `room` - 1 characters, echoed; the CR that ends it is echoed but not returned.
     std::string ReadLineText(uint8_t room);
+    uint8_t CursorColumn() const;
+    // Breaks acted on so far: a line being edited starts again after one.
+    uint32_t Breaks() const { return breaks_; }
 
     // Cooked input from CON as a read by handle gets it: a whole line is read and edited first,
     // with CR LF after it, and then handed out piece by piece; at most `size` bytes to `to`.
@@ -74,7 +78,8 @@ private:
     uint8_t pending_scan_ = 0;
     std::string cooked_line_;  // cooked input not yet read
     bool ctrl_break_ = false;
-    uint32_t breaks_ = 0;  // breaks acted on so far: a line being edited starts again after one
+    uint32_t breaks_ = 0;
+    LineEditor editor_;
 };
 
 }  // namespace pc::dos
