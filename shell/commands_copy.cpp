@@ -1,5 +1,6 @@
 // COPY: one file or a wildcard of files to a file, a folder, a drive or a name template, and
-// files joined with '+' (or a wildcard onto one file) into one. Data moves through the transfer
+// files joined with '+' (or a wildcard onto one file) into one; a device (CON, NUL, PRN, AUX)
+// as a source or a target, text from a device ending at Ctrl+Z. Data moves through the transfer
 // buffer in 4 KB blocks; the copy keeps the source's date and time; a disk that fills up leaves
 // no partial file behind.
 
@@ -18,6 +19,23 @@ bool IsPlace(const char* path) {
     return !HasWildcards(path) && IsDirectory(path);
 }
 
+// Is `path` a DOS device name (CON, NUL, PRN, AUX, LPTn, COMn, with or without ':')? Its name
+// without the colon goes to `device`.
+bool DeviceName(const char* path, char* device, size_t room) {
+    static const char* const Devices[] = {"CON", "NUL", "PRN", "AUX", "LPT1", "LPT2", "LPT3",
+                                          "COM1", "COM2", "COM3", "COM4"};
+    char name[8];
+    size_t n = CopyText(name, sizeof name, path);
+    if (n > 0 && name[n - 1] == ':') name[--n] = 0;
+    for (const char* d : Devices) {
+        if (EqualNoCase(name, d)) {
+            CopyText(device, room, d);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Do the two paths name the same file?
 bool SameFile(const char* a, const char* b) {
     char full_a[PathRoom], full_b[PathRoom];
@@ -28,7 +46,9 @@ bool SameFile(const char* a, const char* b) {
 
 CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from, const char* to, CopyMode mode) {
     bool append = mode == CopyMode::Append;
-    if (!append && SameFile(from, to)) {
+    char device[8];
+    bool from_device = DeviceName(from, device, sizeof device);
+    if (!append && !from_device && SameFile(from, to)) {
         WriteLine("File cannot be copied onto itself");
         return CopyResult::Failed;
     }
@@ -61,13 +81,23 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
             break;
         }
         if (r.value == 0) break;
-        Status w = dos::Write(out.value, buffer, r.value);
-        if (!w.ok || w.value < r.value) {
+        // Text from a device ends at Ctrl+Z (F6 at the keyboard).
+        uint16_t n = r.value;
+        bool text_end = false;
+        if (from_device) {
+            uint16_t i = 0;
+            while (i < n && pc::Read8(buffer + i) != 0x1A) ++i;
+            text_end = i < n;
+            n = i;
+        }
+        Status w = dos::Write(out.value, buffer, n);
+        if (!w.ok || w.value < n) {
             if (w.ok) WriteLine("Insufficient disk space");
             else ErrorMessage(w.Error());
             result = CopyResult::Stop;
             break;
         }
+        if (text_end) break;
     }
     if (result == CopyResult::Copied && dated && !append) dos::SetFileTime(out.value, time, date);
     dos::Close(out.value);
@@ -120,6 +150,26 @@ void CommandInterpreter::CmdCopy(const char* tail) {
     bool stop = false;
     for (size_t k = 0; k < part_count && !stop; ++k) {
         const char* part = parts[k];
+        char device[8];
+        if (DeviceName(part, device, sizeof device)) {
+            // A device is one source with no name of its own to give a copy.
+            if (!target) {
+                WriteLine("File cannot be copied onto itself");
+                break;
+            }
+            char dest[PathRoom];
+            if (joining && join_dest[0]) CopyText(dest, sizeof dest, join_dest);
+            else if (to_place) JoinPath(to, device, dest, sizeof dest);
+            else CopyText(dest, sizeof dest, to);
+            if (joining && join_dest[0] == 0) CopyText(join_dest, sizeof join_dest, dest);
+            CopyResult r = CopyOneFile(device, dest, joining && !first_write ? CopyMode::Append : CopyMode::Create);
+            if (r == CopyResult::Stop || critical_abort_ || break_) stop = true;
+            if (r == CopyResult::Copied) {
+                first_write = false;
+                if (!joining) ++copied;
+            }
+            continue;
+        }
         char folder[PathRoom], name[PathRoom];
         SplitPath(part, folder, sizeof folder, name, sizeof name);
         if (!HasWildcards(part) && IsDirectory(part)) {

@@ -125,6 +125,26 @@ TEST_F(ShellCommands, CopyOneFileKeepsItsDateAndBytes) {
     EXPECT_EQ(shell.Read('A', "REPORT.DOC"), std::string(1234, 'r'));
 }
 
+// Devices as sources and targets: typed text ends at Ctrl+Z (F6), NUL gives an empty file.
+TEST_F(ShellCommands, CopyFromAndToDevices) {
+    std::string out = Run({"@ECHO OFF", "COPY CON TYPED.TXT", "COPY NUL EMPTY.TXT", "COPY DOCS\\LETTER.TXT CON",
+                           "COPY DOCS\\LETTER.TXT PRN", "COPY CON: A:", "COPY CON"},
+                          "first line{Enter}second{F6}{Enter}{Ctrl+Z}{Enter}");
+    EXPECT_EQ(out,
+              "C:\\>@ECHO OFF\n"
+              "first line\nsecond^Z\n        1 file(s) copied\n"
+              "        1 file(s) copied\n"
+              "Dear Sir,\n        1 file(s) copied\n"
+              "        1 file(s) copied\n"
+              "^Z\n        1 file(s) copied\n"
+              "File cannot be copied onto itself\n        0 file(s) copied\n");
+    EXPECT_EQ(shell.Read('C', "TYPED.TXT"), "first line\r\nsecond");
+    EXPECT_EQ(shell.Read('C', "EMPTY.TXT"), "");
+    EXPECT_EQ(shell.pc().Printer(), "Dear Sir,\r\n");
+    // A copy from the keyboard into a folder takes the device's name, which is the device again.
+    EXPECT_FALSE(shell.Read('A', "CON"));
+}
+
 TEST_F(ShellCommands, CopyWildcardsToADriveATemplateAndOneFile) {
     std::string out = Run({"@ECHO OFF", "COPY C:\\DOCS\\*.TXT A:", "COPY DOCS\\*.TXT DOCS\\*.BAK",
                            "COPY DOCS\\LETTER.TXT+DOCS\\REPORT.DOC ALL.TXT"});
