@@ -134,6 +134,8 @@ std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::
     if (!WriteFile(z / "COMMAND.COM", pc::ProgramRegistry::FileContent("COMMAND"), error)) return std::nullopt;
     for (const auto& program : PackageProgramFiles)
         if (!WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1]), error)) return std::nullopt;
+    for (const auto& program : SystemProgramFiles)
+        if (!WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1]), error)) return std::nullopt;
     return z.string();
 }
 

@@ -41,4 +41,11 @@ constexpr const char* PackageProgramFiles[][2] = {
     {"KUINSTAL.EXE", "KUINSTAL"},
 };
 
+// The filters that come with COMMAND.COM, on Z: only.
+constexpr const char* SystemProgramFiles[][2] = {
+    {"MORE.COM", "MORE"},
+    {"FIND.EXE", "FIND"},
+    {"SORT.EXE", "SORT"},
+};
+
 }  // namespace ku::host

@@ -3,6 +3,7 @@
 #include "common/call_counter.h"
 #include "installer/installer.h"
 #include "monitor/monitor.h"
+#include "shell/filters.h"
 #include "shell/interpreter.h"
 #include "viewer/viewer.h"
 
@@ -13,6 +14,9 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     // COMMAND.COM: code and records, the transfer area its DOS calls need, a small stack.
     registry.Register<ku::shell::CommandInterpreter>(
         "COMMAND", pc::ProgramLayout{0x6000, ku::shell::area::Bytes, 0x0100, 0x0800});
+    registry.Register<ku::shell::MoreProgram>("MORE", ku::shell::FilterLayout);
+    registry.Register<ku::shell::FindProgram>("FIND", ku::shell::FilterLayout);
+    registry.Register<ku::shell::SortProgram>("SORT", ku::shell::FilterLayout);
     registry.Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
     registry.Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     registry.Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);

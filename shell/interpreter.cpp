@@ -177,6 +177,11 @@ void CommandInterpreter::Execute(const char* text) {
     const char* tail;
     SplitCommand(start, word, sizeof word, &tail);
     if (EqualNoCase(word, "REM")) return;
+    if (HasPipe(start)) {
+        RunPipe(start);
+        if (break_) AfterBreak();
+        return;
+    }
 
     Redirections r;
     if (ExtractRedirections(start, r) == ParseStatus::SyntaxError) {

@@ -72,6 +72,11 @@ private:
     void AfterBreak();
     void CmdBreak(const char* tail);
 
+    // pipes.cpp: `a | b` through temporary files, as DOS runs it.
+    static bool HasPipe(const char* line);
+    void RunPipe(char* line);
+    bool PipeFileName(int which, char* out, size_t room);
+
     // programs.cpp: finding and running .COM, .EXE and .BAT files.
     enum class ProgramKind : uint8_t { None, Binary, Batch };
     ProgramKind FindProgram(const char* word, char* path, size_t room);

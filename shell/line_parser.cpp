@@ -16,12 +16,14 @@ ParseStatus ExtractRedirections(char* line, Redirections& r) {
     r = Redirections{};
     char* out = line;
     const char* p = line;
+    bool quoted = false;
     while (*p) {
-        if (*p == '|') return ParseStatus::SyntaxError;
-        if (*p != '<' && *p != '>') {
+        if (*p == '"') quoted = !quoted;
+        if (quoted || (*p != '<' && *p != '>' && *p != '|')) {
             *out++ = *p++;
             continue;
         }
+        if (*p == '|') return ParseStatus::SyntaxError;
         char* target = r.Input;
         if (*p == '>') {
             target = r.Output;
@@ -40,6 +42,22 @@ ParseStatus ExtractRedirections(char* line, Redirections& r) {
     }
     *out = 0;
     return ParseStatus::Ok;
+}
+
+bool SplitPipe(char* line, char* commands[], size_t max, size_t& count) {
+    count = 0;
+    bool quoted = false;
+    char* start = line;
+    for (char* p = line;; ++p) {
+        if (*p == '"') quoted = !quoted;
+        if (*p != 0 && (*p != '|' || quoted)) continue;
+        bool end = *p == 0;
+        *p = 0;
+        if (*SkipSpaces(start) == 0 || count == max) return false;
+        commands[count++] = start;
+        if (end) return true;
+        start = p + 1;
+    }
 }
 
 void SplitCommand(const char* line, char* word, size_t room, const char** tail) {

@@ -19,9 +19,13 @@ struct Redirections {
 
 enum class ParseStatus : uint8_t { Ok, SyntaxError };
 
-// Removes "< name", "> name" and ">> name" from `line` (in place) into `r`. A redirection
-// without a name, or a pipe, is a syntax error (pipes are not supported).
+// Removes "< name", "> name" and ">> name" from `line` (in place) into `r`; text in double
+// quotes is left alone. A redirection without a name, or a pipe, is a syntax error.
 ParseStatus ExtractRedirections(char* line, Redirections& r);
+
+// Cuts `line` in place at each '|' outside double quotes into the commands of a pipe. False when
+// one of them is empty or there are more than `max`.
+bool SplitPipe(char* line, char* commands[], size_t max, size_t& count);
 
 // The command word: from the first non-blank up to a blank, '/', '=', ',', ';', '+', '<', '>',
 // '|' or the end. `tail` points just after it (its leading blank included), as DOS passes it.

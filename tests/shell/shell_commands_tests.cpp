@@ -293,7 +293,7 @@ TEST_F(ShellCommands, DateAndTimeShowTheVirtualClockAndSetIt) {
 }
 
 TEST_F(ShellCommands, UnknownCommandsAndMalformedLines) {
-    EXPECT_EQ(Run({"@ECHO OFF", "FROBNICATE", "DOCS\\LETTER.TXT", "DIR >", "DIR | MORE", "REM > NOFILE.TXT"}),
+    EXPECT_EQ(Run({"@ECHO OFF", "FROBNICATE", "DOCS\\LETTER.TXT", "DIR >", "DIR | | MORE", "REM > NOFILE.TXT"}),
               "C:\\>@ECHO OFF\nBad command or file name\nBad command or file name\nSyntax error\nSyntax error\n");
     EXPECT_FALSE(shell.Read('C', "NOFILE.TXT"));
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/dos_api.h"
+#include "shell/filters.h"
 #include "shell/transfer_area.h"
 #include "shell/interpreter.h"
 
@@ -104,6 +105,9 @@ ShellPc::ShellPc() {
     pc_.programs().Register<ExitCodeProgram>("EXITCODE");
     pc_.programs().Register<ShowEnvironmentProgram>("SHOWENV");
     pc_.programs().Register<ChatterProgram>("CHATTER");
+    pc_.programs().Register<shell::MoreProgram>("MORE", shell::FilterLayout);
+    pc_.programs().Register<shell::FindProgram>("FIND", shell::FilterLayout);
+    pc_.programs().Register<shell::SortProgram>("SORT", shell::FilterLayout);
     pc_.MapDrive('C', TestDrive{false, false, DiskBytes, "TESTDISK"});
     pc_.MapDrive('A', TestDrive{true, false, 1457664, ""});
     pc_.MapDrive('Z', TestDrive{false, true, std::nullopt, ""});
@@ -111,6 +115,9 @@ ShellPc::ShellPc() {
     pc_.AddProgramFile("Z:\\EXITCODE.COM", "EXITCODE");
     pc_.AddProgramFile("Z:\\SHOWENV.EXE", "SHOWENV");
     pc_.AddProgramFile("Z:\\CHATTER.COM", "CHATTER");
+    pc_.AddProgramFile("Z:\\MORE.COM", "MORE");
+    pc_.AddProgramFile("Z:\\FIND.EXE", "FIND");
+    pc_.AddProgramFile("Z:\\SORT.EXE", "SORT");
     pc_.dos().files().drives().SetDefault(2);
 }
 

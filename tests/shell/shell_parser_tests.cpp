@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/line_parser.h"
 #include "shell/paths.h"
@@ -25,6 +26,7 @@ TEST(LineParser, TakesRedirectionsOutOfTheLine) {
         {"echo hi >> log.txt", "echo hi ", "", "log.txt", true},
         {"sort < in.txt > out.txt", "sort  ", "in.txt", "out.txt", false},
         {"type a.txt", "type a.txt", "", "", false},
+        {"find \"<a>|b\" > x", "find \"<a>|b\" ", "", "x", false},  // quoted text stays
     };
     for (const RedirectCase& c : cases) {
         char line[LineRoom];
@@ -44,6 +46,29 @@ TEST(LineParser, RedirectionWithoutANameOrAPipeIsASyntaxError) {
         std::snprintf(line, sizeof line, "%s", text);
         Redirections r;
         EXPECT_EQ(ExtractRedirections(line, r), ParseStatus::SyntaxError) << text;
+    }
+}
+
+TEST(LineParser, PipesSplitOutsideQuotes) {
+    struct Case {
+        const char* Line;
+        std::vector<std::string> Commands;  // empty: refused
+    } cases[] = {
+        {"type a | sort | more", {"type a ", " sort ", " more"}},
+        {"find \"a|b\" x", {"find \"a|b\" x"}},
+        {"dir | ", {}},
+        {"| sort", {}},
+        {"a|b|c|d|e|f|g|h|i", {}},  // more than the 8 commands a pipe may have
+    };
+    for (const Case& c : cases) {
+        char line[LineRoom];
+        std::snprintf(line, sizeof line, "%s", c.Line);
+        char* commands[8];
+        size_t count = 0;
+        bool ok = SplitPipe(line, commands, 8, count);
+        EXPECT_EQ(ok, !c.Commands.empty()) << c.Line;
+        if (!ok) continue;
+        EXPECT_EQ(std::vector<std::string>(commands, commands + count), c.Commands) << c.Line;
     }
 }
 
