@@ -46,6 +46,7 @@ constexpr const char* SystemProgramFiles[][2] = {
     {"MORE.COM", "MORE"},
     {"FIND.EXE", "FIND"},
     {"SORT.EXE", "SORT"},
+    {"MEM.EXE", "MEM"},
 };
 
 }  // namespace ku::host

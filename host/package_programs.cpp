@@ -5,6 +5,7 @@
 #include "monitor/monitor.h"
 #include "shell/filters.h"
 #include "shell/interpreter.h"
+#include "shell/mem.h"
 #include "viewer/viewer.h"
 
 namespace ku::host {
@@ -17,6 +18,7 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     registry.Register<ku::shell::MoreProgram>("MORE", ku::shell::FilterLayout);
     registry.Register<ku::shell::FindProgram>("FIND", ku::shell::FilterLayout);
     registry.Register<ku::shell::SortProgram>("SORT", ku::shell::FilterLayout);
+    registry.Register<ku::shell::MemProgram>("MEM", ku::shell::MemLayout);
     registry.Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
     registry.Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     registry.Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);

@@ -10,6 +10,7 @@
 #include "shell/filters.h"
 #include "shell/transfer_area.h"
 #include "shell/interpreter.h"
+#include "shell/mem.h"
 
 namespace ku::test {
 
@@ -108,6 +109,7 @@ ShellPc::ShellPc() {
     pc_.programs().Register<shell::MoreProgram>("MORE", shell::FilterLayout);
     pc_.programs().Register<shell::FindProgram>("FIND", shell::FilterLayout);
     pc_.programs().Register<shell::SortProgram>("SORT", shell::FilterLayout);
+    pc_.programs().Register<shell::MemProgram>("MEM", shell::MemLayout);
     pc_.MapDrive('C', TestDrive{false, false, DiskBytes, "TESTDISK"});
     pc_.MapDrive('A', TestDrive{true, false, 1457664, ""});
     pc_.MapDrive('Z', TestDrive{false, true, std::nullopt, ""});
@@ -118,6 +120,7 @@ ShellPc::ShellPc() {
     pc_.AddProgramFile("Z:\\MORE.COM", "MORE");
     pc_.AddProgramFile("Z:\\FIND.EXE", "FIND");
     pc_.AddProgramFile("Z:\\SORT.EXE", "SORT");
+    pc_.AddProgramFile("Z:\\MEM.EXE", "MEM");
     pc_.dos().files().drives().SetDefault(2);
 }
 

@@ -41,3 +41,40 @@ TEST(ShellWithMonitor, LoadsAndOpensAreRecordedAsCommands) {
 
 }  // namespace
 }  // namespace ku::test
+
+namespace ku::test {
+namespace {
+
+// MEM /C shows the monitor by name while it is resident, and its memory free again after the
+// hot key removed it.
+TEST(ShellWithMonitor, MemShowsTheMonitorAndItsMemoryComingBack) {
+    ShellPc shell;
+    shell.pc().programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
+    shell.pc().AddProgramFile("C:\\KU\\KURES.EXE", "KURES");
+    ASSERT_TRUE(shell.Run({"@ECHO OFF", "MEM", "C:\\KU\\KURES", "MEM /C", "PAUSE", "MEM /C", "MEM /X"},
+                          "{HotKey}{Tick 30}x"));
+    std::string out = shell.Output();
+    size_t before = out.find("Conventional Memory :");
+    size_t after = out.find("Conventional Memory :", before + 1);
+    ASSERT_NE(after, std::string::npos) << out;
+    std::string resident = out.substr(before, after - before);
+    std::string removed = out.substr(after);
+    EXPECT_NE(out.find("    655360 bytes total conventional memory\n"), std::string::npos) << out;
+    EXPECT_NE(resident.find("\n  MSDOS              8192      (  8.0K)         2000\n"), std::string::npos) << resident;
+    EXPECT_NE(resident.find("\n  KURES  "), std::string::npos) << resident;
+    EXPECT_NE(resident.find("\n  COMMAND  "), std::string::npos) << resident;
+    EXPECT_EQ(removed.find("KURES"), std::string::npos) << removed;
+    // The free memory grew by what the monitor held.
+    auto total_free = [](const std::string& text) {
+        size_t at = text.find("Total  FREE :");
+        return at == std::string::npos ? 0ul : std::stoul(text.substr(at + 13));
+    };
+    size_t kures = resident.find("\n  KURES  ");
+    unsigned long monitor_bytes = std::stoul(resident.substr(kures + 10));
+    EXPECT_GT(monitor_bytes, 0ul);
+    EXPECT_EQ(total_free(removed), total_free(resident) + monitor_bytes) << out;
+    EXPECT_NE(removed.find("Invalid parameter\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ku::test
