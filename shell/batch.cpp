@@ -8,11 +8,16 @@
 namespace ku::shell {
 
 namespace {
+enum class BatchRead : uint8_t { Line, End, Missing };
+
 // Reads the line at `offset` into `line` (without CR LF); `next` is where the next line starts.
-// False at the end of the file (or a Ctrl+Z) or when the file cannot be read.
-bool ReadLineAt(const char* path, uint32_t offset, char* line, size_t room, uint32_t& next) {
+// End at the end of the file (or a Ctrl+Z); Missing when the file cannot be opened.
+BatchRead ReadLineAt(const char* path, uint32_t offset, char* line, size_t room, uint32_t& next) {
     Status h = dos::Open(path, dos::OpenMode::Read);
-    if (!h.ok) return false;
+    if (!h.ok) {
+        line[0] = 0;
+        return BatchRead::Missing;
+    }
     bool got = false;
     size_t n = 0;
     uint32_t position = offset;
@@ -42,7 +47,7 @@ bool ReadLineAt(const char* path, uint32_t offset, char* line, size_t room, uint
     dos::Close(h.value);
     line[n] = 0;
     next = position;
-    return got;
+    return got ? BatchRead::Line : BatchRead::End;
 }
 
 // The label of a line ":NAME", its first eight characters as DOS compares them.
@@ -65,30 +70,42 @@ bool LabelIs(const char* line, const char* label) {
 
 void CommandInterpreter::StartBatch(const char* path, const char* tail, BatchStart how) {
     // A batch file started from a batch file without CALL takes its place, as in DOS.
-    if (batch_depth_ == 0 || how == BatchStart::Nested) {
-        if (batch_depth_ == MaxBatchDepth) {
+    if (batch_depth_ == 0) {
+        batch_ = BatchFrame{};
+        batch_.EchoBefore = echo_on_;
+        batch_.Outer = 0;
+    } else if (how == BatchStart::Nested) {
+        // The caller's frame goes into a block of its own until the called file ends.
+        Status block = dos::Allocate(uint16_t((sizeof(BatchFrame) + 15) / 16));
+        if (!block.ok) {
             WriteLine("Insufficient memory");
             return;
         }
-        BatchFrame& frame = batch_[batch_depth_];
-        frame.EchoBefore = batch_depth_ == 0 ? echo_on_ : batch_[batch_depth_ - 1].EchoBefore;
-        ++batch_depth_;
+        pc::WriteBlock(pc::FarPtr(block.value, 0), &batch_, sizeof batch_);
+        batch_.Outer = block.value;
     }
-    BatchFrame& frame = batch_[batch_depth_ - 1];
-    CopyText(frame.Path, sizeof frame.Path, path);
-    CopyText(frame.Parameters, sizeof frame.Parameters, tail);
-    frame.Offset = 0;
-    frame.Shift = 0;
+    if (batch_depth_ == 0 || how == BatchStart::Nested) ++batch_depth_;
+    ++batch_starts_;
+    CopyText(batch_.Path, sizeof batch_.Path, path);
+    CopyText(batch_.Parameters, sizeof batch_.Parameters, tail);
+    batch_.Offset = 0;
+    batch_.Shift = 0;
 }
 
 void CommandInterpreter::EndBatch() {
     if (batch_depth_ == 0) return;
     --batch_depth_;
-    if (batch_depth_ == 0) echo_on_ = batch_[0].EchoBefore;
+    if (batch_.Outer != 0) {
+        uint16_t block = batch_.Outer;
+        pc::ReadBlock(pc::FarPtr(block, 0), &batch_, sizeof batch_);
+        dos::Free(block);
+        return;
+    }
+    echo_on_ = batch_.EchoBefore;
 }
 
 void CommandInterpreter::BatchParameters(const char* params[10], char* storage, size_t room) const {
-    const BatchFrame& frame = batch_[batch_depth_ - 1];
+    const BatchFrame& frame = batch_;
     for (int i = 0; i < 10; ++i) params[i] = nullptr;
     // %0 is the name the batch was started by; SHIFT moves the window along.
     const char* items[32];
@@ -123,10 +140,17 @@ bool CommandInterpreter::LookupVariable(void* self, const char* name, char* out,
 
 bool CommandInterpreter::ReadBatchLine(char* line, size_t room) {
     for (;;) {
-        BatchFrame& frame = batch_[batch_depth_ - 1];
+        BatchFrame& frame = batch_;
         char raw[LineRoom];
         uint32_t next = 0;
-        if (!ReadLineAt(frame.Path, frame.Offset, raw, sizeof raw, next)) return false;
+        BatchRead read = ReadLineAt(frame.Path, frame.Offset, raw, sizeof raw, next);
+        if (read == BatchRead::Missing) {
+            // The file went away while it ran: DOS says so and ends every batch file.
+            WriteLine("Batch file missing");
+            while (batch_depth_ > 1) EndBatch();
+            return false;
+        }
+        if (read == BatchRead::End) return false;
         frame.Offset = next;
         const char* p = SkipSpaces(raw);
         if (*p == 0 || *p == ':') continue;
@@ -151,11 +175,11 @@ void CommandInterpreter::CmdGoto(const char* tail) {
         EndBatch();
         return;
     }
-    BatchFrame& frame = batch_[batch_depth_ - 1];
+    BatchFrame& frame = batch_;
     uint32_t offset = 0;
     char raw[LineRoom];
     uint32_t next = 0;
-    while (ReadLineAt(frame.Path, offset, raw, sizeof raw, next)) {
+    while (ReadLineAt(frame.Path, offset, raw, sizeof raw, next) == BatchRead::Line) {
         offset = next;
         if (LabelIs(raw, label)) {
             frame.Offset = offset;
@@ -239,7 +263,7 @@ void CommandInterpreter::CmdCall(const char* tail) {
 }
 
 void CommandInterpreter::CmdShift(const char*) {
-    if (batch_depth_ > 0 && batch_[batch_depth_ - 1].Shift < 200) ++batch_[batch_depth_ - 1].Shift;
+    if (batch_depth_ > 0 && batch_.Shift < 200) ++batch_.Shift;
 }
 
 void CommandInterpreter::CmdPause(const char*) {

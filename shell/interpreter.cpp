@@ -35,7 +35,7 @@ const CommandInterpreter::Command CommandInterpreter::Commands[] = {
     {"PAUSE", &CommandInterpreter::CmdPause},   {"IF", &CommandInterpreter::CmdIf},
     {"GOTO", &CommandInterpreter::CmdGoto},     {"CALL", &CommandInterpreter::CmdCall},
     {"SHIFT", &CommandInterpreter::CmdShift},   {"BREAK", &CommandInterpreter::CmdBreak},
-    {nullptr, nullptr},
+    {"FOR", &CommandInterpreter::CmdFor},       {nullptr, nullptr},
 };
 
 const CommandInterpreter::Command* CommandInterpreter::FindCommand(const char* word) {

@@ -32,15 +32,16 @@ private:
     static const Command* FindCommand(const char* word);
 
     // A batch file being run: DOS reopens it for every line at the saved position, so a batch
-    // file may be changed while it runs.
+    // file may be changed while it runs. The frames of the batch files that CALLed the running
+    // one wait in DOS memory blocks, one each, so CALL nests as deep as memory allows.
     struct BatchFrame {
         char Path[PathRoom];
         uint32_t Offset;
         char Parameters[LineRoom];  // the tail it was started with
         uint8_t Shift;
         bool EchoBefore;
+        uint16_t Outer;  // the block holding the frame of the caller, 0 for none
     };
-    static constexpr int MaxBatchDepth = 4;
 
     // interpreter.cpp: start-up, the line loop, dispatch, redirection, output.
     void ParseSwitches(const char* tail);
@@ -71,6 +72,10 @@ private:
     // Between commands: ends the break, and in a batch file asks whether to end it.
     void AfterBreak();
     void CmdBreak(const char* tail);
+
+    // for_command.cpp
+    void CmdFor(const char* tail);
+    void RunForItem(char variable, const char* command, const char* item);
 
     // pipes.cpp: `a | b` through temporary files, as DOS runs it.
     static bool HasPipe(const char* line);
@@ -161,8 +166,10 @@ private:
     char single_line_[LineRoom] = {};
     bool has_single_line_ = false;
 
-    BatchFrame batch_[MaxBatchDepth] = {};
+    BatchFrame batch_ = {};  // the running batch file's, when batch_depth_ > 0
     int batch_depth_ = 0;
+    uint32_t batch_starts_ = 0;  // batch files started so far
+    bool in_for_ = false;
 
     // Standard handles saved while a redirection is in force (FFFFh = none).
     uint16_t saved_input_ = 0xFFFF;

@@ -152,6 +152,43 @@ TEST_F(ShellBatch, ASecondShellRunsALineWithSlashCOrPromptsUntilExit) {
               "\nC:\\>ECHO after\nafter\n");
 }
 
+TEST_F(ShellBatch, ForRunsTheCommandForEachItemAndEachFile) {
+    shell.File('C', "DOCS/A.TXT", "a");
+    shell.File('C', "DOCS/B.TXT", "b");
+    shell.File('C', "F.BAT", "@echo off\r\nfor %%f in (docs\\*.txt) do echo file %%f\r\nfor %%x in (one,two;three) do echo [%%x]\r\n");
+    EXPECT_EQ(Run({"F"}), "C:\\>F\nfile docs\\A.TXT\nfile docs\\B.TXT\n[one]\n[two]\n[three]\n");
+    // At the prompt the variable has one %, and each command shows with the prompt.
+    ShellPc prompt;
+    prompt.Run({"FOR %c IN (x y) DO ECHO %c%c", "@FOR %c IN (*.NONE) DO ECHO never"});
+    EXPECT_EQ(prompt.Output(), "C:\\>FOR %c IN (x y) DO ECHO %c%c\n\nC:\\>ECHO xx\nxx\n\nC:\\>ECHO yy\nyy\n"
+              "\nC:\\>@FOR %c IN (*.NONE) DO ECHO never\n");
+}
+
+TEST_F(ShellBatch, ForErrors) {
+    EXPECT_EQ(Run({"@ECHO OFF", "FOR x IN (a) DO ECHO", "FOR %c IN a DO ECHO", "FOR %c IN (a) ECHO %c",
+                   "FOR %c IN (a) DO", "FOR %a IN (x) DO FOR %b IN (y) DO ECHO"}),
+              "C:\\>@ECHO OFF\nSyntax error\nSyntax error\nSyntax error\nSyntax error\nFOR cannot be nested\n");
+}
+
+// A batch file deleted while it runs; CALL nesting deeper than DOS's memory ends with a message.
+TEST_F(ShellBatch, BatchFileMissingAndCallBoundedByMemory) {
+    shell.File('C', "GONE.BAT", "@echo off\r\ndel gone.bat\r\necho never\r\n");
+    EXPECT_EQ(Run({"GONE", "ECHO after"}), "C:\\>GONE\nBatch file missing\n\nC:\\>ECHO after\nafter\n");
+
+    ShellPc deep;
+    deep.File('C', "DEEP.BAT", "@echo off\r\ncall deep\r\n");
+    deep.Run({"DEEP", "ECHO back"});
+    std::string out = deep.Output();
+    EXPECT_EQ(out, "C:\\>DEEP\nInsufficient memory\n\nC:\\>ECHO back\nback\n");
+    // Every frame's block was given back.
+    ShellPc nested;
+    nested.File('C', "A.BAT", "@echo off\r\ncall b 1\r\necho a %1\r\n");
+    nested.File('C', "B.BAT", "call c %1 2\r\necho b %1\r\n");
+    nested.File('C', "C.BAT", "echo c %1 %2\r\n");
+    nested.Run({"A x", "ECHO done"});
+    EXPECT_EQ(nested.Output(), "C:\\>A x\nc 1 2\nb 1\na x\n\nC:\\>ECHO done\ndone\n");
+}
+
 TEST_F(ShellBatch, PauseWaitsForAKey) {
     EXPECT_EQ(Run({"@ECHO OFF", "PAUSE", "ECHO done"}, "{F1}"), "C:\\>@ECHO OFF\nPress any key to continue . . .\ndone\n");
 }
