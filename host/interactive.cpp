@@ -24,7 +24,10 @@ std::optional<pc::KeyEvent> ToPcKey(const TerminalKey& key) {
     case TerminalKey::Kind::Char:
         return pc::keys::FromChar(key.Char < 0x80 ? char32_t(key.Char) : pc::cp437::ToUnicode(key.Char));
     case TerminalKey::Kind::Ctrl: {
-        // Ctrl with a letter or one of [ \ ] ^ _: the control code and that key's scan code.
+        // Ctrl+\ stands for Ctrl+Break, which no terminal sends (Ctrl+\ is the terminal's own
+        // "quit" key).
+        if (key.Char == 0x1C) return pc::keys::Named("Ctrl+Break");
+        // Ctrl with a letter or one of [ ] ^ _: the control code and that key's scan code.
         char base = char(key.Char + 0x40);
         if (base >= 'A' && base <= 'Z') base = char(base - 'A' + 'a');
         std::optional<pc::KeyEvent> plain = pc::keys::FromChar(char32_t(base));

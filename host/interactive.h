@@ -2,7 +2,8 @@
 // The interactive front-end: a pc::EventSource that shows video memory in the terminal, turns
 // typed bytes into PC keys and delivers timer ticks at 18.2 a second of wall time. The PC asks
 // it for events at its safe points only (a program waiting for input, entry to INT 21h).
-// Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+] powers the PC off.
+// Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+\ is Ctrl+Break, Ctrl+]
+// powers the PC off.
 
 #include <chrono>
 #include <deque>

@@ -243,8 +243,8 @@ const char* UsageText() {
            "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"
            "program waits for a key and the key script is spent; 128+N signal N stopped kupc.\n"
            "\n"
-           "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+] powers the PC\n"
-           "off (so does EXIT at the first prompt).\n";
+           "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+\\ is Ctrl+Break;\n"
+           "Ctrl+] powers the PC off (so does EXIT at the first prompt).\n";
 }
 
 }  // namespace ku::host

@@ -104,6 +104,13 @@ TEST(InteractiveClock, TheTimerTicks182TimesASecondOfWallTime) {
     EXPECT_LE(ticks, 183u);
 }
 
+TEST(InteractiveKeys, CtrlKeysAndTheCtrlBreakBinding) {
+    using Kind = TerminalKey::Kind;
+    EXPECT_EQ(ToPcKey(TerminalKey{Kind::Ctrl, 0x03, {}}), (pc::KeyEvent{0x03, 0x2E, pc::keyboard_status::Ctrl}));
+    EXPECT_EQ(ToPcKey(TerminalKey{Kind::Ctrl, 0x1B, {}}), (pc::KeyEvent{0x1B, 0x1A, pc::keyboard_status::Ctrl}));
+    EXPECT_EQ(ToPcKey(TerminalKey{Kind::Ctrl, 0x1C, {}}), pc::keys::Named("Ctrl+Break"));
+}
+
 TEST_F(Interactive, CtrlBracketPowersOffAndF12IsTheHotKey) {
     terminal_.typed.push_back("\x1b[24~");
     terminal_.typed.push_back("\x1d");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end through a real terminal: kupc runs interactively inside tmux on the demo disk. Types
-# DIR and reads the listing back from the pane, copies a file to the diskette, checks the message
-# of a terminal smaller than 80x25, powers off with Ctrl+] and finds the terminal restored; then
-# the same after kupc is killed by a signal.
+# DIR and reads the listing back from the pane, copies a file to the diskette, stops a looping
+# batch file with Ctrl+C, checks the message of a terminal smaller than 80x25, powers off with
+# Ctrl+] and finds the terminal restored; then the same after kupc is killed by a signal.
 # The viewer KuDir is driven through its menus with the terminal's own keys, and KuInstal installs
 # the package from the distribution diskette in B: into a new directory whose KuDir then runs.
 # Usage: tmux_e2e.sh KUPC
@@ -99,6 +99,16 @@ t resize-window -t e2e -x 60 -y 20
 wait_for 'at least 80x25'
 t resize-window -t e2e -x 80 -y 25
 wait_for 'ask about the new hard disk'
+
+# A batch file typed with COPY CON that loops for ever stops on Ctrl+C.
+t send-keys -t e2e 'copy con loop.bat' Enter ':top' Enter 'goto top' Enter C-z Enter
+wait_for '1 file(s) copied'
+t send-keys -t e2e 'loop' Enter
+sleep 0.3
+t send-keys -t e2e C-c
+wait_for 'Terminate batch job (Y/N)?'
+t send-keys -t e2e y
+wait_for 'Terminate batch job (Y/N)? y'
 
 # F12 is the hot key; the PC goes on running.
 t send-keys -t e2e F12
