@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/bios/bios.h"
 #include "platform/bios/cp437.h"
 #include "platform/bios/key_script.h"
 #include "platform/layouts.h"
@@ -49,6 +50,12 @@ InteractiveSession::InteractiveSession(Terminal& terminal, NowFn now_fn)
 }
 
 void InteractiveSession::Render(pc::Machine& machine) {
+    // The speaker reaches the terminal as its bell, once each time it starts to sound.
+    const std::vector<pc::SpeakerEvent>& sounds = machine.bios().SpeakerLog();
+    for (; sounds_seen_ < sounds.size(); ++sounds_seen_) {
+        if (sounds[sounds_seen_].On && !sounding_) terminal_.Write("\a");
+        sounding_ = sounds[sounds_seen_].On;
+    }
     TerminalSize size = terminal_.Size();
     bool small = size.Columns < ScreenColumns || size.Rows < ScreenRows;
     if (terminal_.Resized() || small != too_small_) {

@@ -1,6 +1,7 @@
 #pragma once
 // The interactive front-end: a pc::EventSource that shows video memory in the terminal, turns
-// typed bytes into PC keys and delivers timer ticks at 18.2 a second of wall time. The PC asks
+// typed bytes into PC keys and delivers timer ticks at 18.2 a second of wall time; the speaker
+// rings the terminal's bell. The PC asks
 // it for events at its safe points only (a program waiting for input, entry to INT 21h).
 // Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+\ is Ctrl+Break, Ctrl+]
 // powers the PC off.
@@ -55,6 +56,8 @@ private:
     Clock::time_point next_render_;
     Clock::time_point last_input_;
     bool too_small_ = false;
+    size_t sounds_seen_ = 0;  // speaker log entries already rung
+    bool sounding_ = false;
 };
 
 }  // namespace ku::host

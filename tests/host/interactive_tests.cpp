@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -59,6 +60,18 @@ TEST_F(Interactive, KeysTypedFasterThanTheProgramReadsAreNotLost) {
     EXPECT_NE(pc_.Stdout().find("0123456789abcdefghijklmnopqrstuvwxyz\r\n"), std::string::npos) << pc_.Stdout();
     session_.Render(pc_.machine());
     EXPECT_NE(terminal_.written.find("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+}
+
+// The monitor's beeps are heard: the speaker going on rings the terminal's bell once.
+TEST_F(Interactive, TheSpeakerRingsTheBell) {
+    terminal_.typed.push_back("exit\r");
+    ASSERT_TRUE(RunShell());
+    session_.Render(pc_.machine());
+    EXPECT_EQ(terminal_.written.find('\a'), std::string::npos);
+    pc_.machine().bios().speaker().Beep();
+    session_.Render(pc_.machine());
+    session_.Render(pc_.machine());
+    EXPECT_EQ(std::count(terminal_.written.begin(), terminal_.written.end(), '\a'), 1);
 }
 
 TEST_F(Interactive, ASmallTerminalGetsAMessageInsteadOfTheScreen) {
