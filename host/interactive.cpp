@@ -105,19 +105,11 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
 }
 
 int InteractiveSession::DeliverKeys(pc::Machine& machine) {
-    const pc::Memory& m = machine.memory;
     int delivered = 0;
     while (!keys_.empty()) {
         pc::KeyEvent key = keys_.front();
         // A key with neither character nor scan code only changes the shift state.
-        if (key.Char != 0 || key.Scan != 0) {
-            uint16_t head = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferHead));
-            uint16_t tail = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferTail));
-            uint16_t start = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferStart));
-            uint16_t end = m.Read16(pc::FarPtr(pc::bda::Segment, pc::bda::KeyBufferEnd));
-            uint16_t next = uint16_t(tail + 2) >= end ? start : uint16_t(tail + 2);
-            if (next == head) break;
-        }
+        if ((key.Char != 0 || key.Scan != 0) && machine.bios().keyboard().ring().Full()) break;
         keys_.pop_front();
         machine.PressKey(key);
         ++delivered;

@@ -166,7 +166,147 @@ std::string ScreenSnapshot(const std::vector<std::string>& rows) {
     return out;
 }
 
+namespace {
+
+// Drive Z: with the system's programs, then the demo disk's C: and A: or the drives the options
+// name; the default drive. False with a message when one cannot be mapped.
+bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::string& data_dir,
+               const std::string& system_dir, std::ostream& err) {
+    pc::dos::Drives& drives = machine.dos().files().drives();
+    auto map = [&](char letter, const std::string& folder, const pc::dos::DriveOptions& drive_options) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec) && access(folder.c_str(), R_OK | X_OK) != 0) {
+            err << "kupc: drive " << letter << ": the folder " << folder << " cannot be read\n";
+            return false;
+        }
+        if (auto failure = drives.Map(letter, folder, drive_options)) {
+            err << "kupc: drive " << letter << ": " << *failure << "\n";
+            return false;
+        }
+        return true;
+    };
+    pc::dos::DriveOptions system_options;
+    system_options.ReadOnly = true;
+    system_options.Label = "KUPC";
+    if (!map('Z', system_dir, system_options)) return false;
+
+    char default_letter = 0;
+    if (options.Drives.empty()) {
+        std::string error;
+        std::optional<DemoDisk> demo = EnsureDemoDisk(data_dir, error);
+        if (!demo) {
+            err << "kupc: " << error << "\n";
+            return false;
+        }
+        pc::dos::DriveOptions c_options;
+        c_options.Label = "DEMO";
+        pc::dos::DriveOptions a_options;
+        a_options.Removable = true;
+        a_options.SizeLimit = FloppyBytes;
+        if (!map('C', demo->C, c_options) || !map('A', demo->A, a_options)) return false;
+        // B: holds the distribution diskette, written afresh at every start like drive Z:.
+        std::optional<std::string> b = PrepareDistributionDrive(data_dir, error);
+        if (!b) {
+            err << "kupc: " << error << "\n";
+            return false;
+        }
+        pc::dos::DriveOptions b_options;
+        b_options.Removable = true;
+        b_options.SizeLimit = FloppyBytes;
+        b_options.Label = "KU_1_02";
+        if (!map('B', *b, b_options)) return false;
+        default_letter = 'C';
+    } else {
+        for (const DriveOption& d : options.Drives) {
+            pc::dos::DriveOptions drive_options;
+            drive_options.Removable = d.Floppy;
+            drive_options.ReadOnly = d.ReadOnly;
+            drive_options.SizeLimit = d.SizeLimit;
+            if (d.Floppy && !d.SizeLimit) drive_options.SizeLimit = FloppyBytes;
+            if (!map(d.Letter, d.HostDir, drive_options)) return false;
+        }
+        // C: when it is mapped, else the first fixed drive given, else the first one.
+        for (const DriveOption& d : options.Drives)
+            if (d.Letter == 'C') default_letter = 'C';
+        for (const DriveOption& d : options.Drives)
+            if (!default_letter && !d.Floppy) default_letter = d.Letter;
+        if (!default_letter) default_letter = options.Drives.front().Letter;
+    }
+    drives.SetDefault(uint8_t(default_letter - 'A'));
+    return true;
+}
+
+// COMMAND.COM's switches: primary, AUTOEXEC.BAT or not, the -c lines in a DOS block, and exit
+// after them when headless. Nothing when DOS has no memory for the lines.
+std::optional<std::string> ShellTail(const KupcOptions& options, pc::Machine& machine, std::ostream& err) {
+    std::string tail = " /P";
+    if (options.NoAutoexec) tail += " /D";
+    if (options.Lines.empty()) return tail;
+    std::optional<uint16_t> lines = PlaceStartupLines(machine, options.Lines);
+    if (!lines) {
+        err << "kupc: no DOS memory for the -c lines\n";
+        return std::nullopt;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, " /L:%04X", *lines);
+    tail += text;
+    if (options.Headless) tail += " /X";
+    return tail;
+}
+
+struct RunEnd {
+    int ExitCode = 0;
+    bool ShowScreen = false;  // a headless run prints the screen it ended on
+};
+
+// Runs Z:\COMMAND.COM until the PC powers off; every way it can end becomes an exit code.
+RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions& options,
+                pc::ScriptInput& script, InteractiveSession* session, std::ostream& err) {
+    RunEnd end{0, options.ScreenAtExit};
+    try {
+        pc::dos::DosError exec_error = pc::dos::DosError::None;
+        std::optional<uint16_t> code = machine.dos().processes().RunFromHost("Z:\\COMMAND.COM", tail, exec_error);
+        if (!code) {
+            err << "kupc: cannot start Z:\\COMMAND.COM (DOS error " << int(exec_error) << ")\n";
+            end.ExitCode = SetupFailed;
+        } else {
+            end.ExitCode = *code & 0xFF;
+        }
+        if (options.Headless) script.ShowPendingScreens(machine);
+    } catch (const pc::PowerOff& off) {
+        end.ExitCode = off.ExitCode();
+        bool unfinished = end.ExitCode == pc::InputSpentExit || end.ExitCode == TimeLimitReached;
+        if (unfinished) end.ShowScreen = true;
+        if (unfinished || end.ExitCode > SignalExitBase) err << "kupc: " << off.what() << "\n";
+    } catch (const pc::MachineFault& fault) {
+        if (session) session->Render(machine);
+        err << "kupc: the PC stopped: " << fault.what() << "\n";
+        end = RunEnd{MachineStopped, true};
+    } catch (const std::exception& failure) {
+        err << "kupc: the PC stopped: " << failure.what() << "\n";
+        end = RunEnd{MachineStopped, true};
+    }
+    end.ShowScreen = end.ShowScreen && options.Headless;
+    return end;
+}
+
+}  // namespace
+
 int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Terminal* terminal) {
+    // The key script, parsed once: a bad one ends the run before anything is set up.
+    pc::KeyScript keys;
+    if (options.Keys) {
+        keys = pc::ParseKeyScript(*options.Keys);
+        if (!keys.Ok()) {
+            err << "kupc: --keys: " << keys.Error->Message << " (at character " << keys.Error->Offset + 1 << ")\n";
+            return SetupFailed;
+        }
+    }
+    if (!options.Headless && !terminal) {
+        err << "kupc: no terminal (use --headless)\n";
+        return SetupFailed;
+    }
+
     std::string error;
     std::string data_dir = DataDirectory(options.DataDir);
     std::error_code ec;
@@ -185,67 +325,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     config.DosMajor = options.DosMajor;
     config.DosMinor = options.DosMinor;
     pc::Machine machine(config, programs);
-    pc::dos::Drives& drives = machine.dos().files().drives();
-
-    auto map = [&](char letter, const std::string& folder, const pc::dos::DriveOptions& drive_options) {
-        std::error_code folder_ec;
-        if (std::filesystem::is_directory(folder, folder_ec) && access(folder.c_str(), R_OK | X_OK) != 0) {
-            err << "kupc: drive " << letter << ": the folder " << folder << " cannot be read\n";
-            return false;
-        }
-        if (auto failure = drives.Map(letter, folder, drive_options)) {
-            err << "kupc: drive " << letter << ": " << *failure << "\n";
-            return false;
-        }
-        return true;
-    };
-    pc::dos::DriveOptions system_options;
-    system_options.ReadOnly = true;
-    system_options.Label = "KUPC";
-    if (!map('Z', *system_dir, system_options)) return SetupFailed;
-
-    char default_letter = 0;
-    if (options.Drives.empty()) {
-        std::optional<DemoDisk> demo = EnsureDemoDisk(data_dir, error);
-        if (!demo) {
-            err << "kupc: " << error << "\n";
-            return SetupFailed;
-        }
-        pc::dos::DriveOptions c_options;
-        c_options.Label = "DEMO";
-        pc::dos::DriveOptions a_options;
-        a_options.Removable = true;
-        a_options.SizeLimit = FloppyBytes;
-        if (!map('C', demo->C, c_options) || !map('A', demo->A, a_options)) return SetupFailed;
-        // B: holds the distribution diskette, written afresh at every start like drive Z:.
-        std::optional<std::string> b = PrepareDistributionDrive(data_dir, error);
-        if (!b) {
-            err << "kupc: " << error << "\n";
-            return SetupFailed;
-        }
-        pc::dos::DriveOptions b_options;
-        b_options.Removable = true;
-        b_options.SizeLimit = FloppyBytes;
-        b_options.Label = "KU_1_02";
-        if (!map('B', *b, b_options)) return SetupFailed;
-        default_letter = 'C';
-    } else {
-        for (const DriveOption& d : options.Drives) {
-            pc::dos::DriveOptions drive_options;
-            drive_options.Removable = d.Floppy;
-            drive_options.ReadOnly = d.ReadOnly;
-            drive_options.SizeLimit = d.SizeLimit;
-            if (d.Floppy && !d.SizeLimit) drive_options.SizeLimit = FloppyBytes;
-            if (!map(d.Letter, d.HostDir, drive_options)) return SetupFailed;
-        }
-        // C: when it is mapped, else the first fixed drive given, else the first one.
-        for (const DriveOption& d : options.Drives)
-            if (d.Letter == 'C') default_letter = 'C';
-        for (const DriveOption& d : options.Drives)
-            if (!default_letter && !d.Floppy) default_letter = d.Letter;
-        if (!default_letter) default_letter = options.Drives.front().Letter;
-    }
-    drives.SetDefault(uint8_t(default_letter - 'A'));
+    if (!MapDrives(options, machine, data_dir, *system_dir, err)) return SetupFailed;
 
     // The printer's file lies next to the demo disk's drives, or in the data folder.
     std::filesystem::path paper_dir = std::filesystem::path(data_dir) / (options.Drives.empty() ? "demo" : "");
@@ -262,15 +342,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out);
     if (options.Headless) {
-        if (options.Keys) {
-            pc::KeyScript parsed = pc::ParseKeyScript(*options.Keys);
-            if (!parsed.Ok()) {
-                err << "kupc: --keys: " << parsed.Error->Message << " (at character " << parsed.Error->Offset + 1
-                    << ")\n";
-                return SetupFailed;
-            }
-            script.Add(parsed.Items);
-        }
+        script.Add(keys.Items);
         script.SetScreenCallback([&](pc::Machine& m) {
             mirror.EndLine();
             out << ScreenSnapshot(m.bios().ScreenText());
@@ -278,22 +350,11 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         machine.SetEventSource(&script);
         machine.SetConsoleMirror(&mirror);
     } else {
-        if (!terminal) {
-            err << "kupc: no terminal (use --headless)\n";
-            return SetupFailed;
-        }
         session = std::make_unique<InteractiveSession>(*terminal);
-        if (options.Keys) {
-            // Keys of a script are typed before the terminal's; ticks and snapshots belong to
-            // headless runs.
-            pc::KeyScript parsed = pc::ParseKeyScript(*options.Keys);
-            if (!parsed.Ok()) {
-                err << "kupc: --keys: " << parsed.Error->Message << "\n";
-                return SetupFailed;
-            }
-            for (const pc::ScriptItem& item : parsed.Items)
-                if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
-        }
+        // Keys of a script are typed before the terminal's; ticks and snapshots belong to
+        // headless runs.
+        for (const pc::ScriptItem& item : keys.Items)
+            if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
         machine.SetEventSource(session.get());
     }
     std::optional<std::chrono::seconds> limit;
@@ -301,55 +362,17 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     RunGuard guard(*machine.events(), limit);
     machine.SetEventSource(&guard);
 
-    std::string tail = " /P";
-    if (options.NoAutoexec) tail += " /D";
-    if (!options.Lines.empty()) {
-        std::optional<uint16_t> lines = PlaceStartupLines(machine, options.Lines);
-        if (!lines) {
-            err << "kupc: no DOS memory for the -c lines\n";
-            return SetupFailed;
-        }
-        char text[16];
-        std::snprintf(text, sizeof text, " /L:%04X", *lines);
-        tail += text;
-        if (options.Headless) tail += " /X";
-    }
-
-    int exit_code = 0;
-    bool show_screen = options.ScreenAtExit;
-    try {
-        pc::dos::DosError exec_error = pc::dos::DosError::None;
-        std::optional<uint16_t> code = machine.dos().processes().RunFromHost("Z:\\COMMAND.COM", tail, exec_error);
-        if (!code) {
-            err << "kupc: cannot start Z:\\COMMAND.COM (DOS error " << int(exec_error) << ")\n";
-            exit_code = SetupFailed;
-        } else {
-            exit_code = *code & 0xFF;
-        }
-        if (options.Headless) script.ShowPendingScreens(machine);
-    } catch (const pc::PowerOff& off) {
-        exit_code = off.ExitCode();
-        if (exit_code == pc::InputSpentExit || exit_code == TimeLimitReached) show_screen = options.Headless;
-        if (exit_code == pc::InputSpentExit || exit_code == TimeLimitReached || exit_code > SignalExitBase)
-            err << "kupc: " << off.what() << "\n";
-    } catch (const pc::MachineFault& fault) {
-        if (session) session->Render(machine);
-        err << "kupc: the PC stopped: " << fault.what() << "\n";
-        exit_code = MachineStopped;
-        show_screen = options.Headless;
-    } catch (const std::exception& failure) {
-        err << "kupc: the PC stopped: " << failure.what() << "\n";
-        exit_code = MachineStopped;
-        show_screen = options.Headless;
-    }
-    if (show_screen && options.Headless) {
+    std::optional<std::string> tail = ShellTail(options, machine, err);
+    if (!tail) return SetupFailed;
+    RunEnd end = RunShell(machine, *tail, options, script, session.get(), err);
+    if (end.ShowScreen) {
         mirror.EndLine();
         out << ScreenSnapshot(machine.bios().ScreenText());
     }
     mirror.Finish();
     if (session) session->Render(machine);
     out.flush();
-    return exit_code;
+    return end.ExitCode;
 }
 
 }  // namespace ku::host
