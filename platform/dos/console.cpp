@@ -64,6 +64,8 @@ bool Console::BreakOn() const {
 }
 
 bool Console::ChecksAllowed() const {
+    // Not inside INT 24h either: its question reads keys, and a Ctrl+C there is only a key.
+    if (dos_.machine().memory.Read8(FarPtr(KernelDataSegment, kernel_data::ErrorMode)) != 0) return false;
     return dos_.machine().interrupts.CallerSegment() == dos_.CurrentPsp();
 }
 

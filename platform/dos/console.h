@@ -59,7 +59,8 @@ public:
 
     // DOS's break check: a Ctrl+Break the BIOS reported, or a Ctrl+C first in the keyboard buffer,
     // is taken and acted on. Only a program's own calls are checked: inside a resident program's
-    // handler (a call made while another call is in progress) the check waits for the next call.
+    // handler (a call made while another call is in progress) or INT 24h the check waits for the
+    // next call.
     // True when there was a break.
     bool CheckBreak();
     // "^C" on the console, then INT 23h. A handler that returns with CF set has the current

@@ -50,14 +50,19 @@ std::string LineEditor::Edit(Console& console, uint8_t room) {
     auto copy_template = [&](size_t end) {
         while (at < end && at < template_.size() && line.text.size() + 1 < room) Add(console, line, template_[at++], room);
     };
-    for (;;) {
-        uint32_t breaks = console.Breaks();
-        uint8_t c = console.ReadChar(BreakCheck::On);
-        // After a Ctrl+C the line starts again, on the new line that "^C" left.
+    // After a Ctrl+C the line starts again, on the new line that "^C" left.
+    uint32_t breaks = console.Breaks();
+    auto read = [&] {
+        uint8_t key = console.ReadChar(BreakCheck::On);
         if (console.Breaks() != breaks) {
+            breaks = console.Breaks();
             line = Line{};
             at = 0;
         }
+        return key;
+    };
+    for (;;) {
+        uint8_t c = read();
         if (c == 0) {
             uint8_t scan = console.ReadChar();
             switch (scan) {
@@ -65,7 +70,7 @@ std::string LineEditor::Edit(Console& console, uint8_t room) {
             case Right: copy_template(at + 1); break;
             case F2:
             case F4: {
-                uint8_t key = console.ReadChar(BreakCheck::On);
+                uint8_t key = read();
                 if (key == 0) {
                     console.ReadChar();
                     break;
