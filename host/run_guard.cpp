@@ -56,18 +56,19 @@ RunGuard::~RunGuard() {
     watchdog_.join();
 }
 
-void RunGuard::Check() const {
+void RunGuard::Check(bool read_clock) const {
     if (int number = StopSignal()) throw pc::PowerOff(SignalExitBase + number, "stopped by signal " + std::to_string(number));
-    if (limit_ && Clock::now() >= deadline_) throw pc::PowerOff(TimeLimitReached, LimitText(*limit_));
+    if (limit_ && read_clock && Clock::now() >= deadline_) throw pc::PowerOff(TimeLimitReached, LimitText(*limit_));
 }
 
 void RunGuard::WaitForInput(pc::Machine& machine) {
-    Check();
+    Check(true);
     inner_.WaitForInput(machine);
 }
 
 void RunGuard::Poll(pc::Machine& machine) {
-    Check();
+    // Every DOS call polls; reading the clock at every 64th keeps the check cheap.
+    Check((++polls_ & 63) == 0);
     inner_.Poll(machine);
 }
 

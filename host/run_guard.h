@@ -40,12 +40,13 @@ public:
     void Poll(pc::Machine& machine) override;
 
 private:
-    void Check() const;
+    void Check(bool read_clock) const;
     void Watch();
 
     pc::EventSource& inner_;
     std::optional<std::chrono::seconds> limit_;
     Clock::time_point deadline_;
+    uint32_t polls_ = 0;
     std::mutex mutex_;
     std::condition_variable done_signal_;
     bool done_ = false;
