@@ -3,6 +3,7 @@
 #include "common/call_counter.h"
 #include "installer/installer.h"
 #include "monitor/monitor.h"
+#include "shell/demo_tools.h"
 #include "shell/filters.h"
 #include "shell/interpreter.h"
 #include "shell/mem.h"
@@ -19,6 +20,8 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     registry.Register<ku::shell::FindProgram>("FIND", ku::shell::FilterLayout);
     registry.Register<ku::shell::SortProgram>("SORT", ku::shell::FilterLayout);
     registry.Register<ku::shell::MemProgram>("MEM", ku::shell::MemLayout);
+    registry.Register<ku::shell::EditProgram>("EDIT", ku::shell::DemoToolLayout);
+    registry.Register<ku::shell::FormatProgram>("FORMAT", ku::shell::DemoToolLayout);
     registry.Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
     registry.Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     registry.Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);

@@ -204,6 +204,21 @@ TEST_F(Kupc, PrinterOutputGoesToTheFileNamed) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/demo/PRINTER.TXT"));
 }
 
+// The demo disk's EDIT adds typed lines to a file, its FORMAT reports and points to DEL.
+TEST_F(Kupc, TheDemoDisksEditAndFormatRun) {
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "C:\\DOS\\EDIT C:\\DOCS\\NOTES.TXT", "-c", "C:\\DOS\\FORMAT A:", "--keys",
+                   "- call the bank{Enter}{F6}{Enter}"}),
+              0)
+        << err_.str();
+    std::string out = out_.str();
+    EXPECT_NE(out.find("    2: - ask about the new hard disk\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 line(s) added to C:\\DOCS\\NOTES.TXT\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Drive A: has 1457664 bytes available.\n"), std::string::npos) << out;
+    std::ifstream in(data_ + "/demo/C/DOCS/NOTES.TXT", std::ios::binary);
+    std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(notes, "- back up the accounts\r\n- ask about the new hard disk\r\n- call the bank\r\n");
+}
+
 // Bad setups end before the PC starts: exit code 2 and one line each.
 TEST_F(Kupc, SetupErrorsEndTheRunWithOneLine) {
     std::filesystem::create_directories(data_ + "/c");
