@@ -72,11 +72,39 @@ public:
     }
 };
 
+// Stays resident with a DOS hook that makes a call of its own inside every 19h call, as a
+// resident monitor asks DOS things while it handles a program's call.
+int g_nested_started = 0;
+int g_nested_done = 0;
+class NestingResident : public pc::Program {
+public:
+    uint8_t Main() override {
+        pc::HookVector(0x21, hook_, [](void* self, Regs& r) {
+            auto* me = static_cast<NestingResident*>(self);
+            if (r.AH() == 0x19 && !me->inside_) {
+                me->inside_ = true;
+                ++g_nested_started;
+                Dos(0x1900);
+                ++g_nested_done;
+                me->inside_ = false;
+            }
+            return pc::HandlerResult::PassOn;
+        }, this);
+        pc::TerminateResident(0, uint16_t((pc::StackPosition().Offset >> 4) + 1));
+    }
+
+private:
+    pc::HookRecord hook_;
+    bool inside_ = false;
+};
+
 class ConsoleBreak : public ::testing::Test {
 protected:
     void SetUp() override {
         pc_.programs().Register<Reader>("READER");
         pc_.programs().Register<Worker>("WORKER");
+        pc_.programs().Register<NestingResident>("NESTING");
+        pc_.AddProgramFile("C:\\NESTING.COM", "NESTING");
         pc_.AddProgramFile("C:\\READER.COM", "READER");
         pc_.AddProgramFile("C:\\WORKER.COM", "WORKER");
         g_plan = &plan_;
@@ -170,6 +198,17 @@ TEST_F(ConsoleBreak, BreakOnChecksCallsThatAreNotConsoleIo) {
     r.AX = 0x3300;
     pc_.machine().Raise(0x21, r);
     EXPECT_EQ(r.DL(), 1);
+}
+
+// A break is never acted on in a call a resident handler makes inside the program's call: that
+// would end the program from within the handler. The program's own call takes it.
+TEST_F(ConsoleBreak, CallsInsideAResidentHandlerAreNotChecked) {
+    ASSERT_EQ(pc_.Run("C:\\NESTING.COM"), 0x0300);
+    plan_.break_on = true;
+    g_nested_started = g_nested_done = 0;
+    EXPECT_EQ(Run("C:\\WORKER.COM", "{Ctrl+C}"), EndedByBreak);
+    EXPECT_GT(g_nested_started, 0);
+    EXPECT_EQ(g_nested_done, g_nested_started);
 }
 
 }  // namespace
