@@ -57,6 +57,30 @@ void Files::GetFreeSpace(Regs& r) {
     r.BX = uint16_t(std::min<uint64_t>(used >= total ? 0 : (total - used) / cluster, 0xFFF0));
 }
 
+// 69h: the media ID of a drive. Subfunction 00h fills the record at DS:DX: info level (0), the
+// serial number, the volume label and the file system type. The serial number is made from the
+// drive's letter and host folder, so a drive keeps it from run to run. Setting it (01h) is
+// refused: a mapped folder has no boot sector to write it to.
+void Files::MediaId(Regs& r) {
+    uint8_t index = r.BL() == 0 ? drives_.Default() : uint8_t(r.BL() - 1);
+    Drive* drive = drives_.Get(index);
+    if (!drive) return Dos::Finish(r, DosError::InvalidDrive);
+    if (r.AL() != 0x00) return Dos::Finish(r, DosError::AccessDenied);
+    uint32_t serial = 2166136261u;  // FNV-1a
+    std::string key = std::string(1, drive->Letter()) + ":" + drive->Folder();
+    for (unsigned char c : key) serial = (serial ^ c) * 16777619u;
+    std::string label = drive->Options().Label.empty() ? "NO NAME" : drive->Options().Label;
+    label.resize(11, ' ');
+    bool small = drive->Options().SizeLimit && *drive->Options().SizeLimit <= 16u * 1024 * 1024;
+    Memory& m = dos_.machine().memory;
+    FarPtr at(r.DS, r.DX);
+    m.Write16(at, 0);
+    m.Write32(at + 2, serial);
+    m.WriteBlock(at + 6, label.data(), 11);
+    m.WriteBlock(at + 17, small ? "FAT12   " : "FAT16   ", 8);
+    Dos::Finish(r, DosError::None);
+}
+
 // 39h: make directory
 void Files::MakeDirectory(Regs& r) {
     auto located = Locate(ReadName(FarPtr(r.DS, r.DX)), Wildcards::Refuse);

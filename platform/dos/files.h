@@ -135,6 +135,7 @@ public:
     void SelectDrive(Regs& r);          // 0Eh
     void GetDefaultDrive(Regs& r);      // 19h
     void GetFreeSpace(Regs& r);         // 36h
+    void MediaId(Regs& r);              // 69h
     void MakeDirectory(Regs& r);        // 39h
     void RemoveDirectory(Regs& r);      // 3Ah
     void ChangeDirectory(Regs& r);      // 3Bh

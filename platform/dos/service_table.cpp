@@ -100,6 +100,7 @@ constexpr ServiceEntry Table[] = {
     {0x5D, "Server function (swappable data area)", Run<&Dos::ServerFunction>},
     {0x60, "Canonical file name", Run<&Files::CanonicalName>},
     {0x62, "Get PSP", Run<&Processes::GetPsp>},
+    {0x69, "Get or set media ID (serial number)", Run<&Files::MediaId>},
     {0x6C, "Extended open or create", Run<&Files::ExtendedOpen>},
 };
 

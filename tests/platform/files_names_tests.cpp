@@ -348,3 +348,45 @@ TEST_F(FilesTest, VolumeLabelOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace ku::test {
+namespace {
+
+// 69h 00h: the media ID record. The serial number belongs to the drive: the same folder gives
+// the same number in another run, another drive another number.
+TEST_F(FilesTest, MediaIdGivesEachDriveASerialNumberOfItsOwn) {
+    auto media = [&](TestPc& pc, uint8_t drive, pc::FarPtr at) {
+        pc::Regs r;
+        r.AX = 0x6900;
+        r.BX = drive;
+        r.DS = at.Segment;
+        r.DX = at.Offset;
+        pc.machine().Raise(0x21, r);
+        return r;
+    };
+    pc::FarPtr record(scratch_, 0);
+    pc::Regs c = media(pc_, 3, record);
+    ASSERT_FALSE(c.CF());
+    EXPECT_EQ(pc_.memory().Read16(record), 0);
+    uint32_t serial = pc_.memory().Read32(record + 2);
+    EXPECT_EQ(pc_.memory().ReadString(record + 17, 8), "FAT16   ");
+    pc_.MapDrive('A', TestDrive{.Floppy = true, .SizeLimit = 1457664});
+    ASSERT_FALSE(media(pc_, 1, record).CF());
+    EXPECT_NE(pc_.memory().Read32(record + 2), serial);
+    EXPECT_EQ(pc_.memory().ReadString(record + 6, 11), "NO NAME    ");
+    EXPECT_EQ(pc_.memory().ReadString(record + 17, 8), "FAT12   ");
+    pc::Regs bad = media(pc_, 17, record);
+    EXPECT_TRUE(bad.CF());
+    EXPECT_EQ(bad.AX, 15);
+
+    // The same folder mapped as C: in another PC: the same number.
+    TestPc other;
+    std::string folder = pc_.HostFolder('C');
+    ASSERT_FALSE(other.dos().files().drives().Map('C', folder, {}).has_value());
+    pc::FarPtr low(0x0050, 0);
+    ASSERT_FALSE(media(other, 3, low).CF());
+    EXPECT_EQ(other.memory().Read32(low + 2), serial);
+}
+
+}  // namespace
+}  // namespace ku::test

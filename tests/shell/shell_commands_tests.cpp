@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <filesystem>
 
 #include "tests/shell/shell_fixture.h"
@@ -49,7 +51,16 @@ TEST_F(ShellCommands, EchoOffHidesThePromptAndEchoReportsItsState) {
 }
 
 TEST_F(ShellCommands, DirListsInDos5Form) {
-    EXPECT_EQ(Run({"@ECHO OFF", "DIR DOCS"}),
+    std::string out = Run({"@ECHO OFF", "DIR DOCS", "VOL"});
+    // The serial number is the drive's own (made from its folder): its form is checked, then it
+    // is taken out for the comparison.
+    std::smatch serial;
+    ASSERT_TRUE(std::regex_search(out, serial, std::regex(" Volume Serial Number is ([0-9A-F]{4}-[0-9A-F]{4})\n")))
+        << out;
+    std::string number = serial[1];
+    EXPECT_EQ(out.substr(out.rfind(" Volume Serial")), " Volume Serial Number is " + number + "\n");
+    out = std::regex_replace(out, std::regex(" Volume Serial Number is [0-9A-F-]{9}\n"), "");
+    EXPECT_EQ(out,
               "C:\\>@ECHO OFF\n"
               "\n"
               " Volume in drive C is TESTDISK\n"
@@ -61,7 +72,9 @@ TEST_F(ShellCommands, DirListsInDos5Form) {
               "NOTES    TXT        30 01-09-94  12:00a\n"
               "REPORT   DOC      1234 03-15-94  12:45p\n"
               "        5 file(s)        1275 bytes\n"
-              "                      1047040 bytes free\n");
+              "                      1047040 bytes free\n"
+              "\n"
+              " Volume in drive C is TESTDISK\n");
 }
 
 TEST_F(ShellCommands, DirPatternsAndWideForm) {
