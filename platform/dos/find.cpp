@@ -47,6 +47,9 @@ bool Files::FindNextEntry(FindRecord& record) {
             if (host_dir.empty() || !(mask & attr::Directory)) continue;
             name = position == DotPosition ? "." : "..";
             attributes = attr::Directory;
+            // Both carry the time of the folder they stand in, as DOS stamps them when MD makes it.
+            auto folder = drive->fs().Stat(drive->Root(), host_dir);
+            if (!Failed(folder)) stat = std::get<HostStat>(folder);
             stat.Kind = HostKind::Directory;
             if (!names::Matches(pattern, names::ToFcb(name))) continue;
         } else {

@@ -19,6 +19,8 @@ protected:
         shell.File('C', "DOCS/LETTER.TXT", "Dear Sir,\r\n", FileDate{1993, 11, 2, 15, 5});
         shell.File('C', "DOCS/NOTES.TXT", "notes\r\n\x1Ahidden after the end\r\n", FileDate{1994, 1, 9, 0, 0});
         shell.File('C', "DOCS/REPORT.DOC", std::string(1234, 'r'), FileDate{1994, 3, 15, 12, 45});
+        // The folder's own time, which its "." and ".." entries show.
+        shell.Folder('C', "DOCS", FileDate{1993, 10, 1, 8, 20});
     }
     std::string Run(const std::vector<std::string>& lines, const std::string& keys = "") {
         shell.Run(lines, keys);
@@ -66,8 +68,8 @@ TEST_F(ShellCommands, DirListsInDos5Form) {
               " Volume in drive C is TESTDISK\n"
               " Directory of C:\\DOCS\n"
               "\n"
-              ".            <DIR>     03-15-94  10:30a\n"
-              "..           <DIR>     03-15-94  10:30a\n"
+              ".            <DIR>     10-01-93   8:20a\n"
+              "..           <DIR>     10-01-93   8:20a\n"
               "LETTER   TXT        11 11-02-93   3:05p\n"
               "NOTES    TXT        30 01-09-94  12:00a\n"
               "REPORT   DOC      1234 03-15-94  12:45p\n"
