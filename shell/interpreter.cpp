@@ -57,6 +57,9 @@ uint8_t CommandInterpreter::Main() {
     char tail[LineRoom];
     pc::PspView(psp_).ReadTail(tail, sizeof tail);
     ParseSwitches(tail);
+    // A second shell that the user types to talks first, as DOS's does; /C and the start-up
+    // lines of kupc run without it.
+    if (!primary_ && !has_single_line_ && startup_segment_ == 0) WriteLine("\r\nKu COMMAND.COM, DOS 5.00 command interpreter\r\n");
 
     if (primary_ && !skip_autoexec_) {
         dos::Found found;

@@ -146,6 +146,7 @@ TEST_F(ShellBatch, ASecondShellRunsALineWithSlashCOrPromptsUntilExit) {
               "C:\\>COMMAND /C EXITCODE 4\n"
               "\nC:\\>IF ERRORLEVEL 4 ECHO four\nfour\n"
               "\nC:\\>COMMAND\n"
+              "\nKu COMMAND.COM, DOS 5.00 command interpreter\n\n"
               "C:\\>set X=inner\n"
               "\nC:\\>set\nCOMSPEC=Z:\\COMMAND.COM\nPATH=Z:\\\nX=inner\n"
               "\nC:\\>exit\n"
