@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include <filesystem>
 
@@ -54,14 +54,24 @@ TEST_F(ShellCommands, EchoOffHidesThePromptAndEchoReportsItsState) {
 
 TEST_F(ShellCommands, DirListsInDos5Form) {
     std::string out = Run({"@ECHO OFF", "DIR DOCS", "VOL"});
-    // The serial number is the drive's own (made from its folder): its form is checked, then it
-    // is taken out for the comparison.
-    std::smatch serial;
-    ASSERT_TRUE(std::regex_search(out, serial, std::regex(" Volume Serial Number is ([0-9A-F]{4}-[0-9A-F]{4})\n")))
-        << out;
-    std::string number = serial[1];
-    EXPECT_EQ(out.substr(out.rfind(" Volume Serial")), " Volume Serial Number is " + number + "\n");
-    out = std::regex_replace(out, std::regex(" Volume Serial Number is [0-9A-F-]{9}\n"), "");
+    // The serial number is the drive's own (made from its folder): its form is checked, the same
+    // number in DIR and VOL, then it is taken out for the comparison.
+    const std::string label = " Volume Serial Number is ";
+    std::string numbers;
+    for (size_t at; (at = out.find(label)) != std::string::npos;) {
+        std::string number = out.substr(at + label.size(), 9);
+        ASSERT_EQ(number.size(), 9u) << out;
+        for (size_t i = 0; i < 9; ++i) {
+            EXPECT_TRUE(i == 4 ? number[i] == '-' : std::isxdigit(static_cast<unsigned char>(number[i])) != 0) << number;
+        }
+        EXPECT_EQ(out.substr(at + label.size() + 9, 1), "\n");
+        if (!numbers.empty()) {
+            EXPECT_EQ(number, numbers);
+        }
+        numbers = number;
+        out.erase(at, label.size() + 10);
+    }
+    EXPECT_FALSE(numbers.empty()) << out;
     EXPECT_EQ(out,
               "C:\\>@ECHO OFF\n"
               "\n"
