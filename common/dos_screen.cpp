@@ -43,6 +43,20 @@ void Toolkit::SaveDosScreen() {
     s.Attribute = under_cursor < s.Cells * 2 ? s.Area[under_cursor] : 0x07;
 }
 
+void Toolkit::StartProgramScreen() {
+    SaveDosScreen();
+    critical.Install();
+    ClearKeyQueue();
+    MonoScreen = 0;
+    char tail[128];
+    dos::CommandTail(tail, sizeof tail);
+    QueueArguments(tail);
+    if (SavedDosScreen.Mode == 7) MonoScreen = 1;
+    SelectMode(MonoScreen ? 7 : 3);
+    SetAttribute(0x07);
+    ScrollWindow(ScrollDirection::Up, 0, 0, 0, ScreenRows - 1, ScreenColumns - 1);
+}
+
 void Toolkit::RestoreDosScreen() {
     const SavedScreen& s = SavedDosScreen;
     SelectMode(s.Mode);

@@ -156,6 +156,11 @@ public:
     void OpenPullDown(const Rect& rect);
     void ClosePullDown(const Rect& rect);
 
+    // The start of an interactive program, in this order: the DOS screen taken, the critical-error
+    // handler installed, the command line turned into pre-typed keys, the text mode selected
+    // (monochrome on a mode-7 screen or with "/") and the screen cleared in 07h.
+    void StartProgramScreen();
+
     // The whole DOS screen, taken before anything is drawn and given back at the end.
     void SaveDosScreen();
     void RestoreDosScreen();

@@ -11,6 +11,7 @@
 #include "common/dos_api.h"
 #include "common/help_viewer.h"
 #include "common/line_reader.h"
+#include "common/form_field.h"
 #include "common/toolkit.h"
 #include "platform/program_api.h"
 
@@ -41,11 +42,6 @@ constexpr const char* PackageFiles[PackageFileCount] = {
 
 constexpr const char* WorkingMessage = "Working....   Press ESC to terminate operation";
 
-// One field of the start menu: row, first and last column.
-struct FormField {
-    uint8_t Row, First, Last;
-};
-
 class Installer : public pc::Program {
 public:
     uint8_t Main() override;
@@ -66,9 +62,6 @@ private:
     bool Quit();
     void NextField(int8_t step);
     void GoToField(uint8_t field);
-    void TypeCharacter(uint8_t character);
-    void DeleteAtCursor();
-    void MoveToEnd();
     void StartInstallation();
     void PutCursorBack() { ui_.GotoRowCol(place_row_, place_col_); }
     const FormField& Field() const;

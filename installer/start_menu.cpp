@@ -111,45 +111,6 @@ void Installer::GoToField(uint8_t field) {
 
 void Installer::NextField(int8_t step) { GoToField(uint8_t((CurrentField + LastField + 1 + step) % (LastField + 1))); }
 
-void Installer::DeleteAtCursor() {
-    const FormField& f = Field();
-    uint8_t row = f.Row, at = uint8_t(ui_.CursorCol);
-    for (uint8_t c = at; c < f.Last; ++c) {
-        ui_.GotoRowCol(row, c);
-        ui_.PutCell(ui_.CharAt(row, uint8_t(c + 1)));
-    }
-    ui_.GotoRowCol(row, f.Last);
-    ui_.PutCell(' ');
-    ui_.GotoRowCol(row, at);
-}
-
-// No check on the character: the source drive field takes anything.
-void Installer::TypeCharacter(uint8_t character) {
-    const FormField& f = Field();
-    uint8_t row = f.Row, at = uint8_t(ui_.CursorCol);
-    if (at == f.Last) {
-        ui_.PutCell(character);
-        return;
-    }
-    if (InsertMode) {
-        // The cells from the cursor move one place right; the last cell's character is lost.
-        for (uint8_t c = uint8_t(f.Last - 1); c >= at; --c) {
-            ui_.GotoRowCol(row, uint8_t(c + 1));
-            ui_.PutCell(ui_.CharAt(row, c));
-        }
-        ui_.GotoRowCol(row, at);
-    }
-    ui_.PutCell(character);
-    ui_.GotoRowCol(row, uint8_t(at + 1));
-}
-
-void Installer::MoveToEnd() {
-    const FormField& f = Field();
-    uint8_t at = f.First;
-    while (at < f.Last && ui_.CharAt(f.Row, at) != ' ') ++at;
-    ui_.GotoRowCol(f.Row, at);
-}
-
 void Installer::StartInstallation() {
     uint8_t row = place_row_, column = place_col_;
     ErrorFlag = 0;
@@ -175,15 +136,13 @@ bool Installer::HandleFormKey() {
         case key::Backspace:
             if (column > f.First) {
                 ui_.GotoRowCol(row, uint8_t(column - 1));
-                DeleteAtCursor();
+                DeleteInField(ui_, f);
             }
             break;
-        case key::CtrlBackspace:
-            ui_.GotoRowCol(row, f.First);
-            ui_.WriteRepeated(' ', uint16_t(f.Last - f.First + 1));
-            break;
+        case key::CtrlBackspace: BlankField(ui_, f); break;
         case key::Esc: return !Quit();
-        default: TypeCharacter(c); break;
+        // No check on the character: the source drive field takes anything.
+        default: TypeInField(ui_, f, c, InsertMode != 0); break;
         }
         return true;
     }
@@ -210,9 +169,9 @@ bool Installer::HandleFormKey() {
     case key::Home:
     case key::CtrlLeft: ui_.GotoRowCol(row, f.First); break;
     case key::End:
-    case key::CtrlRight: MoveToEnd(); break;
+    case key::CtrlRight: ui_.GotoRowCol(f.Row, FieldEnd(ui_, f)); break;
     case key::Ins: InsertMode = InsertMode ? 0 : 1; break;
-    case key::Del: DeleteAtCursor(); break;
+    case key::Del: DeleteInField(ui_, f); break;
     case key::Alt('X'): return !Quit();
     case key::F1:
     case key::Alt('H'): {

@@ -2,6 +2,7 @@
 // overwrite, field moves, and Left and Right leading to the neighbouring menus at the form's two
 // ends. The values live only in the cells while the form is open and are read back when it is left.
 #include "common/bytes.h"
+#include "common/form_field.h"
 #include "common/keys.h"
 #include "viewer/menu_drawing.h"
 #include "viewer/viewer.h"
@@ -144,35 +145,10 @@ void Viewer::NextField(int8_t step) {
     ui_.GotoRowCol(Field().Row, Field().First);
 }
 
-void Viewer::DeleteAtCursor() {
-    const OptionField& f = Field();
-    uint8_t row = f.Row, at = uint8_t(ui_.CursorCol);
-    for (uint8_t c = at; c < f.Last; ++c) {
-        ui_.GotoRowCol(row, c);
-        ui_.PutCell(ui_.CharAt(row, uint8_t(c + 1)));
-    }
-    ui_.GotoRowCol(row, f.Last);
-    ui_.PutCell(' ');
-    ui_.GotoRowCol(row, at);
-}
-
+// Only the digits of a date form are taken in the date field; every other field takes anything.
 void Viewer::TypeCharacter(uint8_t character) {
-    const OptionField& f = Field();
     if (CurrentField == DateField && (character < '1' || character > '4')) return;
-    uint8_t row = f.Row, at = uint8_t(ui_.CursorCol);
-    if (at == f.Last) {
-        ui_.PutCell(character);
-        return;
-    }
-    if (InsertMode) {
-        for (uint8_t c = uint8_t(f.Last - 1); c >= at; --c) {
-            ui_.GotoRowCol(row, uint8_t(c + 1));
-            ui_.PutCell(ui_.CharAt(row, c));
-        }
-        ui_.GotoRowCol(row, at);
-    }
-    ui_.PutCell(character);
-    ui_.GotoRowCol(row, uint8_t(at + 1));
+    TypeInField(ui_, Field(), character, InsertMode != 0);
 }
 
 void Viewer::LeaveOptions(uint8_t scan) {
@@ -196,13 +172,10 @@ bool Viewer::EditKey() {
         case key::Backspace:
             if (column > f.First) {
                 ui_.GotoRowCol(row, uint8_t(column - 1));
-                DeleteAtCursor();
+                DeleteInField(ui_, f);
             }
             break;
-        case key::CtrlBackspace:
-            ui_.GotoRowCol(row, f.First);
-            ui_.WriteRepeated(' ', uint16_t(f.Last - f.First + 1));
-            break;
+        case key::CtrlBackspace: BlankField(ui_, f); break;
         case key::Esc: leaving_options_ = true; break;
         default: TypeCharacter(c); break;
         }
@@ -225,12 +198,7 @@ bool Viewer::EditKey() {
     case key::Home:
     case key::CtrlLeft: ui_.GotoRowCol(row, f.First); break;
     case key::End:
-    case key::CtrlRight: {
-        uint8_t at = f.First;
-        while (at < f.Last && ui_.CharAt(row, at) != ' ') ++at;
-        ui_.GotoRowCol(row, at);
-        break;
-    }
+    case key::CtrlRight: ui_.GotoRowCol(row, FieldEnd(ui_, f)); break;
     case key::Left:
         if (CurrentField == ComparisonField && column == f.First) {
             LeaveOptions(key::Alt('F'));
@@ -245,7 +213,7 @@ bool Viewer::EditKey() {
         }
         if (column < f.Last) ui_.GotoRowCol(row, uint8_t(column + 1));
         break;
-    case key::Del: DeleteAtCursor(); break;
+    case key::Del: DeleteInField(ui_, f); break;
     case key::Ins: InsertMode = InsertMode ? 0 : 1; break;
     case key::Alt('X'): leaving_options_ = true; break;
     case key::Alt('H'):

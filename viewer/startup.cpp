@@ -48,19 +48,7 @@ uint8_t Viewer::Main() {
         return 1;
     }
     InitState();
-    ui_.SaveDosScreen();
-    ui_.critical.Install();
-
-    ui_.ClearKeyQueue();
-    ui_.MonoScreen = 0;
-    char tail[128];
-    dos::CommandTail(tail, sizeof tail);
-    ui_.QueueArguments(tail);
-
-    if (ui_.SavedDosScreen.Mode == 7) ui_.MonoScreen = 1;
-    ui_.SelectMode(ui_.MonoScreen ? 7 : 3);
-    ui_.SetAttribute(0x07);
-    ui_.ScrollWindow(ScrollDirection::Up, 0, 0, 0, ScreenRows - 1, ScreenColumns - 1);
+    ui_.StartProgramScreen();
 
     AttachMonitor();
 

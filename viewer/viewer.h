@@ -9,6 +9,7 @@
 
 #include "common/help_viewer.h"
 #include "common/line_reader.h"
+#include "common/form_field.h"
 #include "common/resident_layout.h"
 #include "common/toolkit.h"
 #include "platform/program_api.h"
@@ -55,9 +56,7 @@ struct ViewerOptions {
 };
 
 // One field of the Options form: row, first and last column.
-struct OptionField {
-    uint8_t Row, First, Last;
-};
+using OptionField = FormField;
 
 class Viewer : public pc::Program, private HelpCaller {
 public:
@@ -117,7 +116,6 @@ private:
     bool EditKey();
     void NextField(int8_t step);
     void TypeCharacter(uint8_t character);
-    void DeleteAtCursor();
     void LeaveOptions(uint8_t scan);
     const OptionField& Field() const;
 
