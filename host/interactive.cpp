@@ -4,7 +4,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/bios/cp437.h"
-#include "platform/bios/key_script.h"
+#include "host/input/key_script.h"
 #include "platform/layouts.h"
 
 namespace ku::host {
@@ -23,19 +23,19 @@ std::optional<uint8_t> ReverseGlyph(uint32_t code_point) { return pc::cp437::Fro
 std::optional<pc::KeyEvent> ToPcKey(const TerminalKey& key) {
     switch (key.kind) {
     case TerminalKey::Kind::Char:
-        return pc::keys::FromChar(key.Char < 0x80 ? char32_t(key.Char) : pc::cp437::ToUnicode(key.Char));
+        return keys::FromChar(key.Char < 0x80 ? char32_t(key.Char) : pc::cp437::ToUnicode(key.Char));
     case TerminalKey::Kind::Ctrl: {
         // Ctrl+\ stands for Ctrl+Break, which no terminal sends (Ctrl+\ is the terminal's own
         // "quit" key).
-        if (key.Char == 0x1C) return pc::keys::Named("Ctrl+Break");
+        if (key.Char == 0x1C) return keys::Named("Ctrl+Break");
         // Ctrl with a letter or one of [ ] ^ _: the control code and that key's scan code.
         char base = char(key.Char + 0x40);
         if (base >= 'A' && base <= 'Z') base = char(base - 'A' + 'a');
-        std::optional<pc::KeyEvent> plain = pc::keys::FromChar(char32_t(base));
+        std::optional<pc::KeyEvent> plain = keys::FromChar(char32_t(base));
         if (!plain) return std::nullopt;
         return pc::KeyEvent{key.Char, plain->Scan, pc::keyboard_status::Ctrl};
     }
-    case TerminalKey::Kind::Named: return pc::keys::Named(key.Name);
+    case TerminalKey::Kind::Named: return keys::Named(key.Name);
     default: return std::nullopt;
     }
 }
@@ -87,8 +87,8 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
     while (std::optional<TerminalKey> key = decoder_.Next()) {
         if (key->kind == TerminalKey::Kind::PowerOff) throw pc::PowerOff(0, "powered off");
         if (key->kind == TerminalKey::Kind::HotKey) {
-            keys_.push_back(pc::keys::HotKeyPress);
-            keys_.push_back(pc::keys::HotKeyRelease);
+            keys_.push_back(keys::HotKeyPress);
+            keys_.push_back(keys::HotKeyRelease);
         } else if (std::optional<pc::KeyEvent> event = ToPcKey(*key)) {
             keys_.push_back(*event);
         }

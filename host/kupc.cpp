@@ -15,8 +15,8 @@
 #include "host/run_guard.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/cp437.h"
-#include "platform/bios/key_script.h"
-#include "platform/bios/script_input.h"
+#include "host/input/key_script.h"
+#include "host/input/script_input.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/memory_blocks.h"
@@ -261,7 +261,7 @@ struct RunEnd {
 
 // Runs Z:\COMMAND.COM until the PC powers off; every way it can end becomes an exit code.
 RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions& options,
-                pc::ScriptInput& script, InteractiveSession* session, std::ostream& err) {
+                ScriptInput& script, InteractiveSession* session, std::ostream& err) {
     RunEnd end{0, options.ScreenAtExit};
     try {
         pc::dos::DosError exec_error = pc::dos::DosError::None;
@@ -294,9 +294,9 @@ RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions
 
 int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Terminal* terminal) {
     // The key script, parsed once: a bad one ends the run before anything is set up.
-    pc::KeyScript keys;
+    KeyScript keys;
     if (options.Keys) {
-        keys = pc::ParseKeyScript(*options.Keys);
+        keys = ParseKeyScript(*options.Keys);
         if (!keys.Ok()) {
             err << "kupc: --keys: " << keys.Error->Message << " (at character " << keys.Error->Offset + 1 << ")\n";
             return SetupFailed;
@@ -338,7 +338,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     machine.bios().printer().SetSink(&printer);
 
     // Input: the key script when headless, the terminal otherwise.
-    pc::ScriptInput script;
+    ScriptInput script;
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out);
     if (options.Headless) {
@@ -353,7 +353,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         session = std::make_unique<InteractiveSession>(*terminal);
         // Keys of a script are typed before the terminal's; ticks and snapshots belong to
         // headless runs.
-        for (const pc::ScriptItem& item : keys.Items)
+        for (const ScriptItem& item : keys.Items)
             if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
         machine.SetEventSource(session.get());
     }

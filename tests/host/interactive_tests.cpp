@@ -121,7 +121,7 @@ TEST(InteractiveKeys, CtrlKeysAndTheCtrlBreakBinding) {
     using Kind = TerminalKey::Kind;
     EXPECT_EQ(ToPcKey(TerminalKey{Kind::Ctrl, 0x03, {}}), (pc::KeyEvent{0x03, 0x2E, pc::keyboard_status::Ctrl}));
     EXPECT_EQ(ToPcKey(TerminalKey{Kind::Ctrl, 0x1B, {}}), (pc::KeyEvent{0x1B, 0x1A, pc::keyboard_status::Ctrl}));
-    EXPECT_EQ(ToPcKey(TerminalKey{Kind::Ctrl, 0x1C, {}}), pc::keys::Named("Ctrl+Break"));
+    EXPECT_EQ(ToPcKey(TerminalKey{Kind::Ctrl, 0x1C, {}}), ku::host::keys::Named("Ctrl+Break"));
 }
 
 TEST_F(Interactive, CtrlBracketPowersOffAndF12IsTheHotKey) {

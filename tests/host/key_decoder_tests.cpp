@@ -5,7 +5,7 @@
 #include "host/interactive.h"
 #include "host/key_decoder.h"
 #include "platform/bios/cp437.h"
-#include "platform/bios/key_script.h"
+#include "host/input/key_script.h"
 #include "platform/layouts.h"
 
 namespace ku::host {

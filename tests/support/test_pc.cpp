@@ -117,13 +117,13 @@ std::optional<uint16_t> TestPc::Run(const std::string& path, const std::string& 
 
 void TestPc::Type(const std::string& text) {
     for (char c : text) {
-        std::optional<pc::KeyEvent> key = pc::keys::FromChar(char32_t(uint8_t(c)));
+        std::optional<pc::KeyEvent> key = ku::host::keys::FromChar(char32_t(uint8_t(c)));
         input_.Add(key ? *key : pc::KeyEvent{uint8_t(c), 0, 0});
     }
 }
 
 void TestPc::Keys(const std::string& script) {
-    pc::KeyScript parsed = pc::ParseKeyScript(script);
+    ku::host::KeyScript parsed = ku::host::ParseKeyScript(script);
     if (!parsed.Ok()) throw std::invalid_argument(parsed.Error->Message);
     input_.Add(parsed.Items);
 }

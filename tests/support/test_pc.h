@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/bios/bios.h"
-#include "platform/bios/key_script.h"
-#include "platform/bios/script_input.h"
+#include "host/input/key_script.h"
+#include "host/input/script_input.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
@@ -92,7 +92,7 @@ public:
     void Key(uint8_t ch, uint8_t scan = 0, uint8_t shift = 0) { input_.Add(pc::KeyEvent{ch, scan, shift}); }
     // Plain characters with the scan codes of a US keyboard.
     void Type(const std::string& text);
-    void QueueTicks(int count) { input_.Add(pc::ScriptTicks{uint32_t(count)}); }
+    void QueueTicks(int count) { input_.Add(ku::host::ScriptTicks{uint32_t(count)}); }
     // A key script (`dir{Enter}{Alt+F}{Tick 5}{Screen}`); throws std::invalid_argument with the
     // parser's message when it is not one. Each {Screen} adds a snapshot to Snapshots().
     void Keys(const std::string& script);
@@ -125,7 +125,7 @@ private:
     TestPcOptions options_;
     pc::ProgramRegistry programs_;
     std::map<char, std::string> folders_;
-    pc::ScriptInput input_;
+    ku::host::ScriptInput input_;
     std::vector<std::vector<std::string>> snapshots_;
     std::vector<ScreenState> states_;
     std::function<void()> on_screen_;

@@ -1,11 +1,11 @@
-#include "platform/bios/key_script.h"
+#include "host/input/key_script.h"
 
 #include <charconv>
 
 #include "platform/bios/cp437.h"
 #include "platform/layouts.h"
 
-namespace pc {
+namespace ku::host {
 
 namespace {
 // Strings are joined by appending: g++ 12 at -O2 and above warns falsely (-Wrestrict) on chains
@@ -21,9 +21,9 @@ std::string Join(std::string_view a, std::string_view b, std::string_view c = {}
 namespace keys {
 
 namespace {
-constexpr uint8_t Shift = keyboard_status::LeftShift;
-constexpr uint8_t Ctrl = keyboard_status::Ctrl;
-constexpr uint8_t Alt = keyboard_status::Alt;
+constexpr uint8_t Shift = pc::keyboard_status::LeftShift;
+constexpr uint8_t Ctrl = pc::keyboard_status::Ctrl;
+constexpr uint8_t Alt = pc::keyboard_status::Alt;
 
 // Scan codes of the US keyboard's letter keys, A to Z (IBM PC keyboard, scan code set 1).
 constexpr uint8_t LetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
@@ -74,28 +74,28 @@ const std::vector<NamedKey>& All() {
     return table;
 }
 
-std::optional<KeyEvent> Named(std::string_view name) {
+std::optional<pc::KeyEvent> Named(std::string_view name) {
     for (const NamedKey& key : All())
         if (key.Name == name) return key.Key;
     return std::nullopt;
 }
 
-bool IsBreak(const KeyEvent& key) {
+bool IsBreak(const pc::KeyEvent& key) {
     bool ctrl = (key.Shift & Ctrl) != 0;
     return (key.Char == 0x03 && key.Scan == LetterScan['C' - 'A']) || (ctrl && key.Scan == 0x46);
 }
 
-std::optional<KeyEvent> FromChar(char32_t c) {
-    if (c >= 'a' && c <= 'z') return KeyEvent{uint8_t(c), LetterScan[c - 'a'], 0};
-    if (c >= 'A' && c <= 'Z') return KeyEvent{uint8_t(c), LetterScan[c - 'A'], Shift};
+std::optional<pc::KeyEvent> FromChar(char32_t c) {
+    if (c >= 'a' && c <= 'z') return pc::KeyEvent{uint8_t(c), LetterScan[c - 'a'], 0};
+    if (c >= 'A' && c <= 'Z') return pc::KeyEvent{uint8_t(c), LetterScan[c - 'A'], Shift};
     if (c == '\n' || c == '\r') return Named("Enter");
     if (c == '\t') return Named("Tab");
     for (const PunctuationKey& key : Punctuation) {
-        if (c == char32_t(key.Plain)) return KeyEvent{uint8_t(c), key.Scan, 0};
-        if (c == char32_t(key.Shifted)) return KeyEvent{uint8_t(c), key.Scan, Shift};
+        if (c == char32_t(key.Plain)) return pc::KeyEvent{uint8_t(c), key.Scan, 0};
+        if (c == char32_t(key.Shifted)) return pc::KeyEvent{uint8_t(c), key.Scan, Shift};
     }
     if (c >= 0x80) {
-        if (std::optional<uint8_t> byte = cp437::FromUnicode(c); byte && *byte >= 0x80) return KeyEvent{*byte, 0, 0};
+        if (std::optional<uint8_t> byte = pc::cp437::FromUnicode(c); byte && *byte >= 0x80) return pc::KeyEvent{*byte, 0, 0};
     }
     return std::nullopt;
 }
@@ -149,7 +149,7 @@ bool ParseBraced(std::string_view name, std::vector<ScriptItem>& items, std::str
         items.push_back(ScriptTicks{count});
         return true;
     }
-    if (std::optional<KeyEvent> key = keys::Named(name)) {
+    if (std::optional<pc::KeyEvent> key = keys::Named(name)) {
         items.push_back(*key);
         return true;
     }
@@ -186,8 +186,8 @@ KeyScript ParseKeyScript(std::string_view text) {
         } else if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
             ++at;  // CR LF is one line end
         } else {
-            std::optional<char32_t> ch = cp437::DecodeUtf8(text, at);
-            std::optional<KeyEvent> key = ch ? keys::FromChar(*ch) : std::nullopt;
+            std::optional<char32_t> ch = pc::cp437::DecodeUtf8(text, at);
+            std::optional<pc::KeyEvent> key = ch ? keys::FromChar(*ch) : std::nullopt;
             if (!key) return fail(start, Join("a character no key types (\"", Printable(text.substr(start, at - start)), "\")"));
             script.Items.push_back(*key);
         }
@@ -195,4 +195,4 @@ KeyScript ParseKeyScript(std::string_view text) {
     return script;
 }
 
-}  // namespace pc
+}  // namespace ku::host

@@ -12,32 +12,32 @@
 
 #include "platform/machine.h"
 
-namespace pc {
+namespace ku::host {
 
 namespace keys {
 
 struct NamedKey {
     std::string Name;  // as written between braces, e.g. "F1", "Alt+X", "Ctrl+PgUp"
-    KeyEvent Key;
+    pc::KeyEvent Key;
 };
 
 // The key called `name` (case as written), without the braces. {HotKey} is two events and is
 // not in this table: see HotKeyPress and HotKeyRelease.
-std::optional<KeyEvent> Named(std::string_view name);
+std::optional<pc::KeyEvent> Named(std::string_view name);
 // Every named key, for decoders that map terminal input onto the same codes.
 const std::vector<NamedKey>& All();
 // A typed character: its character code, the US keyboard's scan code and Shift where the key
 // needs it. Characters of code page 437 beyond ASCII come as if typed with Alt and the keypad
 // (scan code 0).
-std::optional<KeyEvent> FromChar(char32_t c);
+std::optional<pc::KeyEvent> FromChar(char32_t c);
 
 // Ctrl+C and Ctrl+Break: the keys DOS's break check acts on.
-bool IsBreak(const KeyEvent& key);
+bool IsBreak(const pc::KeyEvent& key);
 
 // The monitor's hot key: Ctrl, left Shift and right Shift held (a pure shift change, no
 // character and no scan code), then all released.
-constexpr KeyEvent HotKeyPress{0, 0, 0x07};
-constexpr KeyEvent HotKeyRelease{0, 0, 0x00};
+constexpr pc::KeyEvent HotKeyPress{0, 0, 0x07};
+constexpr pc::KeyEvent HotKeyRelease{0, 0, 0x00};
 
 }  // namespace keys
 
@@ -51,7 +51,7 @@ struct ScriptTicks {
 struct ScriptScreen {
     bool operator==(const ScriptScreen&) const = default;
 };
-using ScriptItem = std::variant<KeyEvent, ScriptTicks, ScriptScreen>;
+using ScriptItem = std::variant<pc::KeyEvent, ScriptTicks, ScriptScreen>;
 
 struct KeyScriptError {
     size_t Offset = 0;  // byte offset in the script text where the bad item starts
@@ -71,4 +71,4 @@ struct KeyScript {
 // (see ScriptInput).
 KeyScript ParseKeyScript(std::string_view text);
 
-}  // namespace pc
+}  // namespace ku::host

@@ -1,18 +1,18 @@
-#include "platform/bios/script_input.h"
+#include "host/input/script_input.h"
 
-namespace pc {
+namespace ku::host {
 
-void ScriptInput::WaitForInput(Machine& machine) {
+void ScriptInput::WaitForInput(pc::Machine& machine) {
     polls_ = 0;
     for (;;) {
-        if (items_.empty()) throw PowerOff(InputSpentExit, "the key script is spent");
+        if (items_.empty()) throw pc::PowerOff(pc::InputSpentExit, "the key script is spent");
         ScriptItem item = items_.front();
         items_.pop_front();
         if (std::holds_alternative<ScriptScreen>(item)) {
             if (on_screen_) on_screen_(machine);
             continue;
         }
-        if (const KeyEvent* key = std::get_if<KeyEvent>(&item)) {
+        if (const pc::KeyEvent* key = std::get_if<pc::KeyEvent>(&item)) {
             machine.PressKey(*key);
             return;
         }
@@ -22,21 +22,21 @@ void ScriptInput::WaitForInput(Machine& machine) {
     }
 }
 
-void ScriptInput::Poll(Machine& machine) {
+void ScriptInput::Poll(pc::Machine& machine) {
     if (items_.empty() || ++polls_ < BreakKeyPolls) return;
-    const KeyEvent* key = std::get_if<KeyEvent>(&items_.front());
+    const pc::KeyEvent* key = std::get_if<pc::KeyEvent>(&items_.front());
     if (!key || !keys::IsBreak(*key)) return;
-    KeyEvent press = *key;
+    pc::KeyEvent press = *key;
     items_.pop_front();
     polls_ = 0;
     machine.PressKey(press);
 }
 
-void ScriptInput::ShowPendingScreens(Machine& machine) {
+void ScriptInput::ShowPendingScreens(pc::Machine& machine) {
     while (!items_.empty() && std::holds_alternative<ScriptScreen>(items_.front())) {
         items_.pop_front();
         if (on_screen_) on_screen_(machine);
     }
 }
 
-}  // namespace pc
+}  // namespace ku::host

@@ -1,21 +1,21 @@
 // Key scripts, the event source that plays them, and the code page 437 table.
 #include <gtest/gtest.h>
 
+#include "host/input/key_script.h"
+#include "host/input/script_input.h"
 #include "platform/bios/cp437.h"
-#include "platform/bios/key_script.h"
-#include "platform/bios/script_input.h"
 #include "tests/support/test_pc.h"
 
 namespace {
 
 using pc::KeyEvent;
-using pc::ScriptItem;
+using ku::host::ScriptItem;
 
 std::string Describe(const ScriptItem& item) {
     char text[48];
     if (const KeyEvent* k = std::get_if<KeyEvent>(&item)) {
         std::snprintf(text, sizeof text, "key %02X/%02X/%02X", k->Char, k->Scan, k->Shift);
-    } else if (const pc::ScriptTicks* t = std::get_if<pc::ScriptTicks>(&item)) {
+    } else if (const ku::host::ScriptTicks* t = std::get_if<ku::host::ScriptTicks>(&item)) {
         std::snprintf(text, sizeof text, "ticks %u", t->Count);
     } else {
         std::snprintf(text, sizeof text, "screen");
@@ -55,7 +55,7 @@ TEST(KeyScript, ParsesKeysTicksScreensAndBraces) {
         {"", ""},
     };
     for (const ScriptCase& c : cases) {
-        pc::KeyScript parsed = pc::ParseKeyScript(c.script);
+        ku::host::KeyScript parsed = ku::host::ParseKeyScript(c.script);
         ASSERT_TRUE(parsed.Ok()) << c.script << ": " << parsed.Error->Message;
         EXPECT_EQ(Describe(parsed.Items), c.items) << "script " << c.script;
     }
@@ -82,7 +82,7 @@ TEST(KeyScript, RejectsBadScriptsWithTheOffsetAndAClearMessage) {
         {"\xE2\x82\xAC", 0, "no key types"},  // the euro sign is not in code page 437
     };
     for (const ErrorCase& c : cases) {
-        pc::KeyScript parsed = pc::ParseKeyScript(c.script);
+        ku::host::KeyScript parsed = ku::host::ParseKeyScript(c.script);
         ASSERT_FALSE(parsed.Ok()) << c.script;
         EXPECT_TRUE(parsed.Items.empty());
         EXPECT_EQ(parsed.Error->Offset, c.offset) << c.script;
@@ -91,13 +91,13 @@ TEST(KeyScript, RejectsBadScriptsWithTheOffsetAndAClearMessage) {
 }
 
 TEST(KeyScript, NamedKeyTableServesDecoders) {
-    EXPECT_EQ(pc::keys::Named("F1"), (KeyEvent{0, 0x3B, 0}));
-    EXPECT_EQ(pc::keys::Named("Alt+X"), (KeyEvent{0, 0x2D, 0x08}));
-    EXPECT_FALSE(pc::keys::Named("HotKey"));
-    EXPECT_FALSE(pc::keys::Named("F11"));
+    EXPECT_EQ(ku::host::keys::Named("F1"), (KeyEvent{0, 0x3B, 0}));
+    EXPECT_EQ(ku::host::keys::Named("Alt+X"), (KeyEvent{0, 0x2D, 0x08}));
+    EXPECT_FALSE(ku::host::keys::Named("HotKey"));
+    EXPECT_FALSE(ku::host::keys::Named("F11"));
     // Every name in the table parses to its own key.
-    for (const pc::keys::NamedKey& key : pc::keys::All()) {
-        pc::KeyScript parsed = pc::ParseKeyScript("{" + key.Name + "}");
+    for (const ku::host::keys::NamedKey& key : ku::host::keys::All()) {
+        ku::host::KeyScript parsed = ku::host::ParseKeyScript("{" + key.Name + "}");
         ASSERT_TRUE(parsed.Ok()) << key.Name;
         ASSERT_EQ(parsed.Items.size(), 1u);
         EXPECT_EQ(std::get<KeyEvent>(parsed.Items[0]), key.Key) << key.Name;
@@ -145,10 +145,10 @@ TEST(ScriptInput, HotKeyReachesInt09HooksAsThreeHeldShiftKeysThenARelease) {
 
 TEST(ScriptInput, PendingScreensAreShownAtTheEndOfARun) {
     ku::test::TestPc pc;
-    pc::ScriptInput input;
+    ku::host::ScriptInput input;
     int shown = 0;
     input.SetScreenCallback([&](pc::Machine&) { ++shown; });
-    input.Add(pc::ParseKeyScript("{Screen}{Screen}x{Screen}").Items);
+    input.Add(ku::host::ParseKeyScript("{Screen}{Screen}x{Screen}").Items);
     input.ShowPendingScreens(pc.machine());
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(input.Pending(), 2u);

@@ -2,24 +2,25 @@
 // The event source of headless runs and tests: the items of a key script, handed to the PC one
 // at a time whenever a program waits for input. A Ctrl+C or Ctrl+Break next in the script also
 // reaches a program that runs on without waiting: it is pressed at a safe point once the PC has
-// made BreakKeyPolls further DOS calls, so a script can stop a looping batch file. Owns the queue of items; touches the PC only
-// through Machine::PressKey, Machine::TimerTick and the screen callback.
+// made BreakKeyPolls further DOS calls, so a script can stop a looping batch file. Owns the queue
+// of items; touches the PC only through Machine::PressKey, Machine::TimerTick and the screen
+// callback.
 
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <vector>
 
-#include "platform/bios/key_script.h"
+#include "host/input/key_script.h"
 #include "platform/machine.h"
 
-namespace pc {
+namespace ku::host {
 
-class ScriptInput : public EventSource {
+class ScriptInput : public pc::EventSource {
 public:
     static constexpr uint32_t BreakKeyPolls = 1000;
 
-    using ScreenCallback = std::function<void(Machine&)>;
+    using ScreenCallback = std::function<void(pc::Machine&)>;
 
     void Add(const ScriptItem& item) { items_.push_back(item); }
     void Add(const std::vector<ScriptItem>& items) { items_.insert(items_.end(), items.begin(), items.end()); }
@@ -31,11 +32,11 @@ public:
 
     // Delivers the next key (one INT 09h) or the next run of ticks; {Screen} items on the way
     // are shown and passed. A spent script ends the run: PowerOff with exit code 99.
-    void WaitForInput(Machine& machine) override;
-    void Poll(Machine& machine) override;
+    void WaitForInput(pc::Machine& machine) override;
+    void Poll(pc::Machine& machine) override;
     // Shows the {Screen} items at the front of the queue: for the end of a run, when the last
     // program left without waiting again.
-    void ShowPendingScreens(Machine& machine);
+    void ShowPendingScreens(pc::Machine& machine);
 
 private:
     std::deque<ScriptItem> items_;
@@ -43,4 +44,4 @@ private:
     ScreenCallback on_screen_;
 };
 
-}  // namespace pc
+}  // namespace ku::host
