@@ -4,6 +4,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
+#include "platform/dos/host_reports.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
 #include "platform/dos/service_table.h"
@@ -33,7 +34,8 @@ Dos::Dos(Machine& machine)
       blocks_(std::make_unique<MemoryBlocks>(machine.memory, machine.interrupts)),
       processes_(std::make_unique<Processes>(*this)),
       console_(std::make_unique<Console>(*this)),
-      files_(std::make_unique<Files>(*this)) {}
+      files_(std::make_unique<Files>(*this)),
+      reports_(std::make_unique<HostReports>(*this)) {}
 
 Dos::~Dos() = default;
 
@@ -80,6 +82,8 @@ HandlerResult Dos::Entry(void* self, Regs& regs) {
 }
 
 void Dos::Dispatch(Regs& regs) {
+    // A call the host reports has been made already, outside the PC.
+    if (reports_->Answer(regs)) return;
     const ServiceEntry* service = Service(regs.AH());
     if (!service) {
         char line[48];
@@ -92,11 +96,12 @@ void Dos::Dispatch(Regs& regs) {
     PublishState();
     // BREAK ON: every call looks for Ctrl+C first, except direct console I/O, which hands it over
     // as a character, and the calls DOS answers without switching to its own stack (the break
-    // flag itself, the current PSP), which an INT 23h handler may make.
+    // flag itself, the current PSP), which an INT 23h handler may make. Nor do the calls made
+    // while the host reports one: a break then would end the host's process.
     uint8_t function = regs.AH();
     bool exempt = function == 0x06 || function == 0x07 || function == 0x33 || function == 0x50 ||
                   function == 0x51 || function == 0x62;
-    if (!exempt && console_->BreakOn()) console_->CheckBreak();
+    if (!exempt && !reports_->Active() && console_->BreakOn()) console_->CheckBreak();
     service->Run(*this, regs);
     PublishState();
 }

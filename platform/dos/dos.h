@@ -67,6 +67,7 @@ class MemoryBlocks;
 class Processes;
 class Console;
 class Files;
+class HostReports;
 struct ServiceEntry;
 
 // Finds a program file for exec and reads it. The file services implement it.
@@ -128,6 +129,7 @@ public:
     Processes& processes() { return *processes_; }
     Console& console() { return *console_; }
     Files& files() { return *files_; }
+    HostReports& reports() { return *reports_; }
 
     uint16_t CurrentPsp() const { return current_psp_; }
     void SetCurrentPsp(uint16_t psp);
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<Processes> processes_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<Files> files_;
+    std::unique_ptr<HostReports> reports_;
     ProgramFiles* program_files_ = nullptr;
     ProcessObserver* observer_ = nullptr;
     uint16_t current_psp_ = 0;

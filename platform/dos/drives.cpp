@@ -239,6 +239,35 @@ std::optional<std::string> Drive::ResolveDirectory(const std::vector<std::string
     return host;
 }
 
+std::optional<std::string> Drive::DosPathOf(const std::string& host) {
+    std::string dir;
+    std::string dos;
+    for (size_t start = 0; start <= host.size();) {
+        size_t slash = host.find('/', start);
+        bool last = slash == std::string::npos;
+        std::string name = host.substr(start, last ? std::string::npos : slash - start);
+        if (name.empty()) return std::nullopt;
+        const DirSlot* slot = nullptr;
+        for (Listing listing : {Listing::Known, Listing::Checked}) {
+            DirTable* table = Table(dir, listing);
+            if (!table) return std::nullopt;
+            auto it = table->ByHost.find(name);
+            if (it != table->ByHost.end() && table->Slots[it->second].Present) {
+                slot = &table->Slots[it->second];
+                break;
+            }
+        }
+        if (!slot || slot->Kind != (last ? HostKind::File : HostKind::Directory)) return std::nullopt;
+        dos += "\\" + slot->Dos;
+        if (last) break;
+        dir = Join(dir, slot->Host);
+        start = slash + 1;
+    }
+    if (dos.size() + 2 > MaxPathText) return std::nullopt;  // with its drive
+
+    return dos;
+}
+
 void Drive::Restamp(const std::string& host_dir, DirTable& table) {
     // The table already holds DOS's change. A host change in the same instant would share the new
     // stamp; the table stays as trusted as it was.

@@ -110,6 +110,10 @@ public:
     const DirSlot* Lookup(const std::string& host_dir, const std::string& dos_name);
     // The host directory that DOS directories `parts[0..count)` stand for.
     std::optional<std::string> ResolveDirectory(const std::vector<std::string>& parts, size_t count);
+    // The other way: the DOS path (\DIR\NAME.EXT) of the host file `host` (host names joined by
+    // '/'), with the 8.3 names and aliases DOS gives them; nothing when a component is not one DOS
+    // sees (gone, hidden from DOS), or the path would be longer than DOS allows.
+    std::optional<std::string> DosPathOf(const std::string& host);
     // DOS made or removed a file. `renamed`: the file came from another name, whose binding it
     // leaves behind.
     enum class Origin : uint8_t { New, Renamed };

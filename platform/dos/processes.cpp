@@ -68,6 +68,34 @@ void Processes::CreateRootProcess(const std::string& environment) {
     if (dos_.observer()) dos_.observer()->ProcessStarted(psp, psp);
 }
 
+std::optional<uint16_t> Processes::CreateHostProcess(const std::string& name, uint16_t data_paragraphs,
+                                                     uint16_t environment_bytes) {
+    Memory& m = dos_.machine().memory;
+    uint16_t largest;
+    DosError error;
+    uint16_t block_size = uint16_t(0x10 + data_paragraphs);
+    auto psp = dos_.blocks().Allocate(block_size, root_psp_, largest, error);
+    if (!psp) return std::nullopt;
+    auto env = dos_.blocks().Allocate(Paragraphs(environment_bytes), *psp, largest, error);
+    if (!env) {
+        dos_.blocks().Free(*psp);
+        return std::nullopt;
+    }
+    dos_.blocks().SetOwner(*psp, *psp);
+    dos_.blocks().SetName(*psp, name);
+    for (uint16_t i = 0; i < Paragraphs(environment_bytes) * 16; ++i) m.Write8(FarPtr(*env, i), 0);
+
+    auto process = std::make_unique<Process>();
+    process->Psp = *psp;
+    process->Parent = root_psp_;
+    process->Environment = *env;
+    process->Resident = true;
+    BuildPsp(*process, block_size, FarPtr());
+    processes_[*psp] = std::move(process);
+    if (dos_.observer()) dos_.observer()->ProcessStarted(*psp, root_psp_);
+    return *psp;
+}
+
 uint16_t Processes::BuildEnvironment(uint16_t parent_env, const std::string& program_path, DosError& error) {
     Memory& m = dos_.machine().memory;
     std::string strings;

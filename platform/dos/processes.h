@@ -53,6 +53,12 @@ public:
     // environment.
     void CreateRootProcess(const std::string& environment);
     uint16_t RootPsp() const { return root_psp_; }
+    // A process that runs no program of the PC: it stands for programs outside it (host_reports.h).
+    // A child of the root process, resident until the PC powers off, with `data_paragraphs` of
+    // its own after the PSP and an environment of `environment_bytes` without strings. Its blocks
+    // carry `name`. Nothing when DOS has not the memory.
+    std::optional<uint16_t> CreateHostProcess(const std::string& name, uint16_t data_paragraphs,
+                                              uint16_t environment_bytes);
 
     // 4Bh as a program calls it. Subfunction 0 returns when the child has ended.
     DosError Exec(uint8_t mode, FarPtr path, FarPtr params);

@@ -187,4 +187,32 @@ TEST_F(FilesTest, ACopyThatTookTheAttributesAlongDoesNotTakeTheAlias) {
     Close(c.ax);
 }
 
+// Host paths back to DOS paths, for the host's reports of file use: the names DOS lists, aliases
+// included, and nothing for what DOS cannot reach by a name.
+TEST_F(FilesTest, AHostPathHasTheDosPathOfTheNamesDosGivesItsParts) {
+    pc_.WriteHostFile('C', "Work Files/report 2026.txt", "r");
+    pc_.WriteHostFile('C', "Work Files/notes.md", "n");
+    pc_.WriteHostFile('C', "src/main.c", "m");
+    ASSERT_EQ(FindAll("WORKFI~1\\*.*"), (V{"NOTES.MD", "REPORT~1.TXT"}));
+    pc::dos::Drive& drive = *pc_.dos().files().drives().ByLetter('C');
+    struct Case {
+        std::string host;
+        std::optional<std::string> dos;
+    };
+    const Case cases[] = {
+        {"Work Files/report 2026.txt", "\\WORKFI~1\\REPORT~1.TXT"},
+        {"Work Files/notes.md", "\\WORKFI~1\\NOTES.MD"},
+        {"src/main.c", "\\SRC\\MAIN.C"},
+        {"src", std::nullopt},                 // a directory, not a file
+        {"src/gone.c", std::nullopt},          // not there
+        {".ku-names", std::nullopt},           // the drive's own store, never listed
+        {"src//main.c", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(drive.DosPathOf(c.host), c.dos) << c.host;
+    // A file made on the host after the listing: its name comes with the next look.
+    pc_.WriteHostFile('C', "src/new file.c", "x");
+    EXPECT_EQ(drive.DosPathOf("src/new file.c"), "\\SRC\\NEWFIL~1.C");
+}
+
 }  // namespace
