@@ -134,19 +134,30 @@ bool ParseBraced(std::string_view name, std::vector<ScriptItem>& items, std::str
         items.push_back(ScriptTicks{1});
         return true;
     }
-    if (name.starts_with("Tick ")) {
-        std::string_view number = name.substr(5);
-        uint32_t count = 0;
-        auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), count);
+    // {Tick N} and {Wait MS}: a whole number up to a bound.
+    auto number_of = [&](std::string_view number, const char* what, uint32_t most, const char* unit) {
+        uint32_t value = 0;
+        auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), value);
         if (number.empty() || result != std::errc() || end != number.data() + number.size()) {
-            error = Join("{", Printable(name), "}: the tick count must be a whole number");
-            return false;
+            error = Join("{", Printable(name), Join("}: the ", what, " must be a whole number"));
+            return std::optional<uint32_t>();
         }
-        if (count > MaxScriptTicks) {
-            error = Join(Join("{", Printable(name), "}: at most "), std::to_string(MaxScriptTicks), " ticks at a time");
-            return false;
+        if (value > most) {
+            error = Join(Join("{", Printable(name), "}: at most "), std::to_string(most), unit);
+            return std::optional<uint32_t>();
         }
-        items.push_back(ScriptTicks{count});
+        return std::optional<uint32_t>(value);
+    };
+    if (name.starts_with("Tick ")) {
+        std::optional<uint32_t> count = number_of(name.substr(5), "tick count", MaxScriptTicks, " ticks at a time");
+        if (!count) return false;
+        items.push_back(ScriptTicks{*count});
+        return true;
+    }
+    if (name.starts_with("Wait ")) {
+        std::optional<uint32_t> ms = number_of(name.substr(5), "time", MaxScriptWaitMs, " milliseconds at a time");
+        if (!ms) return false;
+        items.push_back(ScriptWait{*ms});
         return true;
     }
     if (std::optional<pc::KeyEvent> key = keys::Named(name)) {

@@ -43,6 +43,8 @@ constexpr pc::KeyEvent HotKeyRelease{0, 0, 0x00};
 
 // The most ticks one {Tick N} may ask for: about 15 hours of PC time, and a bounded wait.
 constexpr uint32_t MaxScriptTicks = 1000000;
+// The longest {Wait MS}: one hour.
+constexpr uint32_t MaxScriptWaitMs = 3600000;
 
 struct ScriptTicks {
     uint32_t Count = 1;
@@ -51,7 +53,12 @@ struct ScriptTicks {
 struct ScriptScreen {
     bool operator==(const ScriptScreen&) const = default;
 };
-using ScriptItem = std::variant<pc::KeyEvent, ScriptTicks, ScriptScreen>;
+// Wall time that passes while the PC sits at its safe point (host file activity is raised then).
+struct ScriptWait {
+    uint32_t Milliseconds = 0;
+    bool operator==(const ScriptWait&) const = default;
+};
+using ScriptItem = std::variant<pc::KeyEvent, ScriptTicks, ScriptScreen, ScriptWait>;
 
 struct KeyScriptError {
     size_t Offset = 0;  // byte offset in the script text where the bad item starts
@@ -65,7 +72,8 @@ struct KeyScript {
 };
 
 // Parses a script. Plain characters are typed keys (a line end is Enter, a tab is Tab); `{Name}`
-// is a named key, `{Tick N}` N timer ticks ({Tick} one), `{Screen}` a snapshot of the screen,
+// is a named key, `{Tick N}` N timer ticks ({Tick} one), `{Wait MS}` MS milliseconds of wall time
+// at the PC's safe point, `{Screen}` a snapshot of the screen,
 // `{HotKey}` the hot key press and release; `{{` and `}}` type a brace. `{Ctrl+C}` and
 // `{Ctrl+Break}` are keys like the others, but reach a program that runs on without waiting too
 // (see ScriptInput).

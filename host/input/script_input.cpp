@@ -1,5 +1,7 @@
 #include "host/input/script_input.h"
 
+#include <thread>
+
 namespace ku::host {
 
 void ScriptInput::WaitForInput(pc::Machine& machine) {
@@ -10,6 +12,12 @@ void ScriptInput::WaitForInput(pc::Machine& machine) {
         items_.pop_front();
         if (std::holds_alternative<ScriptScreen>(item)) {
             if (on_screen_) on_screen_(machine);
+            continue;
+        }
+        if (const ScriptWait* wait = std::get_if<ScriptWait>(&item)) {
+            std::chrono::milliseconds length(wait->Milliseconds);
+            if (on_wait_) on_wait_(machine, length);
+            else std::this_thread::sleep_for(length);
             continue;
         }
         if (const pc::KeyEvent* key = std::get_if<pc::KeyEvent>(&item)) {

@@ -6,6 +6,7 @@
 // of items; touches the PC only through Machine::PressKey, Machine::TimerTick and the screen
 // callback.
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -21,17 +22,20 @@ public:
     static constexpr uint32_t BreakKeyPolls = 1000;
 
     using ScreenCallback = std::function<void(pc::Machine&)>;
+    using WaitCallback = std::function<void(pc::Machine&, std::chrono::milliseconds)>;
 
     void Add(const ScriptItem& item) { items_.push_back(item); }
     void Add(const std::vector<ScriptItem>& items) { items_.insert(items_.end(), items.begin(), items.end()); }
     // Called for each {Screen} item, with the screen as the waiting program left it.
     void SetScreenCallback(ScreenCallback callback) { on_screen_ = std::move(callback); }
+    // Called for each {Wait MS} item; without one the thread sleeps that long.
+    void SetWaitCallback(WaitCallback callback) { on_wait_ = std::move(callback); }
 
     bool Empty() const { return items_.empty(); }
     size_t Pending() const { return items_.size(); }
 
-    // Delivers the next key (one INT 09h) or the next run of ticks; {Screen} items on the way
-    // are shown and passed. A spent script ends the run: PowerOff with exit code 99.
+    // Delivers the next key (one INT 09h) or the next run of ticks; {Screen} and {Wait} items on
+    // the way are shown and waited out. A spent script ends the run: PowerOff with exit code 99.
     void WaitForInput(pc::Machine& machine) override;
     void Poll(pc::Machine& machine) override;
     // Shows the {Screen} items at the front of the queue: for the end of a run, when the last
@@ -42,6 +46,7 @@ private:
     std::deque<ScriptItem> items_;
     uint32_t polls_ = 0;  // safe points passed since the last item was handed over
     ScreenCallback on_screen_;
+    WaitCallback on_wait_;
 };
 
 }  // namespace ku::host

@@ -17,6 +17,8 @@ std::string Describe(const ScriptItem& item) {
         std::snprintf(text, sizeof text, "key %02X/%02X/%02X", k->Char, k->Scan, k->Shift);
     } else if (const ku::host::ScriptTicks* t = std::get_if<ku::host::ScriptTicks>(&item)) {
         std::snprintf(text, sizeof text, "ticks %u", t->Count);
+    } else if (const ku::host::ScriptWait* w = std::get_if<ku::host::ScriptWait>(&item)) {
+        std::snprintf(text, sizeof text, "wait %u ms", w->Milliseconds);
     } else {
         std::snprintf(text, sizeof text, "screen");
     }
@@ -49,6 +51,7 @@ TEST(KeyScript, ParsesKeysTicksScreensAndBraces) {
         {"{Ctrl+Break}", "key 00/46/04"},
         {"{HotKey}", "key 00/00/07, key 00/00/00"},
         {"{Tick 5}{Tick}{Tick 0}{Screen}", "ticks 5, ticks 1, ticks 0, screen"},
+        {"{Wait 250}{Wait 0}", "wait 250 ms, wait 0 ms"},
         {"{{x}}", "key 7B/1A/02, key 78/2D/00, key 7D/1B/02"},
         {"a\r\nb\nc\t", "key 61/1E/00, key 0D/1C/00, key 62/30/00, key 0D/1C/00, key 63/2E/00, key 09/0F/00"},
         {"\xC3\xA9\xE2\x96\x92", "key 82/00/00, key B1/00/00"},  // é and ▒ as if typed with Alt and the keypad
@@ -77,6 +80,9 @@ TEST(KeyScript, RejectsBadScriptsWithTheOffsetAndAClearMessage) {
         {"{Tick -1}", 0, "whole number"},
         {"{Tick 99999999999}", 0, "whole number"},
         {"{Tick 1000001}", 0, "at most 1000000"},
+        {"{Wait}", 0, "unknown key name {Wait}"},
+        {"{Wait 1.5}", 0, "the time must be a whole number"},
+        {"{Wait 3600001}", 0, "at most 3600000 milliseconds"},
         {"\x01", 0, "no key types"},
         {"\xFF", 0, "no key types"},
         {"\xE2\x82\xAC", 0, "no key types"},  // the euro sign is not in code page 437
@@ -152,6 +158,21 @@ TEST(ScriptInput, PendingScreensAreShownAtTheEndOfARun) {
     input.ShowPendingScreens(pc.machine());
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(input.Pending(), 2u);
+}
+
+TEST(ScriptInput, AWaitIsWaitedOutBeforeTheNextKeyWithTheHostsWaitWhenItHasOne) {
+    ku::test::TestPc pc;
+    ku::host::ScriptInput input;
+    std::vector<std::string> seen;
+    input.SetWaitCallback([&](pc::Machine& m, std::chrono::milliseconds ms) {
+        bool empty = m.bios().keyboard().ring().Empty();
+        seen.push_back("wait " + std::to_string(ms.count()) + (empty ? ", no key yet" : ", a key"));
+    });
+    input.Add(ku::host::ParseKeyScript("{Wait 40}{Wait 0}x").Items);
+    input.WaitForInput(pc.machine());
+    EXPECT_EQ(seen, (std::vector<std::string>{"wait 40, no key yet", "wait 0, no key yet"}));
+    EXPECT_EQ(pc.machine().bios().keyboard().ring().Peek(), uint16_t(0x2D78));
+    EXPECT_TRUE(input.Empty());
 }
 
 // Echoes the keys it reads through DOS until Esc, as a line editor would.
