@@ -1,0 +1,290 @@
+// The fanotify watcher. One group in file-handle mode: a mark on every directory beneath the
+// folders for the events of the files in it (so only those reach the queue, and the kernel opens
+// no file per event), and a mark on each file system that holds a folder (and on "/") for
+// executions only, which keeps a table of the program each process runs: a short-lived process
+// is gone by the time its events are read, but its executions came before them in the queue.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "host/watch/watch_core.h"
+
+namespace ku::host::watch {
+
+namespace {
+
+constexpr uint64_t DirectoryMask = FAN_OPEN | FAN_OPEN_EXEC | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_CLOSE_NOWRITE |
+                                   FAN_CREATE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_DELETE | FAN_ONDIR |
+                                   FAN_EVENT_ON_CHILD;
+
+// The programs table is pruned of processes that ended past this size.
+constexpr size_t ProgramLimit = 32768;
+
+// Dynamic loaders are executed by the kernel after the program they load; they never name it.
+bool IsLoader(std::string_view name) {
+    if (name == "ld.so") return true;
+    return name.substr(0, 3) == "ld-" && name.find(".so") != std::string_view::npos;
+}
+
+std::string BaseName(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The id of a directory in the table: the file system id, then the handle's type and bytes, as
+// both name_to_handle_at and the events give them.
+void MakeId(std::string& id, const void* fsid, int handle_type, const void* handle, size_t handle_bytes) {
+    id.assign(static_cast<const char*>(fsid), sizeof(__kernel_fsid_t));
+    id.append(reinterpret_cast<const char*>(&handle_type), sizeof handle_type);
+    id.append(static_cast<const char*>(handle), handle_bytes);
+}
+
+std::string ProcName(int32_t pid) {
+    std::string base = "/proc/" + std::to_string(pid);
+    char target[4096];
+    ssize_t n = readlink((base + "/exe").c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        std::string_view path(target, static_cast<size_t>(n));
+        constexpr std::string_view Deleted = " (deleted)";
+        if (path.size() > Deleted.size() && path.substr(path.size() - Deleted.size()) == Deleted)
+            path.remove_suffix(Deleted.size());
+        return BaseName(path);
+    }
+    std::ifstream comm(base + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+int32_t ParentOf(int32_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // pid (comm) state ppid ...: the command may hold spaces and parentheses, the last ')' ends it.
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return 0;
+    return ppid;
+}
+
+class FanotifyWatcher final : public WatcherBase {
+public:
+    FanotifyWatcher(std::vector<std::string> folders, int fd)
+        : WatcherBase(std::move(folders)), fd_(fd), own_pid_(getpid()) {}
+    ~FanotifyWatcher() override {
+        StopThread();
+        close(fd_);
+    }
+    WatchMechanism Mechanism() const override { return WatchMechanism::Fanotify; }
+
+    bool Begin(std::string& error) {
+        std::set<dev_t> devices;
+        std::vector<std::string> systems = Folders();
+        systems.push_back("/");
+        for (const std::string& path : systems) {
+            struct stat st {};
+            if (stat(path.c_str(), &st) != 0 || !devices.insert(st.st_dev).second) continue;
+            // Without this mark programs are named from /proc, which misses processes that ended.
+            fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_OPEN_EXEC, AT_FDCWD, path.c_str());
+        }
+        for (size_t i = 0; i < Folders().size(); ++i) {
+            if (!MarkTree(i, "", 0, &error)) return false;
+        }
+        return StartThread(fd_, error);
+    }
+
+private:
+    // Marks the directory `path` beneath folder `folder` and every directory beneath it; with a
+    // `creator`, the files found in them are reported as created by it (they were made before
+    // the mark could see them). Fails only for the folders' own tree at the start (`error`).
+    bool MarkTree(size_t folder, const std::string& path, int32_t creator, std::string* error) {
+        const std::string& root = Folders()[folder];
+        bool ok = true;
+        std::string program;
+        WalkTree(
+            path.empty() ? root : root + "/" + path, path,
+            [&](const std::string& abs, const std::string& rel) {
+                std::string id;
+                const char* failed = nullptr;
+                if (fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_ONLYDIR | FAN_MARK_DONT_FOLLOW, DirectoryMask,
+                                  AT_FDCWD, abs.c_str()) != 0)
+                    failed = "cannot mark ";
+                else if (!HandleOf(abs, id))
+                    failed = "no file handle for ";
+                if (failed) {
+                    if (error && (rel.empty() || (errno != ENOENT && errno != EACCES))) {
+                        *error = std::string(failed) + abs + " for fanotify: " + std::strerror(errno);
+                        ok = false;
+                    }
+                    return false;
+                }
+                dirs_.Add(id, folder, rel);
+                return ok;
+            },
+            [&](const std::string& rel) {
+                if (!creator) return;
+                if (program.empty()) program = ProgramOf(creator);
+                tracker_.NoteScannedCreate(FileKey{folder, rel, 0});
+                Queue(HostAccess{folder, rel, HostAccessKind::Create, program});
+            });
+        return ok;
+    }
+
+    static bool HandleOf(const std::string& path, std::string& id) {
+        alignas(file_handle) unsigned char buffer[sizeof(file_handle) + MAX_HANDLE_SZ] = {};
+        auto* handle = reinterpret_cast<file_handle*>(buffer);
+        handle->handle_bytes = MAX_HANDLE_SZ;
+        int mount_id = 0;
+        struct statfs fs {};
+        if (name_to_handle_at(AT_FDCWD, path.c_str(), handle, &mount_id, 0) != 0 || statfs(path.c_str(), &fs) != 0)
+            return false;
+        MakeId(id, &fs.f_fsid, handle->handle_type, handle->f_handle, handle->handle_bytes);
+        return true;
+    }
+
+    // The program `pid` runs: the last one its executions named, else what /proc says now.
+    const std::string& ProgramOf(int32_t pid) {
+        auto it = programs_.find(pid);
+        if (it != programs_.end()) return it->second;
+        return Remember(pid, ProcName(pid));
+    }
+
+    // The program `pid` ran before the execution being read: a process not seen executing
+    // anything was forked, and runs its parent's program until then.
+    std::string ProgramBeforeExec(int32_t pid) {
+        auto it = programs_.find(pid);
+        if (it != programs_.end()) return it->second;
+        int32_t parent = ParentOf(pid);
+        return parent > 0 ? ProgramOf(parent) : std::string();
+    }
+
+    const std::string& Remember(int32_t pid, std::string name) {
+        if (programs_.size() >= ProgramLimit) {
+            for (auto it = programs_.begin(); it != programs_.end();) {
+                if (kill(it->first, 0) != 0 && errno == ESRCH)
+                    it = programs_.erase(it);
+                else
+                    ++it;
+            }
+        }
+        std::string& slot = programs_[pid];
+        slot = std::move(name);
+        return slot;
+    }
+
+    bool ReadEvents() override {
+        for (;;) {
+            ssize_t n = read(fd_, buffer_, sizeof buffer_);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno == EAGAIN;
+            }
+            if (n == 0) return true;
+            auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer_);
+            for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (event->vers != FANOTIFY_METADATA_VERSION) return false;
+                if (event->fd >= 0) close(event->fd);
+                Handle(*event);
+            }
+            Flush();
+        }
+    }
+
+    void Handle(const fanotify_event_metadata& event) {
+        if (event.mask & FAN_Q_OVERFLOW) {
+            CountLost(1);
+            return;
+        }
+        // The directory and name of the object: the first record of directory id and name.
+        const char* at = reinterpret_cast<const char*>(&event) + event.metadata_len;
+        const char* end = reinterpret_cast<const char*>(&event) + event.event_len;
+        const fanotify_event_info_fid* fid = nullptr;
+        while (at + sizeof(fanotify_event_info_header) <= end) {
+            const auto* header = reinterpret_cast<const fanotify_event_info_header*>(at);
+            if (header->len == 0 || at + header->len > end) break;
+            if (header->info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+                fid = reinterpret_cast<const fanotify_event_info_fid*>(at);
+                break;
+            }
+            at += header->len;
+        }
+        if (!fid) return;
+        const auto* handle = reinterpret_cast<const file_handle*>(fid->handle);
+        const char* name = reinterpret_cast<const char*>(handle->f_handle) + handle->handle_bytes;
+        if (name >= end) return;
+        std::string_view file_name(name, strnlen(name, static_cast<size_t>(end - name)));
+        int32_t pid = event.pid;
+        bool is_dir = event.mask & FAN_ONDIR;
+
+        std::string program_before;
+        if ((event.mask & FAN_OPEN_EXEC) && !is_dir) {
+            program_before = ProgramBeforeExec(pid);
+            if (!IsLoader(file_name)) Remember(pid, std::string(file_name));
+        }
+        MakeId(id_, &fid->fsid, handle->handle_type, handle->f_handle, handle->handle_bytes);
+        const DirTable::Dir* dir = dirs_.Find(id_);
+        if (!dir || file_name.empty() || file_name == ".") return;
+        size_t folder = dir->Folder;
+        std::string path = JoinPath(dir->Path, file_name);
+
+        if (is_dir) {
+            if (event.mask & (FAN_MOVED_FROM | FAN_DELETE)) dirs_.RemoveTree(folder, path);
+            if (event.mask & (FAN_CREATE | FAN_MOVED_TO))
+                MarkTree(folder, path, (event.mask & FAN_CREATE) && pid != own_pid_ ? pid : 0, nullptr);
+            return;
+        }
+        if (pid == own_pid_ || IsBookkeepingName(file_name)) return;
+
+        uint32_t bits = 0;
+        if (event.mask & FAN_CREATE) bits |= events::Create;
+        if (event.mask & FAN_OPEN) bits |= events::Open;
+        if (event.mask & FAN_OPEN_EXEC) bits |= events::Exec;
+        if (event.mask & FAN_MODIFY) bits |= events::Modify;
+        if (event.mask & FAN_CLOSE_WRITE) bits |= events::CloseWrite;
+        if (event.mask & FAN_CLOSE_NOWRITE) bits |= events::CloseNoWrite;
+        if (!bits) return;
+        FileKey key{folder, std::move(path), pid};
+        kinds_.clear();
+        tracker_.Apply(key, bits, false, kinds_);
+        for (HostAccessKind kind : kinds_) {
+            Queue(HostAccess{folder, key.Path, kind,
+                             kind == HostAccessKind::Execute ? program_before : ProgramOf(pid)});
+        }
+    }
+
+    int fd_;
+    int32_t own_pid_;
+    DirTable dirs_;
+    OpenTracker tracker_;
+    std::vector<HostAccessKind> kinds_;
+    std::unordered_map<int32_t, std::string> programs_;
+    std::string id_;   // reused for every event
+    alignas(fanotify_event_metadata) char buffer_[256 * 1024];
+};
+
+}  // namespace
+
+std::unique_ptr<FileWatcher> StartFanotifyWatcher(const std::vector<std::string>& folders, std::string& error) {
+    int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_UNLIMITED_QUEUE | FAN_CLOEXEC | FAN_NONBLOCK,
+                           O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("fanotify is not available: ") + std::strerror(errno) +
+                (errno == EPERM ? " (it needs CAP_SYS_ADMIN)" : "");
+        return nullptr;
+    }
+    auto watcher = std::make_unique<FanotifyWatcher>(folders, fd);
+    if (!watcher->Begin(error)) return nullptr;
+    return watcher;
+}
+
+}  // namespace ku::host::watch

@@ -1,0 +1,155 @@
+// The inotify watcher: a watch on every directory beneath the folders. inotify names neither the
+// process nor the kind of open, so an execution of a file shows as an open for reading and is
+// reported as a Read, and the program of every access stays unknown.
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "host/watch/watch_core.h"
+
+namespace ku::host::watch {
+
+namespace {
+
+constexpr uint32_t DirectoryMask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY | IN_CREATE |
+                                   IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+std::string IdOf(int wd) { return std::string(reinterpret_cast<const char*>(&wd), sizeof wd); }
+
+class InotifyWatcher final : public WatcherBase {
+public:
+    InotifyWatcher(std::vector<std::string> folders, int fd) : WatcherBase(std::move(folders)), fd_(fd) {}
+    ~InotifyWatcher() override {
+        StopThread();
+        close(fd_);
+    }
+    WatchMechanism Mechanism() const override { return WatchMechanism::Inotify; }
+
+    bool Begin(std::string& error) {
+        for (size_t i = 0; i < Folders().size(); ++i) {
+            if (!WatchTree(i, "", false, &error)) return false;
+        }
+        return StartThread(fd_, error);
+    }
+
+private:
+    // Watches the directory `path` beneath folder `folder` and every directory beneath it; with
+    // `report_files`, the files found in them are reported as created (they were made before
+    // the watch could see them). Fails only for the folders' own tree at the start (`error`).
+    bool WatchTree(size_t folder, const std::string& path, bool report_files, std::string* error) {
+        const std::string& root = Folders()[folder];
+        bool ok = true;
+        WalkTree(
+            path.empty() ? root : root + "/" + path, path,
+            [&](const std::string& abs, const std::string& rel) {
+                int wd = inotify_add_watch(fd_, abs.c_str(), DirectoryMask);
+                if (wd < 0) {
+                    // A directory that vanished or may not be read is left out; running out of
+                    // watches is a failure to watch the folder.
+                    if (error && (rel.empty() || (errno != ENOENT && errno != EACCES))) {
+                        *error = "cannot watch " + abs + " with inotify: " + std::strerror(errno) +
+                                 (errno == ENOSPC ? " (see fs.inotify.max_user_watches)" : "");
+                        ok = false;
+                    }
+                    return false;
+                }
+                dirs_.Add(IdOf(wd), folder, rel);
+                return ok;
+            },
+            [&](const std::string& rel) {
+                if (!report_files || TakeOwnNote(folder, rel, true)) return;
+                tracker_.NoteScannedCreate(FileKey{folder, rel, 0});
+                Queue(HostAccess{folder, rel, HostAccessKind::Create, {}});
+            });
+        return ok;
+    }
+
+    bool ReadEvents() override {
+        for (;;) {
+            ssize_t n = read(fd_, buffer_, sizeof buffer_);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno == EAGAIN;
+            }
+            if (n == 0) return true;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer_ + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                Handle(*event);
+            }
+            Flush();
+        }
+    }
+
+    void Handle(const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            CountLost(1);
+            return;
+        }
+        std::string id = IdOf(event.wd);
+        if (event.mask & IN_IGNORED) {
+            // The watch is gone (its directory was deleted or moved away and unwatched).
+            if (const DirTable::Dir* dir = dirs_.Find(id); dir && dirs_.IdOf(dir->Folder, dir->Path) &&
+                                                            *dirs_.IdOf(dir->Folder, dir->Path) == id)
+                dirs_.RemoveTree(dir->Folder, dir->Path);
+            return;
+        }
+        if (event.len == 0) return;   // the watched directory itself
+        const DirTable::Dir* dir = dirs_.Find(id);
+        if (!dir) return;
+        size_t folder = dir->Folder;
+        std::string path = JoinPath(dir->Path, event.name);
+
+        if (event.mask & IN_ISDIR) {
+            if (event.mask & (IN_MOVED_FROM | IN_DELETE)) {
+                for (const std::string& gone : dirs_.RemoveTree(folder, path)) {
+                    int wd = 0;
+                    std::memcpy(&wd, gone.data(), sizeof wd);
+                    if (event.mask & IN_MOVED_FROM) inotify_rm_watch(fd_, wd);
+                }
+            }
+            if (event.mask & (IN_CREATE | IN_MOVED_TO)) WatchTree(folder, path, event.mask & IN_CREATE, nullptr);
+            return;
+        }
+        if (IsBookkeepingName(event.name)) return;
+
+        uint32_t bits = 0;
+        if (event.mask & IN_CREATE) bits |= events::Create;
+        if (event.mask & IN_OPEN) bits |= events::Open;
+        if (event.mask & IN_MODIFY) bits |= events::Modify;
+        if (event.mask & IN_CLOSE_WRITE) bits |= events::CloseWrite;
+        if (event.mask & IN_CLOSE_NOWRITE) bits |= events::CloseNoWrite;
+        if (!bits) return;
+        FileKey key{folder, std::move(path), 0};
+        bool quiet = (bits & (events::Create | events::Open)) && TakeOwnNote(folder, key.Path);
+        kinds_.clear();
+        tracker_.Apply(key, bits, quiet, kinds_);
+        for (HostAccessKind kind : kinds_) Queue(HostAccess{folder, key.Path, kind, {}});
+    }
+
+    int fd_;
+    DirTable dirs_;
+    OpenTracker tracker_;
+    std::vector<HostAccessKind> kinds_;
+    // Big reads keep the number of system calls per event small.
+    alignas(inotify_event) char buffer_[256 * 1024];
+};
+
+}  // namespace
+
+std::unique_ptr<FileWatcher> StartInotifyWatcher(const std::vector<std::string>& folders, std::string& error) {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("inotify is not available: ") + std::strerror(errno);
+        return nullptr;
+    }
+    auto watcher = std::make_unique<InotifyWatcher>(folders, fd);
+    if (!watcher->Begin(error)) return nullptr;
+    return watcher;
+}
+
+}  // namespace ku::host::watch

@@ -1,0 +1,334 @@
+// The shared part of the host file watchers: access bookkeeping, directory table, reader thread.
+
+#include "host/watch/watch_core.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ku::host::watch {
+
+namespace {
+
+// Maps that only grow when events go missing (an open whose close the kernel dropped, an
+// execution whose script the interpreter never read) are cleared past this size.
+constexpr size_t StaleLimit = 65536;
+
+// How long a note of this process's own file use waits for its event.
+constexpr auto OwnNoteLifetime = std::chrono::seconds(10);
+
+}  // namespace
+
+// ---- OpenTracker ------------------------------------------------------------------------------
+
+void OpenTracker::Remember(std::unordered_map<FileKey, Expect, FileKeyHash>& map, const FileKey& key,
+                           Expect what) {
+    if (map.size() >= StaleLimit) map.clear();
+    map[key] = what;
+}
+
+void OpenTracker::Opened(const FileKey& key, bool quiet) {
+    if (open_.size() >= StaleLimit) open_.clear();
+    auto [it, fresh] = open_.try_emplace(key);
+    if (fresh) it->second.Quiet = quiet;
+    ++it->second.Opens;
+}
+
+void OpenTracker::NoteScannedCreate(const FileKey& key) {
+    if (scanned_.size() >= StaleLimit) scanned_.clear();
+    scanned_.insert(FileKey{key.Folder, key.Path, 0});
+}
+
+void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds) {
+    // Whether a scan already reported this file as created (then the first event seen of it
+    // belongs to that creation); used up by the call.
+    auto scanned = [&] {
+        if (scanned_.empty()) return false;
+        return scanned_.erase(FileKey{key.Folder, key.Path, 0}) > 0;
+    };
+
+    if (bits & events::Create) {
+        bool reported = scanned();
+        if (!quiet && !reported) kinds.push_back(HostAccessKind::Create);
+        Remember(expect_, key, quiet ? Expect::QuietOpen : Expect::CreationOpen);
+    }
+    if (bits & events::Exec) {
+        if (!quiet) kinds.push_back(HostAccessKind::Execute);
+        Opened(key, true);
+        // The interpreter of a script opens it again under the same process to read it.
+        Remember(expect_, key, Expect::ExecOpen);
+    } else if (bits & events::Open) {
+        bool quiet_open = quiet;
+        if (!expect_.empty()) {
+            auto it = expect_.find(key);
+            if (it != expect_.end()) {
+                quiet_open = true;
+                expect_.erase(it);
+            }
+        }
+        scanned();   // an open after the scan is ordinary use of the file
+        Opened(key, quiet_open);
+    }
+    if (bits & events::Modify) {
+        auto it = open_.find(key);
+        if (it == open_.end()) {
+            // Opened before the watch began (or by a creation that a scan reported).
+            bool reported = scanned();
+            it = open_.try_emplace(key, OpenState{1, true, quiet || reported}).first;
+            if (!it->second.Quiet) kinds.push_back(HostAccessKind::Write);
+        } else if (!it->second.Written) {
+            it->second.Written = true;
+            if (!it->second.Quiet) kinds.push_back(HostAccessKind::Write);
+        }
+    }
+    for (uint32_t close_bit : {events::CloseWrite, events::CloseNoWrite}) {
+        if (!(bits & close_bit)) continue;
+        bool wrote = close_bit == events::CloseWrite;
+        auto it = open_.find(key);
+        if (it == open_.end()) {
+            // An open from before the watch began ends now.
+            if (!scanned() && !quiet) kinds.push_back(wrote ? HostAccessKind::Write : HostAccessKind::Read);
+            continue;
+        }
+        OpenState& state = it->second;
+        if (wrote && !state.Written) {
+            state.Written = true;
+            if (!state.Quiet) kinds.push_back(HostAccessKind::Write);
+        }
+        if (--state.Opens == 0) {
+            if (!state.Written && !state.Quiet) kinds.push_back(HostAccessKind::Read);
+            open_.erase(it);
+        }
+    }
+}
+
+// ---- DirTable ---------------------------------------------------------------------------------
+
+void DirTable::Add(const std::string& id, size_t folder, const std::string& path) {
+    FileKey key{folder, path, 0};
+    auto old = by_path_.find(key);
+    if (old != by_path_.end() && old->second != id) by_id_.erase(old->second);
+    auto old_id = by_id_.find(id);
+    if (old_id != by_id_.end()) by_path_.erase(FileKey{old_id->second.Folder, old_id->second.Path, 0});
+    by_id_[id] = Dir{folder, path};
+    by_path_[key] = id;
+}
+
+const DirTable::Dir* DirTable::Find(std::string_view id) const {
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : &it->second;
+}
+
+const std::string* DirTable::IdOf(size_t folder, const std::string& path) const {
+    auto it = by_path_.find(FileKey{folder, path, 0});
+    return it == by_path_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> DirTable::RemoveTree(size_t folder, const std::string& path) {
+    std::vector<std::string> ids;
+    for (auto it = by_path_.begin(); it != by_path_.end();) {
+        const std::string& p = it->first.Path;
+        bool inside = it->first.Folder == folder &&
+                      (path.empty() || p == path ||
+                       (p.size() > path.size() && p.compare(0, path.size(), path) == 0 && p[path.size()] == '/'));
+        if (inside) {
+            ids.push_back(it->second);
+            by_id_.erase(it->second);
+            it = by_path_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return ids;
+}
+
+// ---- Tree walk and names ----------------------------------------------------------------------
+
+std::string JoinPath(const std::string& dir, std::string_view name) {
+    std::string path;
+    path.reserve(dir.size() + 1 + name.size());
+    path = dir;
+    if (!path.empty()) path += '/';
+    path += name;
+    return path;
+}
+
+bool IsBookkeepingName(std::string_view name) {
+    // The drive mapping's store of DOS names for host names, and its temporary copy.
+    return name == ".ku-names" || name == ".ku-names~";
+}
+
+void WalkTree(const std::string& abs, const std::string& rel,
+              const std::function<bool(const std::string& abs, const std::string& rel)>& visit,
+              const std::function<void(const std::string& rel)>& file) {
+    if (!visit(abs, rel)) return;
+    DIR* dir = opendir(abs.c_str());
+    if (!dir) return;
+    std::vector<std::string> subdirs;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_DIR)
+            subdirs.emplace_back(name);
+        else if (type != DT_LNK && !IsBookkeepingName(name))
+            file(JoinPath(rel, name));
+    }
+    closedir(dir);
+    for (const std::string& name : subdirs) WalkTree(abs + "/" + name, JoinPath(rel, name), visit, file);
+}
+
+// ---- WatcherBase ------------------------------------------------------------------------------
+
+WatcherBase::WatcherBase(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+
+WatcherBase::~WatcherBase() {
+    StopThread();
+    if (wake_ >= 0) close(wake_);
+}
+
+bool WatcherBase::StartThread(int descriptor, std::string& error) {
+    descriptor_ = descriptor;
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        error = std::string("cannot make the watcher's wake-up descriptor: ") + std::strerror(errno);
+        return false;
+    }
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void WatcherBase::StopThread() {
+    if (!thread_.joinable()) return;
+    stop_.store(true);
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
+    thread_.join();
+}
+
+void WatcherBase::Run() {
+    pollfd fds[2] = {{descriptor_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    bool alive = true;
+    while (alive) {
+        int ready = poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (stop_.load()) break;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
+        }
+        uint64_t asked = 0;
+        {
+            std::lock_guard lock(settle_mutex_);
+            asked = settle_asked_;
+        }
+        // Every settle request made before `asked` was read began before this drain, which
+        // reads until the kernel has nothing more.
+        alive = ReadEvents();
+        Flush();
+        {
+            std::lock_guard lock(settle_mutex_);
+            settle_done_ = asked;
+        }
+        settled_cv_.notify_all();
+    }
+    {
+        std::lock_guard lock(settle_mutex_);
+        dead_ = true;
+    }
+    settled_cv_.notify_all();
+}
+
+void WatcherBase::Flush() {
+    if (pending_.empty()) return;
+    size_t n = pending_.size();
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (queue_.empty()) {
+            queue_.swap(pending_);
+        } else {
+            for (HostAccess& access : pending_) queue_.push_back(std::move(access));
+        }
+        queued_.store(queue_.size(), std::memory_order_release);
+    }
+    pending_.clear();
+    accesses_.fetch_add(n, std::memory_order_relaxed);
+}
+
+size_t WatcherBase::Take(std::vector<HostAccess>& out) {
+    if (queued_.load(std::memory_order_acquire) == 0) return 0;
+    std::lock_guard lock(queue_mutex_);
+    size_t n = queue_.size();
+    for (HostAccess& access : queue_) out.push_back(std::move(access));
+    queue_.clear();
+    queued_.store(0, std::memory_order_release);
+    return n;
+}
+
+WatchCounts WatcherBase::Counts() const {
+    WatchCounts counts;
+    counts.Accesses = accesses_.load(std::memory_order_relaxed);
+    counts.LostByKernel = lost_.load(std::memory_order_relaxed);
+    return counts;
+}
+
+bool WatcherBase::Settle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(settle_mutex_);
+    if (dead_) return false;
+    uint64_t mine = ++settle_asked_;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
+    return settled_cv_.wait_for(lock, timeout, [&] { return settle_done_ >= mine || dead_; }) &&
+           settle_done_ >= mine;
+}
+
+void WatcherBase::NoteOwnAccess(const std::string& path) {
+    for (size_t i = 0; i < folders_.size(); ++i) {
+        const std::string& root = folders_[i];
+        size_t skip = root == "/" ? 1 : root.size() + 1;
+        if (path.size() > skip && path.compare(0, root.size(), root) == 0 && path[skip - 1] == '/') {
+            std::lock_guard lock(notes_mutex_);
+            notes_.push_back(OwnNote{i, path.substr(skip), std::chrono::steady_clock::now()});
+            note_count_.store(notes_.size(), std::memory_order_release);
+            return;
+        }
+    }
+}
+
+bool WatcherBase::TakeOwnNote(size_t folder, const std::string& path, bool keep) {
+    if (note_count_.load(std::memory_order_acquire) == 0) return false;
+    std::lock_guard lock(notes_mutex_);
+    auto now = std::chrono::steady_clock::now();
+    bool found = false;
+    for (auto it = notes_.begin(); it != notes_.end();) {
+        if (now - it->When > OwnNoteLifetime) {
+            it = notes_.erase(it);   // its open never came (it failed)
+        } else if (!found && it->Folder == folder && it->Path == path) {
+            found = true;
+            if (keep)
+                ++it;
+            else
+                it = notes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    note_count_.store(notes_.size(), std::memory_order_release);
+    return found;
+}
+
+}  // namespace ku::host::watch

@@ -1,0 +1,186 @@
+#pragma once
+// What both watchers share: the table of watched directories, the bookkeeping that turns the
+// kernel's open/modify/close events into one access per use of a file, and the reader thread
+// with its queue. The kernel interfaces themselves live in fanotify_watcher.cpp and
+// inotify_watcher.cpp.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "host/watch/file_watcher.h"
+
+namespace ku::host::watch {
+
+// A file beneath a watched folder as one process sees it (pid 0 when the kernel does not say).
+struct FileKey {
+    size_t Folder = 0;
+    std::string Path;
+    int32_t Pid = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
+struct FileKeyHash {
+    size_t operator()(const FileKey& key) const {
+        size_t h = std::hash<std::string_view>{}(key.Path);
+        h ^= (key.Folder + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        h ^= (static_cast<size_t>(key.Pid) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        return h;
+    }
+};
+
+// The events of one file as the watchers report them; a kernel event may carry several at once
+// (fanotify merges events of one object and process that are still queued), handled in this
+// order.
+namespace events {
+constexpr uint32_t Create = 1;
+constexpr uint32_t Open = 2;
+constexpr uint32_t Exec = 4;   // an open for execution (comes with Open)
+constexpr uint32_t Modify = 8;
+constexpr uint32_t CloseWrite = 16;
+constexpr uint32_t CloseNoWrite = 32;
+}  // namespace events
+
+// Turns events into accesses: a file made by O_CREAT is one Create, an open ends as one Read or
+// one Write (at its first write, or at its close when it was opened for writing), an execution
+// is one Execute. Opens that belong to a creation or an execution add nothing.
+class OpenTracker {
+public:
+    // Appends to `kinds` the accesses these events make. `quiet` leaves the access out, with
+    // the open it starts (this process's own use of the file).
+    void Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds);
+    // A file a scan of a new directory found and reported as created: its creation's events
+    // that reach the watcher after the scan add nothing.
+    void NoteScannedCreate(const FileKey& key);
+    size_t OpenCount() const { return open_.size(); }
+
+private:
+    struct OpenState {
+        uint32_t Opens = 0;
+        bool Written = false;
+        bool Quiet = false;   // belongs to a creation, an execution or this process
+    };
+    // An open that is expected next for this file and process and belongs to something already
+    // reported: a creation, an execution (an interpreter reads the script it was started for).
+    enum class Expect : uint8_t { CreationOpen, ExecOpen, QuietOpen };
+    void Opened(const FileKey& key, bool quiet);
+    void Remember(std::unordered_map<FileKey, Expect, FileKeyHash>& map, const FileKey& key, Expect what);
+
+    std::unordered_map<FileKey, OpenState, FileKeyHash> open_;
+    std::unordered_map<FileKey, Expect, FileKeyHash> expect_;
+    std::unordered_set<FileKey, FileKeyHash> scanned_;
+};
+
+// The watched directories: a watcher's own id of each (an inotify watch descriptor, a fanotify
+// file handle) to the folder and path beneath it, and back. Invariant: both maps hold the same
+// directories; a folder's own directory has the empty path.
+class DirTable {
+public:
+    struct Dir {
+        size_t Folder = 0;
+        std::string Path;
+    };
+    void Add(const std::string& id, size_t folder, const std::string& path);
+    const Dir* Find(std::string_view id) const;
+    const std::string* IdOf(size_t folder, const std::string& path) const;
+    // Forgets the directory at `path` and every one beneath it; returns their ids.
+    std::vector<std::string> RemoveTree(size_t folder, const std::string& path);
+    size_t Size() const { return by_id_.size(); }
+
+private:
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Dir, StringHash, std::equal_to<>> by_id_;
+    std::unordered_map<FileKey, std::string, FileKeyHash> by_path_;   // Pid unused (0)
+};
+
+// Calls `visit` for every directory beneath `root` (given as host path `abs` and path `rel`
+// beneath the folder; the root first, parents before children) and `file` for every other
+// entry that is not a symbolic link. Does not follow symbolic links.
+void WalkTree(const std::string& abs, const std::string& rel,
+              const std::function<bool(const std::string& abs, const std::string& rel)>& visit,
+              const std::function<void(const std::string& rel)>& file);
+
+std::string JoinPath(const std::string& dir, std::string_view name);
+bool IsBookkeepingName(std::string_view name);
+
+// The reader thread, the queue of accesses and the notes of this process's own file use. A
+// watcher supplies the descriptor to poll and reads what it has.
+class WatcherBase : public FileWatcher {
+public:
+    explicit WatcherBase(std::vector<std::string> folders);
+    ~WatcherBase() override;
+    size_t Take(std::vector<HostAccess>& out) override;
+    bool HasAccesses() const override { return queued_.load(std::memory_order_acquire) != 0; }
+    WatchCounts Counts() const override;
+    void NoteOwnAccess(const std::string& path) override;
+    bool Settle(std::chrono::milliseconds timeout) override;
+
+protected:
+    // Starts the reader thread; called by the watcher once its descriptor is ready.
+    bool StartThread(int descriptor, std::string& error);
+    // Stops and joins the reader thread; the watcher's destructor calls it before it closes
+    // its descriptor.
+    void StopThread();
+    // Reads and handles every event the kernel has queued now (until the descriptor would
+    // block). Returns false when the descriptor failed for good.
+    virtual bool ReadEvents() = 0;
+
+    // For ReadEvents: queue `access` (taken by the next flush), count kernel losses.
+    void Queue(HostAccess access) { pending_.push_back(std::move(access)); }
+    void Flush();
+    void CountLost(uint64_t n) { lost_.fetch_add(n, std::memory_order_relaxed); }
+    // Whether this process said it is about to open `folder`/`path` itself (used up by the call
+    // unless `keep`).
+    bool TakeOwnNote(size_t folder, const std::string& path, bool keep = false);
+    const std::vector<std::string>& Folders() const { return folders_; }
+
+private:
+    void Run();
+
+    std::vector<std::string> folders_;
+    int descriptor_ = -1;
+    int wake_ = -1;   // eventfd: a stop or a settle request
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+
+    std::vector<HostAccess> pending_;   // reader thread only
+    std::mutex queue_mutex_;
+    std::vector<HostAccess> queue_;
+    std::atomic<size_t> queued_{0};
+    std::atomic<uint64_t> accesses_{0};
+    std::atomic<uint64_t> lost_{0};
+
+    std::mutex settle_mutex_;
+    std::condition_variable settled_cv_;
+    uint64_t settle_asked_ = 0;   // guarded by settle_mutex_
+    uint64_t settle_done_ = 0;    // guarded by settle_mutex_
+    bool dead_ = false;           // guarded by settle_mutex_: the reader stopped
+
+    struct OwnNote {
+        size_t Folder;
+        std::string Path;
+        std::chrono::steady_clock::time_point When;
+    };
+    std::mutex notes_mutex_;
+    std::vector<OwnNote> notes_;
+    std::atomic<size_t> note_count_{0};
+};
+
+// The two watchers; nothing with a one-line `error` when this one cannot watch `folders`.
+std::unique_ptr<FileWatcher> StartInotifyWatcher(const std::vector<std::string>& folders, std::string& error);
+std::unique_ptr<FileWatcher> StartFanotifyWatcher(const std::vector<std::string>& folders, std::string& error);
+
+}  // namespace ku::host::watch

@@ -1,0 +1,242 @@
+// The host file watcher, on real folders: host programs run as child processes beneath a watched
+// folder, and the accesses they leave are checked, for each mechanism this machine offers.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "host/watch/file_watcher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ku::host::FileWatcher;
+using ku::host::HostAccess;
+using ku::host::HostAccessKind;
+using ku::host::StartFileWatcher;
+using ku::host::WatchMechanism;
+
+constexpr auto SettleTime = std::chrono::seconds(10);
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Runs `command` with /bin/sh in `dir` as a child process and waits for it.
+int RunShell(const fs::path& dir, const std::string& command) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char* KindName(HostAccessKind kind) {
+    switch (kind) {
+    case HostAccessKind::Read: return "Read";
+    case HostAccessKind::Write: return "Write";
+    case HostAccessKind::Create: return "Create";
+    case HostAccessKind::Execute: return "Execute";
+    }
+    return "?";
+}
+
+// "Kind path program" per access, sorted: the order of one program's accesses to different
+// files depends on that program, not on the watcher.
+std::string Describe(const std::vector<HostAccess>& accesses, bool with_program) {
+    std::vector<std::string> lines;
+    for (const HostAccess& a : accesses) {
+        std::string line = std::string(KindName(a.Kind)) + " " + a.Path;
+        if (with_program) line += " " + a.Program;
+        if (a.Folder != 0) line += " folder " + std::to_string(a.Folder);
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+std::string ShellName() { return fs::canonical("/bin/sh").filename().string(); }
+
+class FileWatcherTest : public ::testing::TestWithParam<WatchMechanism> {
+protected:
+    void SetUp() override {
+        char base_template[] = "/tmp/ku-watch-XXXXXX";
+        ASSERT_NE(mkdtemp(base_template), nullptr);
+        base_ = base_template;
+        folder_ = base_ / "watched";
+        outside_ = base_ / "outside";
+        fs::create_directories(folder_ / "sub");
+        fs::create_directories(outside_);
+        WriteFile(folder_ / "a.txt", "alpha\n");
+        WriteFile(folder_ / "sub" / "b.txt", "beta\n");
+        WriteFile(folder_ / ".ku-names", "names\n");
+        WriteFile(outside_ / "o.txt", "outside\n");
+        WriteFile(folder_ / "tool.sh", "#!/bin/sh\nexit 0\n");
+        fs::permissions(folder_ / "tool.sh", fs::perms::owner_all);
+        fs::copy_file("/bin/true", folder_ / "mytrue");
+        fs::permissions(folder_ / "mytrue", fs::perms::owner_all);
+
+        watcher_ = StartFileWatcher({folder_.string()}, GetParam(), error_);
+    }
+    void TearDown() override {
+        watcher_.reset();
+        fs::remove_all(base_);
+    }
+
+    // Whether the mechanism runs here; where it does not, the test checks its error instead.
+    bool Started() {
+        if (watcher_) {
+            EXPECT_EQ(watcher_->Mechanism(), GetParam());
+            return true;
+        }
+        EXPECT_EQ(GetParam(), WatchMechanism::Fanotify) << error_;
+        EXPECT_FALSE(error_.empty());
+        EXPECT_EQ(error_.find('\n'), std::string::npos) << error_;
+        return false;
+    }
+    bool Named() const { return GetParam() == WatchMechanism::Fanotify; }
+
+    std::vector<HostAccess> Settled() {
+        EXPECT_TRUE(watcher_->Settle(SettleTime));
+        std::vector<HostAccess> out;
+        watcher_->Take(out);
+        return out;
+    }
+
+    fs::path base_, folder_, outside_;
+    std::string error_;
+    std::unique_ptr<FileWatcher> watcher_;
+};
+
+struct WorkloadCase {
+    const char* name;
+    std::vector<const char*> steps;   // shell commands, each run and settled in turn
+    const char* named;                // accesses with fanotify, "@" standing for the shell's name
+    const char* unnamed;              // with inotify
+};
+
+TEST_P(FileWatcherTest, HostProgramsLeaveOneAccessPerUse) {
+    if (!Started()) return;
+    const WorkloadCase cases[] = {
+        {"read", {"cat a.txt sub/b.txt > /dev/null"}, "Read a.txt cat\nRead sub/b.txt cat\n",
+         "Read a.txt\nRead sub/b.txt\n"},
+        {"copy", {"cp a.txt sub/copy.txt"}, "Create sub/copy.txt cp\nRead a.txt cp\n",
+         "Create sub/copy.txt\nRead a.txt\n"},
+        {"append", {"echo more >> a.txt"}, "Write a.txt @\n", "Write a.txt\n"},
+        {"create", {"echo x > new.txt"}, "Create new.txt @\n", "Create new.txt\n"},
+        {"truncate without writing", {": > sub/b.txt"}, "Write sub/b.txt @\n", "Write sub/b.txt\n"},
+        {"open for writing, nothing written", {"exec 3>> a.txt"}, "Write a.txt @\n", "Write a.txt\n"},
+        // inotify sees an execution as an open for reading (the interpreter reads a script again).
+        {"script", {"./tool.sh"}, "Execute tool.sh @\n", "Read tool.sh\nRead tool.sh\n"},
+        {"binary", {"./mytrue"}, "Execute mytrue @\n", "Read mytrue\n"},
+        {"outside and bookkeeping", {"cat ../outside/o.txt .ku-names > /dev/null; echo y > ../outside/p.txt"}, "",
+         ""},
+        {"directories only", {"mkdir d1 && ls d1 sub > /dev/null && rmdir d1"}, "", ""},
+        {"directory made later", {"mkdir later", "echo x > later/n.txt", "cat later/n.txt > /dev/null"},
+         "Create later/n.txt @\nRead later/n.txt cat\n", "Create later/n.txt\nRead later/n.txt\n"},
+        {"directory moved", {"mkdir m1 && mkdir m1/inner", "mv m1 m2", "echo x > m2/inner/n.txt"},
+         "Create m2/inner/n.txt @\n", "Create m2/inner/n.txt\n"},
+        {"directory moved in", {"mkdir ../outside/in && echo x > ../outside/in/f.txt", "mv ../outside/in in",
+                                "cat in/f.txt > /dev/null"},
+         "Read in/f.txt cat\n", "Read in/f.txt\n"},
+    };
+    std::string shell = ShellName();
+    for (const WorkloadCase& c : cases) {
+        std::vector<HostAccess> got;
+        for (const char* step : c.steps) {
+            ASSERT_EQ(RunShell(folder_, step), 0) << c.name << ": " << step;
+            std::vector<HostAccess> part = Settled();
+            got.insert(got.end(), part.begin(), part.end());
+        }
+        std::string expected = Named() ? c.named : c.unnamed;
+        for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, shell);
+        EXPECT_EQ(Describe(got, Named()), expected) << c.name;
+    }
+    EXPECT_EQ(watcher_->Counts().LostByKernel, 0u);
+}
+
+// A directory and a file in it made at once: the file is reported once as created, whether the
+// watcher saw the directory before the file was made or found the file when it scanned it.
+TEST_P(FileWatcherTest, FileInANewDirectoryIsCreatedOnce) {
+    if (!Started()) return;
+    ASSERT_EQ(RunShell(folder_, "mkdir -p n1/n2 && echo x > n1/n2/f.txt && echo y > n1/g.txt"), 0);
+    EXPECT_EQ(Describe(Settled(), false), "Create n1/g.txt\nCreate n1/n2/f.txt\n");
+}
+
+TEST_P(FileWatcherTest, OwnFileUseIsLeftOut) {
+    if (!Started()) return;
+    std::string a = (folder_ / "a.txt").string();
+    std::string made = (folder_ / "sub" / "made.txt").string();
+    watcher_->NoteOwnAccess(a);
+    { std::ifstream(a).get(); }
+    watcher_->NoteOwnAccess(made);
+    WriteFile(made, "mine");
+    EXPECT_EQ(Describe(Settled(), false), "");
+
+    // Unannounced, only fanotify can tell this process from another.
+    { std::ifstream(a).get(); }
+    EXPECT_EQ(Describe(Settled(), false), Named() ? "" : "Read a.txt\n");
+}
+
+TEST_P(FileWatcherTest, KeepsUpWithTenThousandFiles) {
+    if (!Started()) return;
+    constexpr int Files = 10000;
+    fs::create_directories(folder_ / "many");
+    for (int i = 0; i < Files; ++i) WriteFile(folder_ / "many" / ("f" + std::to_string(i)), "x");
+    watcher_->Settle(SettleTime);
+    std::vector<HostAccess> ignored;
+    watcher_->Take(ignored);   // this process's own creations, which inotify reports
+
+    ASSERT_EQ(RunShell(folder_ / "many", "cat * > /dev/null"), 0);
+    std::vector<HostAccess> got = Settled();
+    EXPECT_EQ(watcher_->Counts().LostByKernel, 0u);
+    ASSERT_EQ(got.size(), size_t{Files});
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](const HostAccess& a) {
+        return a.Kind == HostAccessKind::Read && a.Path.rfind("many/f", 0) == 0;
+    }));
+    EXPECT_FALSE(watcher_->HasAccesses());
+}
+
+INSTANTIATE_TEST_SUITE_P(Mechanisms, FileWatcherTest,
+                         ::testing::Values(WatchMechanism::Inotify, WatchMechanism::Fanotify),
+                         [](const ::testing::TestParamInfo<WatchMechanism>& param) {
+                             return std::string(param.param == WatchMechanism::Inotify ? "Inotify" : "Fanotify");
+                         });
+
+TEST(FileWatcher, SeveralFoldersAndBadOnes) {
+    char base_template[] = "/tmp/ku-watch-XXXXXX";
+    ASSERT_NE(mkdtemp(base_template), nullptr);
+    fs::path base = base_template;
+    fs::create_directories(base / "one");
+    fs::create_directories(base / "two");
+    WriteFile(base / "file", "x");
+
+    std::string error;
+    for (const std::string& bad : {std::string("relative/path"), (base / "missing").string(), (base / "file").string()}) {
+        error.clear();
+        EXPECT_EQ(StartFileWatcher({(base / "one").string(), bad}, std::nullopt, error), nullptr) << bad;
+        EXPECT_NE(error.find(bad), std::string::npos) << error;
+    }
+
+    auto watcher = StartFileWatcher({(base / "one/").string(), (base / "two").string()}, std::nullopt, error);
+    ASSERT_NE(watcher, nullptr) << error;
+    WriteFile(base / "outside.txt", "x");
+    ASSERT_EQ(RunShell(base, "cat two/../one/../two/../outside.txt > /dev/null; echo x > two/t.txt"), 0);
+    EXPECT_TRUE(watcher->Settle(SettleTime));
+    std::vector<HostAccess> got;
+    EXPECT_EQ(watcher->Take(got), 1u);
+    EXPECT_EQ(Describe(got, false), "Create t.txt folder 1\n");
+    watcher.reset();
+    fs::remove_all(base);
+}
+
+}  // namespace
