@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <functional>
+#include <map>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,15 +13,19 @@
 #include <optional>
 
 #include "host/demo_disk.h"
+#include "host/input/key_script.h"
+#include "host/input/script_input.h"
 #include "host/interactive.h"
 #include "host/package_programs.h"
 #include "host/run_guard.h"
+#include "host/watch/activity_feed.h"
+#include "host/watch/file_watcher.h"
+#include "host/watch/own_access_fs.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/cp437.h"
-#include "host/input/key_script.h"
-#include "host/input/script_input.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
+#include "platform/dos/host_reports.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
 #include "platform/machine.h"
@@ -168,10 +175,13 @@ std::string ScreenSnapshot(const std::vector<std::string>& rows) {
 
 namespace {
 
+// The host file systems of the watched drives, each telling the watcher what the PC opens itself.
+using WatchedFs = std::map<char, std::unique_ptr<OwnAccessFs>>;
+
 // Drive Z: with the system's programs, then the demo disk's C: and A: or the drives the options
 // name; the default drive. False with a message when one cannot be mapped.
 bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::string& data_dir,
-               const std::string& system_dir, std::ostream& err) {
+               const std::string& system_dir, WatchedFs& watched, std::ostream& err) {
     pc::dos::Drives& drives = machine.dos().files().drives();
     auto map = [&](char letter, const std::string& folder, const pc::dos::DriveOptions& drive_options) {
         std::error_code ec;
@@ -179,7 +189,9 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
             err << "kupc: drive " << letter << ": the folder " << folder << " cannot be read\n";
             return false;
         }
-        if (auto failure = drives.Map(letter, folder, drive_options)) {
+        auto own = watched.find(letter);
+        pc::dos::HostFs& fs = own != watched.end() ? static_cast<pc::dos::HostFs&>(*own->second) : drives.DefaultFs();
+        if (auto failure = drives.Map(letter, fs, folder, drive_options)) {
             err << "kupc: drive " << letter << ": " << *failure << "\n";
             return false;
         }
@@ -254,6 +266,63 @@ std::optional<std::string> ShellTail(const KupcOptions& options, pc::Machine& ma
     return tail;
 }
 
+// Host file use beneath the watched drives' folders, raised in the PC: the watcher and the feed
+// that raises what it sees at the PC's safe points.
+struct Watching {
+    std::unique_ptr<FileWatcher> Watcher;
+    std::unique_ptr<ActivityFeed> Feed;
+};
+
+const char* MechanismText(WatchMechanism mechanism) {
+    return mechanism == WatchMechanism::Fanotify ? "fanotify" : "inotify, which cannot name the programs";
+}
+
+// Starts watching the folders of the drives of --watch; says once how. False with a message when
+// it cannot.
+bool StartWatching(const KupcOptions& options, pc::Machine& machine, WatchedFs& watched, Watching& watching,
+                   std::ostream& err) {
+    if (options.Watch.empty()) return true;
+    std::vector<std::string> folders;
+    for (char letter : options.Watch) {
+        std::error_code ec;
+        pc::dos::Drive* drive = machine.dos().files().drives().ByLetter(letter);
+        folders.push_back(std::filesystem::weakly_canonical(drive->Folder(), ec).string());
+    }
+    std::optional<WatchMechanism> use;
+    if (options.WatchWith) use = *options.WatchWith == "fanotify" ? WatchMechanism::Fanotify : WatchMechanism::Inotify;
+    std::string error;
+    watching.Watcher = StartFileWatcher(folders, use, error);
+    if (!watching.Watcher) {
+        err << "kupc: --watch: " << error << "\n";
+        return false;
+    }
+    for (auto& [letter, fs] : watched) fs->SetWatcher(watching.Watcher.get());
+    // The process that stands for the host's programs lies below the shell, as a program loaded
+    // at boot does.
+    if (!machine.dos().reports().Prepare("KUPC")) {
+        err << "kupc: --watch: no DOS memory for the host programs' process\n";
+        return false;
+    }
+    for (size_t i = 0; i < folders.size(); ++i)
+        err << "kupc: watching " << options.Watch[i] << ": (" << folders[i] << ") with "
+            << MechanismText(watching.Watcher->Mechanism()) << "\n";
+    err.flush();
+    return true;
+}
+
+// What became of the host's file use, counted: said at the end of every watched run.
+void ReportWatching(const Watching& watching, std::ostream& err) {
+    if (!watching.Watcher) return;
+    WatchCounts seen = watching.Watcher->Counts();
+    FeedCounts fed = watching.Feed->Counts();
+    uint64_t handled = fed.Reported + fed.NoDosName;
+    err << "kupc: host file use: " << fed.Reported << " raised in the PC";
+    if (fed.WhileLocked) err << " (" << fed.WhileLocked << " while KuDir held the monitor's table)";
+    err << ", " << fed.NoDosName << " in names DOS cannot see, " << seen.LostByKernel << " lost by the kernel's queue";
+    if (seen.Accesses > handled) err << ", " << seen.Accesses - handled << " not raised before the PC powered off";
+    err << "\n";
+}
+
 struct RunEnd {
     int ExitCode = 0;
     bool ShowScreen = false;  // a headless run prints the screen it ended on
@@ -324,8 +393,13 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     config.Mono = options.Mono;
     config.DosMajor = options.DosMajor;
     config.DosMinor = options.DosMinor;
+    // The watched drives' file systems and the watcher outlive the PC, which refers to them.
+    WatchedFs watched;
+    for (char letter : options.Watch) watched[letter] = std::make_unique<OwnAccessFs>(pc::dos::MakeHostFs());
+    Watching watching;
     pc::Machine machine(config, programs);
-    if (!MapDrives(options, machine, data_dir, *system_dir, err)) return SetupFailed;
+    if (!MapDrives(options, machine, data_dir, *system_dir, watched, err)) return SetupFailed;
+    if (!StartWatching(options, machine, watched, watching, err)) return SetupFailed;
 
     // The printer's file lies next to the demo disk's drives, or in the data folder.
     std::filesystem::path paper_dir = std::filesystem::path(data_dir) / (options.Drives.empty() ? "demo" : "");
@@ -357,10 +431,24 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
             if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
         machine.SetEventSource(session.get());
     }
+    if (watching.Watcher) {
+        watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
+        machine.SetEventSource(watching.Feed.get());
+    }
     std::optional<std::chrono::seconds> limit;
     if (options.TimeLimitSeconds) limit = std::chrono::seconds(*options.TimeLimitSeconds);
     RunGuard guard(*machine.events(), limit);
     machine.SetEventSource(&guard);
+    // {Wait MS}: the host's file use raised as it comes, the time limit and signals heeded.
+    script.SetWaitCallback([&](pc::Machine& m, std::chrono::milliseconds length) {
+        auto check = [&] { guard.CheckNow(); };
+        if (watching.Feed) return watching.Feed->Wait(m, length, check);
+        auto end = std::chrono::steady_clock::now() + length;
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+            check();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), end - now));
+        }
+    });
 
     std::optional<std::string> tail = ShellTail(options, machine, err);
     if (!tail) return SetupFailed;
@@ -372,6 +460,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     mirror.Finish();
     if (session) session->Render(machine);
     out.flush();
+    ReportWatching(watching, err);
     return end.ExitCode;
 }
 

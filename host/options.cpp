@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -195,6 +196,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(v) || !ParseNumber(std::string_view(v), seconds) || seconds == 0 || seconds > MaxTimeLimit)
                 return fail("--time-limit wants a number of seconds from 1 to " + std::to_string(MaxTimeLimit) + ", got \"" + v + "\"");
             o.TimeLimitSeconds = seconds;
+        } else if (arg == "--watch") {
+            if (!value(v) || v.size() > 2 || v.empty() || !std::isalpha(uint8_t(v[0])) || (v.size() == 2 && v[1] != ':'))
+                return fail("--watch wants a drive letter, got \"" + v + "\"");
+            char letter = char(std::toupper(uint8_t(v[0])));
+            if (letter == 'Z') return fail("--watch: Z: is the built-in system drive");
+            if (std::find(o.Watch.begin(), o.Watch.end(), letter) == o.Watch.end()) o.Watch.push_back(letter);
+        } else if (arg == "--watch-with") {
+            if (!value(v) || (v != "fanotify" && v != "inotify"))
+                return fail("--watch-with wants fanotify or inotify, got \"" + v + "\"");
+            o.WatchWith = v;
         } else if (arg == "--no-autoexec" && flag_only()) {
             o.NoAutoexec = true;
         } else if (arg == "--headless" && flag_only()) {
@@ -209,6 +220,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail("unknown option \"" + args[i] + "\" (kupc --help lists the options)");
         }
     }
+    // Each watched drive is one that the run maps: given with --drive, or C: and A: of the
+    // demo disk.
+    for (char letter : o.Watch) {
+        bool mapped = o.Drives.empty() ? (letter == 'C' || letter == 'A')
+                                       : std::any_of(o.Drives.begin(), o.Drives.end(),
+                                                     [&](const DriveOption& d) { return d.Letter == letter; });
+        if (!mapped) return fail("--watch " + std::string(1, letter) + ": is not a mapped drive");
+    }
+    if (o.WatchWith && o.Watch.empty()) return fail("--watch-with: no drive is watched (--watch L)");
     result.Options = std::move(o);
     return result;
 }
@@ -225,8 +245,9 @@ const char* UsageText() {
            "                          powers off after the last -c line; the exit code is the\n"
            "                          ERRORLEVEL of the last program\n"
            "  --keys SCRIPT           keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}\n"
-           "                          {Tick N} {Screen} ...; {Ctrl+C} and {Ctrl+Break} also\n"
-           "                          reach a program that runs on without waiting for a key\n"
+           "                          {Tick N} {Wait MS} {Screen} ...; {Ctrl+C} and\n"
+           "                          {Ctrl+Break} also reach a program that runs on without\n"
+           "                          waiting for a key\n"
            "  --screen-at-exit        print the last screen when the PC powers off\n"
            "  --time-limit SECONDS    end the run after this much wall-clock time: the screen,\n"
            "                          a message and exit code 97\n"
@@ -238,6 +259,11 @@ const char* UsageText() {
            "                          the demo disk's drives, or in the data folder)\n"
            "  --data-dir DIR          the data folder (default $XDG_DATA_HOME/kupc or\n"
            "                          ~/.local/share/kupc)\n"
+           "  --watch L               raise the file use of host programs beneath drive L's\n"
+           "                          folder in the PC, as DOS calls a resident monitor records\n"
+           "                          (repeatable); {Wait MS} in --keys lets time pass for it\n"
+           "  --watch-with fanotify|inotify  how (default: fanotify where kupc may use it,\n"
+           "                          which names the programs; else inotify, which cannot)\n"
            "\n"
            "Exit codes: the ERRORLEVEL of the last program; 2 a bad option or a drive that\n"
            "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"

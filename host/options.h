@@ -35,6 +35,9 @@ struct KupcOptions {
     std::optional<std::string> PrinterFile;
     std::optional<std::string> DataDir;  // --data-dir: where the demo disk and drive Z: live
     std::optional<uint32_t> TimeLimitSeconds;  // --time-limit: wall-clock seconds a run may take
+    std::vector<char> Watch;  // --watch L: drives whose host folder's file use is raised in the PC
+    // --watch-with: the mechanism asked for; empty for the best one this process may use.
+    std::optional<std::string> WatchWith;
     bool Help = false;
 };
 

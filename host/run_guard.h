@@ -38,6 +38,8 @@ public:
 
     void WaitForInput(pc::Machine& machine) override;
     void Poll(pc::Machine& machine) override;
+    // The same check as at a safe point, for a host wait that passes wall time inside one.
+    void CheckNow() const { Check(true); }
 
 private:
     void Check(bool read_clock) const;

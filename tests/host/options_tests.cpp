@@ -41,7 +41,8 @@ TEST(Options, LinesKeysClockAndSwitches) {
     ParseResult r = ParseOptions({"-c", "KURES", "-c", "DIR /W", "--headless", "--keys", "{F1}x", "--date",
                                   "1994-03-15", "--time", "9:05", "--mono", "--dos-version", "3.30",
                                   "--no-autoexec", "--screen-at-exit", "--printer", "out.txt", "--data-dir", "/d",
-                                  "--time-limit=30"});
+                                  "--time-limit=30", "--watch", "c:", "--watch", "A", "--watch=C",
+                                  "--watch-with", "inotify"});
     ASSERT_TRUE(r.Options) << r.Error;
     const KupcOptions& o = *r.Options;
     EXPECT_EQ(o.Lines, (std::vector<std::string>{"KURES", "DIR /W"}));
@@ -58,6 +59,8 @@ TEST(Options, LinesKeysClockAndSwitches) {
     EXPECT_EQ(o.PrinterFile, "out.txt");
     EXPECT_EQ(o.DataDir, "/d");
     EXPECT_EQ(o.TimeLimitSeconds, 30u);
+    EXPECT_EQ(o.Watch, (std::vector<char>{'C', 'A'}));
+    EXPECT_EQ(o.WatchWith, "inotify");
 }
 
 TEST(Options, BadFormsAreRefusedWithAMessage) {
@@ -85,6 +88,14 @@ TEST(Options, BadFormsAreRefusedWithAMessage) {
         {"--time-limit", "ten"},
         {"--time-limit", "86401"},
         {"--time-limit"},
+        {"--watch"},
+        {"--watch", "CD"},
+        {"--watch", "1"},
+        {"--watch", "Z"},
+        {"--watch", "D"},                           // the demo disk has C: and A: only
+        {"--drive", "C=/tmp", "--watch", "A"},      // not among the drives given
+        {"--watch", "C", "--watch-with", "dnotify"},
+        {"--watch-with", "inotify"},                // and nothing watched
     };
     for (const auto& args : cases) {
         ParseResult r = ParseOptions(args);
