@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs that this machine lacks: as root with apt-get,
 # otherwise through sudo. `--run` asks only for what building and running kupc needs; without it,
-# what building everything (nasm: the real DOS executables) and running every test (dosbox) needs.
+# what building everything (nasm: the real DOS executables), running every test (dosbox) and the
+# benchmarks (fatrace, beside kupc --watch) need.
 set -euo pipefail
 
 packages=(g++ cmake make)
 if [ "${1:-}" != "--run" ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux nasm dosbox)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux nasm dosbox fatrace)
 fi
 
 missing=()
