@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +239,36 @@ TEST_F(Kupc, SetupErrorsEndTheRunWithOneLine) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(out_.str().find("MS-DOS"), std::string::npos) << args[1];
     }
+}
+
+// A folder kupc may not read is refused before the PC starts. Root reads every folder, so the
+// run is made by a child process that has given up root first.
+TEST_F(Kupc, AFolderThatCannotBeReadIsRefusedWithOneLine) {
+    std::string locked = data_ + "/locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(data_, std::filesystem::perms::all);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(120);
+        int code = Run({"--drive", "C=" + locked, "-c", "VER"});
+        std::string err = err_.str();
+        if (write(pipe_fds[1], err.data(), err.size()) < 0) _exit(121);
+        _exit(code);
+    }
+    close(pipe_fds[1]);
+    std::string err;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, size_t(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << err;
+    EXPECT_EQ(err, "kupc: drive C: the folder " + locked + " cannot be read\n");
 }
 
 // TYPE of a file with a terminal escape sequence: the host sees the PC's glyphs, not the codes.
