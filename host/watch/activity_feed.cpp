@@ -104,7 +104,9 @@ void ActivityFeed::Deliver(pc::Machine& machine, Point point) {
     uint8_t in_dos = dos.InDos();
     bool error_mode = machine.memory.Read8(pc::FarPtr(pc::dos::KernelDataSegment, pc::dos::kernel_data::ErrorMode)) != 0;
     if (error_mode || in_dos > (point == Point::Waiting ? 1 : 0)) return;
-    if (!dos.reports().Prepare("KUPC")) return;
+    // The host programs' process is made before the shell starts (a block made later would lie
+    // above a resident monitor and keep the hot key from removing it).
+    if (dos.reports().Psp() == 0) return;
 
     delivering_ = true;
     struct Done {

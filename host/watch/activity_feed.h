@@ -35,7 +35,8 @@ std::string HostProgramPath(const std::string& program);
 
 class ActivityFeed : public pc::EventSource {
 public:
-    // `letters[i]` is the drive of the watcher's folder i.
+    // `letters[i]` is the drive of the watcher's folder i. Reports wait until the host programs'
+    // process is prepared (pc::dos::HostReports::Prepare).
     ActivityFeed(pc::EventSource& inner, FileWatcher& watcher, std::vector<char> letters);
 
     void WaitForInput(pc::Machine& machine) override;
