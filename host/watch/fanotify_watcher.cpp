@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -86,6 +87,8 @@ public:
         close(fd_);
     }
     WatchMechanism Mechanism() const override { return WatchMechanism::Fanotify; }
+    // Events name their process, and this one's are left out by its pid.
+    void NoteOwnAccess(const std::string&) override {}
 
     bool Begin(std::string& error) {
         std::set<dev_t> devices;
@@ -190,37 +193,51 @@ private:
                 return errno == EAGAIN;
             }
             if (n == 0) return true;
-            auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer_);
-            for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-                if (event->vers != FANOTIFY_METADATA_VERSION) return false;
-                if (event->fd >= 0) close(event->fd);
-                Handle(*event);
+            // Records follow one another at their own lengths, so they are copied out rather
+            // than addressed in place: only the first one is sure to be aligned.
+            for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= static_cast<size_t>(n);) {
+                fanotify_event_metadata event;
+                std::memcpy(&event, buffer_ + at, sizeof event);
+                if (event.vers != FANOTIFY_METADATA_VERSION) return false;
+                if (event.event_len < sizeof event || at + event.event_len > static_cast<size_t>(n)) break;
+                if (event.fd >= 0) close(event.fd);
+                Handle(event, buffer_ + at);
+                at += event.event_len;
             }
             Flush();
         }
     }
 
-    void Handle(const fanotify_event_metadata& event) {
+    void Handle(const fanotify_event_metadata& event, const char* bytes) {
         if (event.mask & FAN_Q_OVERFLOW) {
             CountLost(1);
             return;
         }
-        // The directory and name of the object: the first record of directory id and name.
-        const char* at = reinterpret_cast<const char*>(&event) + event.metadata_len;
-        const char* end = reinterpret_cast<const char*>(&event) + event.event_len;
-        const fanotify_event_info_fid* fid = nullptr;
+        // The directory and name of the object: the record of directory id and name, laid out as
+        // header, file system id, file_handle (its size, its type, its bytes), name.
+        const char* at = bytes + event.metadata_len;
+        const char* end = bytes + event.event_len;
+        const char* fid = nullptr;
         while (at + sizeof(fanotify_event_info_header) <= end) {
-            const auto* header = reinterpret_cast<const fanotify_event_info_header*>(at);
-            if (header->len == 0 || at + header->len > end) break;
-            if (header->info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
-                fid = reinterpret_cast<const fanotify_event_info_fid*>(at);
+            fanotify_event_info_header header;
+            std::memcpy(&header, at, sizeof header);
+            if (header.len == 0 || at + header.len > end) break;
+            if (header.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+                fid = at;
+                end = at + header.len;
                 break;
             }
-            at += header->len;
+            at += header.len;
         }
-        if (!fid) return;
-        const auto* handle = reinterpret_cast<const file_handle*>(fid->handle);
-        const char* name = reinterpret_cast<const char*>(handle->f_handle) + handle->handle_bytes;
+        constexpr size_t FsidAt = offsetof(fanotify_event_info_fid, fsid);
+        constexpr size_t HandleAt = offsetof(fanotify_event_info_fid, handle);
+        constexpr size_t HandleBytesAt = HandleAt + offsetof(file_handle, f_handle);
+        if (!fid || fid + HandleBytesAt > end) return;
+        uint32_t handle_bytes = 0;
+        int handle_type = 0;
+        std::memcpy(&handle_bytes, fid + HandleAt + offsetof(file_handle, handle_bytes), sizeof handle_bytes);
+        std::memcpy(&handle_type, fid + HandleAt + offsetof(file_handle, handle_type), sizeof handle_type);
+        const char* name = fid + HandleBytesAt + handle_bytes;
         if (name >= end) return;
         std::string_view file_name(name, strnlen(name, static_cast<size_t>(end - name)));
         int32_t pid = event.pid;
@@ -231,7 +248,7 @@ private:
             program_before = ProgramBeforeExec(pid);
             if (!IsLoader(file_name)) Remember(pid, std::string(file_name));
         }
-        MakeId(id_, &fid->fsid, handle->handle_type, handle->f_handle, handle->handle_bytes);
+        MakeId(id_, fid + FsidAt, handle_type, fid + HandleBytesAt, handle_bytes);
         const DirTable::Dir* dir = dirs_.Find(id_);
         if (!dir || file_name.empty() || file_name == ".") return;
         size_t folder = dir->Folder;

@@ -130,7 +130,7 @@ const std::string* DirTable::IdOf(size_t folder, const std::string& path) const 
     return it == by_path_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> DirTable::RemoveTree(size_t folder, const std::string& path) {
+std::vector<std::string> DirTable::RemoveTree(size_t folder, std::string path) {
     std::vector<std::string> ids;
     for (auto it = by_path_.begin(); it != by_path_.end();) {
         const std::string& p = it->first.Path;
@@ -301,8 +301,10 @@ void WatcherBase::NoteOwnAccess(const std::string& path) {
         const std::string& root = folders_[i];
         size_t skip = root == "/" ? 1 : root.size() + 1;
         if (path.size() > skip && path.compare(0, root.size(), root) == 0 && path[skip - 1] == '/') {
+            auto now = std::chrono::steady_clock::now();
             std::lock_guard lock(notes_mutex_);
-            notes_.push_back(OwnNote{i, path.substr(skip), std::chrono::steady_clock::now()});
+            std::erase_if(notes_, [&](const OwnNote& note) { return now - note.When > OwnNoteLifetime; });
+            notes_.push_back(OwnNote{i, path.substr(skip), now});
             note_count_.store(notes_.size(), std::memory_order_release);
             return;
         }

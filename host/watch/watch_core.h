@@ -93,8 +93,9 @@ public:
     void Add(const std::string& id, size_t folder, const std::string& path);
     const Dir* Find(std::string_view id) const;
     const std::string* IdOf(size_t folder, const std::string& path) const;
-    // Forgets the directory at `path` and every one beneath it; returns their ids.
-    std::vector<std::string> RemoveTree(size_t folder, const std::string& path);
+    // Forgets the directory at `path` and every one beneath it; returns their ids. (`path` is
+    // a copy: callers pass the path of an entry this removes.)
+    std::vector<std::string> RemoveTree(size_t folder, std::string path);
     size_t Size() const { return by_id_.size(); }
 
 private:

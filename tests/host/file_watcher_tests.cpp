@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,11 +167,15 @@ TEST_P(FileWatcherTest, HostProgramsLeaveOneAccessPerUse) {
 }
 
 // A directory and a file in it made at once: the file is reported once as created, whether the
-// watcher saw the directory before the file was made or found the file when it scanned it.
+// watcher saw the directory before the file was made or found the file when it scanned it. (When
+// the watch begins between the creation of a file and its open, which are one system call, the
+// open looks like a later one and adds a Write: that is left out of the comparison.)
 TEST_P(FileWatcherTest, FileInANewDirectoryIsCreatedOnce) {
     if (!Started()) return;
     ASSERT_EQ(RunShell(folder_, "mkdir -p n1/n2 && echo x > n1/n2/f.txt && echo y > n1/g.txt"), 0);
-    EXPECT_EQ(Describe(Settled(), false), "Create n1/g.txt\nCreate n1/n2/f.txt\n");
+    std::vector<HostAccess> got = Settled();
+    std::erase_if(got, [](const HostAccess& a) { return a.Kind == HostAccessKind::Write; });
+    EXPECT_EQ(Describe(got, false), "Create n1/g.txt\nCreate n1/n2/f.txt\n");
 }
 
 TEST_P(FileWatcherTest, OwnFileUseIsLeftOut) {
@@ -237,6 +243,43 @@ TEST(FileWatcher, SeveralFoldersAndBadOnes) {
     EXPECT_EQ(Describe(got, false), "Create t.txt folder 1\n");
     watcher.reset();
     fs::remove_all(base);
+}
+
+// Where this process may not use fanotify, forcing it fails with a clear message and the
+// unforced choice falls back to inotify. Run in a child that gives up CAP_SYS_ADMIN.
+TEST(FileWatcher, WithoutTheRightToUseFanotifyFallsBackToInotify) {
+    char dir_template[] = "/tmp/ku-watch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        std::string report;
+        if (syscall(SYS_capget, &header, data) != 0) _exit(2);
+        data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective &= ~CAP_TO_MASK(CAP_SYS_ADMIN);
+        if (syscall(SYS_capset, &header, data) != 0) _exit(3);
+        std::string error;
+        if (StartFileWatcher({dir_template}, WatchMechanism::Fanotify, error)) report += "fanotify started";
+        report += error + "|";
+        error.clear();
+        auto watcher = StartFileWatcher({dir_template}, std::nullopt, error);
+        report += !watcher ? "nothing: " + error : watcher->Mechanism() == WatchMechanism::Inotify ? "inotify" : "fanotify";
+        [[maybe_unused]] ssize_t n = write(out[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string report;
+    char chunk[256];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::remove_all(dir_template);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(report, "fanotify is not available: Operation not permitted (it needs CAP_SYS_ADMIN)|inotify");
 }
 
 }  // namespace
