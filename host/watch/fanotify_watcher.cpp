@@ -13,8 +13,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "host/watch/watch_core.h"
@@ -49,6 +49,17 @@ void MakeId(std::string& id, const void* fsid, int handle_type, const void* hand
     id.append(static_cast<const char*>(handle), handle_bytes);
 }
 
+// The text of a small /proc file; empty when the process is gone. (Read directly: a stream
+// throws when the process ends while it reads.)
+std::string ReadProcFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[1024];
+    ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
 std::string ProcName(int32_t pid) {
     std::string base = "/proc/" + std::to_string(pid);
     char target[4096];
@@ -60,21 +71,19 @@ std::string ProcName(int32_t pid) {
             path.remove_suffix(Deleted.size());
         return BaseName(path);
     }
-    std::ifstream comm(base + "/comm");
-    std::string name;
-    std::getline(comm, name);
+    std::string name = ReadProcFile(base + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
     return name;
 }
 
 int32_t ParentOf(int32_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     // pid (comm) state ppid ...: the command may hold spaces and parentheses, the last ')' ends it.
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
+    size_t close_at = text.rfind(')');
+    if (close_at == std::string::npos) return 0;
     char state = 0;
     int ppid = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return 0;
+    if (std::sscanf(text.c_str() + close_at + 1, " %c %d", &state, &ppid) != 2) return 0;
     return ppid;
 }
 
@@ -243,13 +252,13 @@ private:
         int32_t pid = event.pid;
         bool is_dir = event.mask & FAN_ONDIR;
 
-        std::string program_before;
-        if ((event.mask & FAN_OPEN_EXEC) && !is_dir) {
-            program_before = ProgramBeforeExec(pid);
-            if (!IsLoader(file_name)) Remember(pid, std::string(file_name));
-        }
         MakeId(id_, fid + FsidAt, handle_type, fid + HandleBytesAt, handle_bytes);
         const DirTable::Dir* dir = dirs_.Find(id_);
+        std::string program_before;
+        if ((event.mask & FAN_OPEN_EXEC) && !is_dir) {
+            if (dir && pid != own_pid_) program_before = ProgramBeforeExec(pid);
+            if (!IsLoader(file_name)) Remember(pid, std::string(file_name));
+        }
         if (!dir || file_name.empty() || file_name == ".") return;
         size_t folder = dir->Folder;
         std::string path = JoinPath(dir->Path, file_name);
