@@ -144,9 +144,8 @@ private:
                 return ok;
             },
             [&](const std::string& rel) {
-                if (!creator) return;
+                if (!creator || !tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
                 if (program.empty()) program = ProgramOf(creator);
-                tracker_.NoteScannedCreate(FileKey{folder, rel, 0});
                 Queue(HostAccess{folder, rel, HostAccessKind::Create, program});
             });
         return ok;
@@ -265,7 +264,10 @@ private:
 
         if (is_dir) {
             if (event.mask & (FAN_MOVED_FROM | FAN_DELETE)) dirs_.RemoveTree(folder, path);
-            if (event.mask & (FAN_CREATE | FAN_MOVED_TO))
+            // A directory made inside one that was just made may have been marked by its
+            // parent's scan already.
+            bool known = (event.mask & FAN_CREATE) && dirs_.IdOf(folder, path);
+            if ((event.mask & (FAN_CREATE | FAN_MOVED_TO)) && !known)
                 MarkTree(folder, path, (event.mask & FAN_CREATE) && pid != own_pid_ ? pid : 0, nullptr);
             return;
         }

@@ -62,7 +62,7 @@ private:
             },
             [&](const std::string& rel) {
                 if (!report_files || TakeOwnNote(folder, rel, true)) return;
-                tracker_.NoteScannedCreate(FileKey{folder, rel, 0});
+                if (!tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
                 Queue(HostAccess{folder, rel, HostAccessKind::Create, {}});
             });
         return ok;
@@ -112,7 +112,11 @@ private:
                     if (event.mask & IN_MOVED_FROM) inotify_rm_watch(fd_, wd);
                 }
             }
-            if (event.mask & (IN_CREATE | IN_MOVED_TO)) WatchTree(folder, path, event.mask & IN_CREATE, nullptr);
+            // A directory made inside one that was just made may have been watched by its
+            // parent's scan already.
+            bool known = (event.mask & IN_CREATE) && dirs_.IdOf(folder, path);
+            if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && !known)
+                WatchTree(folder, path, event.mask & IN_CREATE, nullptr);
             return;
         }
         if (IsBookkeepingName(event.name)) return;

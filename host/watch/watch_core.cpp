@@ -40,9 +40,9 @@ void OpenTracker::Opened(const FileKey& key, bool quiet) {
     ++it->second.Opens;
 }
 
-void OpenTracker::NoteScannedCreate(const FileKey& key) {
+bool OpenTracker::NoteScannedCreate(const FileKey& key) {
     if (scanned_.size() >= StaleLimit) scanned_.clear();
-    scanned_.insert(FileKey{key.Folder, key.Path, 0});
+    return scanned_.insert(FileKey{key.Folder, key.Path, 0}).second;
 }
 
 void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds) {
@@ -92,7 +92,14 @@ void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vect
         bool wrote = close_bit == events::CloseWrite;
         auto it = open_.find(key);
         if (it == open_.end()) {
-            // An open from before the watch began ends now.
+            // The close of an open that the kernel merged into an earlier event of this file
+            // and process (an interpreter's read of its script into the execution), or of an
+            // open from before the watch began.
+            auto expected = expect_.find(key);
+            if (expected != expect_.end()) {
+                expect_.erase(expected);
+                continue;
+            }
             if (!scanned() && !quiet) kinds.push_back(wrote ? HostAccessKind::Write : HostAccessKind::Read);
             continue;
         }

@@ -59,9 +59,10 @@ public:
     // Appends to `kinds` the accesses these events make. `quiet` leaves the access out, with
     // the open it starts (this process's own use of the file).
     void Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds);
-    // A file a scan of a new directory found and reported as created: its creation's events
-    // that reach the watcher after the scan add nothing.
-    void NoteScannedCreate(const FileKey& key);
+    // A file a scan of a new directory found, to be reported as created: its creation's events
+    // that reach the watcher after the scan add nothing. False when an earlier scan found it
+    // already (a parent's scan saw the directory before its own creation event was read).
+    bool NoteScannedCreate(const FileKey& key);
     size_t OpenCount() const { return open_.size(); }
 
 private:

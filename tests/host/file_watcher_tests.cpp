@@ -83,7 +83,8 @@ protected:
         WriteFile(folder_ / ".ku-names", "names\n");
         WriteFile(outside_ / "o.txt", "outside\n");
         WriteFile(folder_ / "tool.sh", "#!/bin/sh\nexit 0\n");
-        fs::permissions(folder_ / "tool.sh", fs::perms::owner_all);
+        WriteFile(folder_ / "slow.sh", "#!/bin/sh\nsleep 0.2\n");
+        for (const char* script : {"tool.sh", "slow.sh"}) fs::permissions(folder_ / script, fs::perms::owner_all);
         fs::copy_file("/bin/true", folder_ / "mytrue");
         fs::permissions(folder_ / "mytrue", fs::perms::owner_all);
 
@@ -138,8 +139,12 @@ TEST_P(FileWatcherTest, HostProgramsLeaveOneAccessPerUse) {
         {"truncate without writing", {": > sub/b.txt"}, "Write sub/b.txt @\n", "Write sub/b.txt\n"},
         {"open for writing, nothing written", {"exec 3>> a.txt"}, "Write a.txt @\n", "Write a.txt\n"},
         // inotify sees an execution as an open for reading (the interpreter reads a script again).
-        {"script", {"./tool.sh"}, "Execute tool.sh @\n", "Read tool.sh\nRead tool.sh\n"},
-        {"binary", {"./mytrue"}, "Execute mytrue @\n", "Read mytrue\n"},
+        // The program of an execution is the one the process ran before: the shell, whether it
+        // executes the file itself or in a child it forked (which it waits for; a short-lived
+        // child that has ended when its events are read leaves only its own name).
+        {"script", {"exec ./tool.sh"}, "Execute tool.sh @\n", "Read tool.sh\nRead tool.sh\n"},
+        {"binary", {"exec ./mytrue"}, "Execute mytrue @\n", "Read mytrue\n"},
+        {"script in a child", {"./slow.sh; true"}, "Execute slow.sh @\n", "Read slow.sh\nRead slow.sh\n"},
         {"outside and bookkeeping", {"cat ../outside/o.txt .ku-names > /dev/null; echo y > ../outside/p.txt"}, "",
          ""},
         {"directories only", {"mkdir d1 && ls d1 sub > /dev/null && rmdir d1"}, "", ""},
@@ -196,19 +201,24 @@ TEST_P(FileWatcherTest, OwnFileUseIsLeftOut) {
 TEST_P(FileWatcherTest, KeepsUpWithTenThousandFiles) {
     if (!Started()) return;
     constexpr int Files = 10000;
+    // The files are made before the watch begins: this is about a steady folder in use.
+    watcher_.reset();
     fs::create_directories(folder_ / "many");
     for (int i = 0; i < Files; ++i) WriteFile(folder_ / "many" / ("f" + std::to_string(i)), "x");
-    watcher_->Settle(SettleTime);
-    std::vector<HostAccess> ignored;
-    watcher_->Take(ignored);   // this process's own creations, which inotify reports
+    watcher_ = StartFileWatcher({folder_.string()}, GetParam(), error_);
+    ASSERT_NE(watcher_, nullptr) << error_;
 
     ASSERT_EQ(RunShell(folder_ / "many", "cat * > /dev/null"), 0);
     std::vector<HostAccess> got = Settled();
     EXPECT_EQ(watcher_->Counts().LostByKernel, 0u);
-    ASSERT_EQ(got.size(), size_t{Files});
-    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](const HostAccess& a) {
-        return a.Kind == HostAccessKind::Read && a.Path.rfind("many/f", 0) == 0;
-    }));
+    std::vector<bool> seen(Files);
+    for (const HostAccess& a : got) {
+        if (a.Kind == HostAccessKind::Read && a.Path.rfind("many/f", 0) == 0)
+            seen[static_cast<size_t>(std::stoi(a.Path.substr(6)))] = true;
+    }
+    auto missing = std::find(seen.begin(), seen.end(), false);
+    EXPECT_EQ(missing, seen.end()) << "no Read of many/f" << (missing - seen.begin());
+    EXPECT_EQ(got.size(), size_t{Files});
     EXPECT_FALSE(watcher_->HasAccesses());
 }
 
