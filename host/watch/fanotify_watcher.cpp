@@ -110,19 +110,19 @@ public:
             fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_OPEN_EXEC, AT_FDCWD, path.c_str());
         }
         for (size_t i = 0; i < Folders().size(); ++i) {
-            if (!MarkTree(i, "", 0, &error)) return false;
+            if (!MarkTree(i, "", false, &error)) return false;
         }
         return StartThread(fd_, error);
     }
 
 private:
-    // Marks the directory `path` beneath folder `folder` and every directory beneath it; with a
-    // `creator`, the files found in them are reported as created by it (they were made before
-    // the mark could see them). Fails only for the folders' own tree at the start (`error`).
-    bool MarkTree(size_t folder, const std::string& path, int32_t creator, std::string* error) {
+    // Marks the directory `path` beneath folder `folder` and every directory beneath it; with
+    // `report_files`, the files found in them are reported as created (they were made before the
+    // mark could see them, by a program no event names). Fails only for the folders' own tree
+    // at the start (`error`).
+    bool MarkTree(size_t folder, const std::string& path, bool report_files, std::string* error) {
         const std::string& root = Folders()[folder];
         bool ok = true;
-        std::string program;
         WalkTree(
             path.empty() ? root : root + "/" + path, path,
             [&](const std::string& abs, const std::string& rel) {
@@ -144,9 +144,8 @@ private:
                 return ok;
             },
             [&](const std::string& rel) {
-                if (!creator || !tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
-                if (program.empty()) program = ProgramOf(creator);
-                Queue(HostAccess{folder, rel, HostAccessKind::Create, program});
+                if (!report_files || !tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
+                Queue(HostAccess{folder, rel, HostAccessKind::Create, {}});
             });
         return ok;
     }
@@ -193,23 +192,25 @@ private:
         return slot;
     }
 
-    bool ReadEvents() override {
+    long ReadEvents() override {
+        long count = 0;
         for (;;) {
             ssize_t n = read(fd_, buffer_, sizeof buffer_);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return errno == EAGAIN;
+                return errno == EAGAIN ? count : -1;
             }
-            if (n == 0) return true;
+            if (n == 0) return count;
             // Records follow one another at their own lengths, so they are copied out rather
             // than addressed in place: only the first one is sure to be aligned.
             for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= static_cast<size_t>(n);) {
                 fanotify_event_metadata event;
                 std::memcpy(&event, buffer_ + at, sizeof event);
-                if (event.vers != FANOTIFY_METADATA_VERSION) return false;
+                if (event.vers != FANOTIFY_METADATA_VERSION) return -1;
                 if (event.event_len < sizeof event || at + event.event_len > static_cast<size_t>(n)) break;
                 if (event.fd >= 0) close(event.fd);
                 Handle(event, buffer_ + at);
+                ++count;
                 at += event.event_len;
             }
             Flush();
@@ -268,7 +269,7 @@ private:
             // parent's scan already.
             bool known = (event.mask & FAN_CREATE) && dirs_.IdOf(folder, path);
             if ((event.mask & (FAN_CREATE | FAN_MOVED_TO)) && !known)
-                MarkTree(folder, path, (event.mask & FAN_CREATE) && pid != own_pid_ ? pid : 0, nullptr);
+                MarkTree(folder, path, (event.mask & FAN_CREATE) && pid != own_pid_, nullptr);
             return;
         }
         if (pid == own_pid_ || IsBookkeepingName(file_name)) return;

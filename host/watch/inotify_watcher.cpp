@@ -68,18 +68,20 @@ private:
         return ok;
     }
 
-    bool ReadEvents() override {
+    long ReadEvents() override {
+        long count = 0;
         for (;;) {
             ssize_t n = read(fd_, buffer_, sizeof buffer_);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return errno == EAGAIN;
+                return errno == EAGAIN ? count : -1;
             }
-            if (n == 0) return true;
+            if (n == 0) return count;
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer_ + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
                 Handle(*event);
+                ++count;
             }
             Flush();
         }

@@ -20,6 +20,13 @@ namespace {
 // execution whose script the interpreter never read) are cleared past this size.
 constexpr size_t StaleLimit = 65536;
 
+// How long the reader lets events gather after a read that found some (milliseconds). The
+// kernel queues of inotify (16384 events by default) and fanotify hold far more than a busy host
+// makes in that time.
+constexpr int GatherMs = 2;
+// The events of one drain that make the host count as busy.
+constexpr long BusyEvents = 16;
+
 // How long a note of this process's own file use waits for its event.
 constexpr auto OwnNoteLifetime = std::chrono::seconds(10);
 
@@ -245,13 +252,22 @@ void WatcherBase::Run() {
         }
         // Every settle request made before `asked` was read began before this drain, which
         // reads until the kernel has nothing more.
-        alive = ReadEvents();
+        long count = ReadEvents();
+        alive = count >= 0;
         Flush();
         {
             std::lock_guard lock(settle_mutex_);
             settle_done_ = asked;
         }
         settled_cv_.notify_all();
+        // While host processes are busy, let their events gather for a moment before the next
+        // read: a reader asleep in poll() is woken by each event, a cost the host process pays
+        // in every open and close. Sparse events are read at once (a new directory is watched
+        // the sooner), and a stop or a settle request ends the pause at once.
+        if (count >= BusyEvents) {
+            pollfd wake = {wake_, POLLIN, 0};
+            poll(&wake, 1, GatherMs);
+        }
     }
     {
         std::lock_guard lock(settle_mutex_);

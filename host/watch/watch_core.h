@@ -137,8 +137,8 @@ protected:
     // its descriptor.
     void StopThread();
     // Reads and handles every event the kernel has queued now (until the descriptor would
-    // block). Returns false when the descriptor failed for good.
-    virtual bool ReadEvents() = 0;
+    // block). Returns how many, or -1 when the descriptor failed for good.
+    virtual long ReadEvents() = 0;
 
     // For ReadEvents: queue `access` (taken by the next flush), count kernel losses.
     void Queue(HostAccess access) { pending_.push_back(std::move(access)); }
