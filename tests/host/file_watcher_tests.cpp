@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "host/watch/file_watcher.h"
+#include "host/watch/watch_core.h"
 
 namespace {
 
@@ -227,6 +228,52 @@ INSTANTIATE_TEST_SUITE_P(Mechanisms, FileWatcherTest,
                          [](const ::testing::TestParamInfo<WatchMechanism>& param) {
                              return std::string(param.param == WatchMechanism::Inotify ? "Inotify" : "Fanotify");
                          });
+
+// The kernel merges events of one file and process that are still queued, so one event may carry
+// an open, a write and a close at once; the accesses must come out the same either way.
+TEST(OpenTracker, MergedAndSeparateEventsMakeTheSameAccesses) {
+    namespace ev = ku::host::watch::events;
+    struct Event {
+        int32_t pid;
+        uint32_t bits;
+        bool quiet = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        const char* accesses;   // kinds in order, "" for none
+    };
+    const Case cases[] = {
+        {"read", {{1, ev::Open}, {1, ev::CloseNoWrite}}, "Read"},
+        {"read merged", {{1, ev::Open | ev::CloseNoWrite}}, "Read"},
+        {"write", {{1, ev::Open}, {1, ev::Modify}, {1, ev::Modify}, {1, ev::CloseWrite}}, "Write"},
+        {"write merged", {{1, ev::Open | ev::Modify | ev::CloseWrite}}, "Write"},
+        {"opened for writing only", {{1, ev::Open}, {1, ev::CloseWrite}}, "Write"},
+        {"create", {{1, ev::Create}, {1, ev::Open}, {1, ev::Modify}, {1, ev::CloseWrite}}, "Create"},
+        {"create merged", {{1, ev::Create | ev::Open | ev::Modify | ev::CloseWrite}}, "Create"},
+        {"create, then a read", {{1, ev::Create | ev::Open | ev::CloseWrite}, {1, ev::Open | ev::CloseNoWrite}},
+         "Create Read"},
+        {"execution of a script", {{1, ev::Open | ev::Exec}, {1, ev::CloseNoWrite}, {1, ev::Open}, {1, ev::CloseNoWrite}},
+         "Execute"},
+        {"interpreter's open merged into the execution",
+         {{1, ev::Open | ev::Exec | ev::CloseNoWrite}, {1, ev::CloseNoWrite}}, "Execute"},
+        {"two processes", {{1, ev::Open}, {2, ev::Open}, {2, ev::Modify}, {1, ev::CloseNoWrite}, {2, ev::CloseWrite}},
+         "Write Read"},
+        {"opened before the watch", {{1, ev::Modify}, {1, ev::Modify}, {1, ev::CloseWrite}, {2, ev::CloseNoWrite}},
+         "Write Read"},
+        {"this process's own", {{1, ev::Create, true}, {1, ev::Open}, {1, ev::CloseWrite}, {1, ev::Open, true},
+                                {1, ev::CloseNoWrite}}, ""},
+    };
+    for (const Case& c : cases) {
+        ku::host::watch::OpenTracker tracker;
+        std::vector<HostAccessKind> kinds;
+        for (const Event& e : c.events) tracker.Apply({0, "f.txt", e.pid}, e.bits, e.quiet, kinds);
+        std::string got;
+        for (HostAccessKind kind : kinds) got += std::string(got.empty() ? "" : " ") + KindName(kind);
+        EXPECT_EQ(got, c.accesses) << c.name;
+        EXPECT_EQ(tracker.OpenCount(), 0u) << c.name << ": an open left behind";
+    }
+}
 
 TEST(FileWatcher, SeveralFoldersAndBadOnes) {
     char base_template[] = "/tmp/ku-watch-XXXXXX";
