@@ -273,6 +273,8 @@ private:
             return;
         }
         if (pid == own_pid_ || IsBookkeepingName(file_name)) return;
+        // A file renamed into place (as editors save) has new contents under that name.
+        if (event.mask & FAN_MOVED_TO) Queue(HostAccess{folder, path, HostAccessKind::Create, ProgramOf(pid)});
 
         uint32_t bits = 0;
         if (event.mask & FAN_CREATE) bits |= events::Create;

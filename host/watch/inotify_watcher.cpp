@@ -122,6 +122,9 @@ private:
             return;
         }
         if (IsBookkeepingName(event.name)) return;
+        // A file renamed into place (as editors save) has new contents under that name.
+        if ((event.mask & IN_MOVED_TO) && !TakeOwnNote(folder, path))
+            Queue(HostAccess{folder, path, HostAccessKind::Create, {}});
 
         uint32_t bits = 0;
         if (event.mask & IN_CREATE) bits |= events::Create;

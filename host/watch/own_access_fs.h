@@ -4,6 +4,7 @@
 // monitor as the DOS call it is) does not come back as host activity. inotify cannot tell
 // processes apart; fanotify can, and the note then costs nothing.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,7 +22,9 @@ public:
 
     pc::dos::HostResult<int> OpenRoot(const std::string& folder) override {
         auto root = inner_->OpenRoot(folder);
-        if (!pc::dos::Failed(root)) folders_[std::get<int>(root)] = folder;
+        // The folder as the watcher knows it: absolute, links resolved.
+        std::error_code ec;
+        if (!pc::dos::Failed(root)) folders_[std::get<int>(root)] = std::filesystem::weakly_canonical(folder, ec).string();
         return root;
     }
     void CloseRoot(int root) override {
@@ -29,8 +32,7 @@ public:
         inner_->CloseRoot(root);
     }
     pc::dos::HostResult<int> Open(int root, const std::string& relative, const pc::dos::HostOpen& how) override {
-        auto folder = folders_.find(root);
-        if (watcher_ && folder != folders_.end()) watcher_->NoteOwnAccess(folder->second + "/" + relative);
+        Note(root, relative);
         return inner_->Open(root, relative, how);
     }
 
@@ -65,6 +67,7 @@ public:
         return inner_->Remove(root, relative);
     }
     pc::dos::HostResult<pc::dos::HostOk> Rename(int root, const std::string& from, const std::string& to) override {
+        Note(root, to);  // a file renamed into place counts as made anew
         return inner_->Rename(root, from, to);
     }
     pc::dos::HostResult<pc::dos::HostOk> SetWritable(int root, const std::string& relative, bool writable) override {
@@ -87,6 +90,11 @@ public:
     uint64_t UsedBytes(int root) override { return inner_->UsedBytes(root); }
 
 private:
+    void Note(int root, const std::string& relative) {
+        auto folder = folders_.find(root);
+        if (watcher_ && folder != folders_.end()) watcher_->NoteOwnAccess(folder->second + "/" + relative);
+    }
+
     std::unique_ptr<pc::dos::HostFs> inner_;
     FileWatcher* watcher_ = nullptr;
     std::unordered_map<int, std::string> folders_;

@@ -151,6 +151,9 @@ TEST_P(FileWatcherTest, HostProgramsLeaveOneAccessPerUse) {
         {"directories only", {"mkdir d1 && ls d1 sub > /dev/null && rmdir d1"}, "", ""},
         {"directory made later", {"mkdir later", "echo x > later/n.txt", "cat later/n.txt > /dev/null"},
          "Create later/n.txt @\nRead later/n.txt cat\n", "Create later/n.txt\nRead later/n.txt\n"},
+        // As editors save: the new contents written beside, then renamed over the file.
+        {"saved by a rename", {"echo new > ../outside/a.tmp && mv ../outside/a.tmp a.txt", "mv a.txt sub/a2.txt"},
+         "Create a.txt mv\nCreate sub/a2.txt mv\n", "Create a.txt\nCreate sub/a2.txt\n"},
         {"directory moved", {"mkdir m1 && mkdir m1/inner", "mv m1 m2", "echo x > m2/inner/n.txt"},
          "Create m2/inner/n.txt @\n", "Create m2/inner/n.txt\n"},
         {"directory moved in", {"mkdir ../outside/in && echo x > ../outside/in/f.txt", "mv ../outside/in in",

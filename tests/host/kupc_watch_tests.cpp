@@ -77,6 +77,7 @@ protected:
         WriteFile(c_ / "DATA/notes.txt", "notes\n");
         WriteFile(c_ / "DATA/log.txt", "log\n");
         WriteFile(c_ / "DATA/secret.txt", "secret\n");
+        WriteFile(c_ / "DATA/old.txt", "old\n");
         WriteFile(c_ / "tool.sh", "#!/bin/sh\ntrue\n");
         fs::permissions(c_ / "tool.sh", fs::perms::owner_all, fs::perm_options::add);
         WriteFile(base_ / "outside.txt", "out\n");
@@ -98,7 +99,7 @@ protected:
         std::vector<std::string> args = {
             "--headless", "--data-dir", (base_ / "data").string(), "--drive", "C=" + c_.string(), "--watch", "C",
             "--watch-with", mechanism == WatchMechanism::Fanotify ? "fanotify" : "inotify", "--time-limit", "60",
-            "-c", "KURES", "-c", "KUDIR @A @O Y @X Y", "-c", "ECHO x>READY.FLG", "-c", "WAITDONE", "-c", "PAUSE",
+            "-c", "KURES", "-c", "KUDIR @A @O Y @X Y", "-c", "REN DATA\\OLD.TXT RENAMED.TXT", "-c", "ECHO x>READY.FLG", "-c", "WAITDONE", "-c", "PAUSE",
             "-c", "KUDIR @A @S @X Y", "--keys", "{Wait 100}x"};
         ParseResult parsed = ParseOptions(args);
         EXPECT_TRUE(parsed.Options) << parsed.Error;
@@ -166,6 +167,10 @@ TEST_P(KupcWatch, TheMonitorRecordsWhatHostProgramsDidBeneathTheWatchedDrive) {
         EXPECT_EQ(saved["\\DATA\\SECRET.TXT"], (Saved{"R+++", 1, "+"}));
     }
     for (const auto& [path, record] : saved) EXPECT_EQ(path.find("OUTSIDE"), std::string::npos) << path;
+    // The PC's own rename is no host program's create (and DOS's rename is no call the monitor
+    // records).
+    EXPECT_FALSE(saved.count("\\DATA\\RENAMED.TXT"));
+    EXPECT_TRUE(fs::exists(c_ / "DATA/RENAMED.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, KupcWatch, ::testing::Values(WatchMechanism::Fanotify, WatchMechanism::Inotify),
