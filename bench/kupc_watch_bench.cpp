@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Files = 10000;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 
 struct Folder {
     fs::path base;
