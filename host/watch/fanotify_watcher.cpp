@@ -116,38 +116,19 @@ public:
     }
 
 private:
-    // Marks the directory `path` beneath folder `folder` and every directory beneath it; with
-    // `report_files`, the files found in them are reported as created (they were made before the
-    // mark could see them, by a program no event names). Fails only for the folders' own tree
-    // at the start (`error`).
+    // Marks the directory `path` beneath folder `folder` and every directory beneath it.
     bool MarkTree(size_t folder, const std::string& path, bool report_files, std::string* error) {
-        const std::string& root = Folders()[folder];
-        bool ok = true;
-        WalkTree(
-            path.empty() ? root : root + "/" + path, path,
-            [&](const std::string& abs, const std::string& rel) {
-                std::string id;
-                const char* failed = nullptr;
-                if (fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_ONLYDIR | FAN_MARK_DONT_FOLLOW, DirectoryMask,
-                                  AT_FDCWD, abs.c_str()) != 0)
-                    failed = "cannot mark ";
-                else if (!HandleOf(abs, id))
-                    failed = "no file handle for ";
-                if (failed) {
-                    if (error && (rel.empty() || (errno != ENOENT && errno != EACCES))) {
-                        *error = std::string(failed) + abs + " for fanotify: " + std::strerror(errno);
-                        ok = false;
-                    }
-                    return false;
-                }
-                dirs_.Add(id, folder, rel);
-                return ok;
-            },
-            [&](const std::string& rel) {
-                if (!report_files || !tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
-                Queue(HostAccess{folder, rel, HostAccessKind::Create, {}});
-            });
-        return ok;
+        auto mark = [&](const std::string& abs, std::string& id, std::string& failure) {
+            const char* failed = nullptr;
+            if (fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_ONLYDIR | FAN_MARK_DONT_FOLLOW, DirectoryMask, AT_FDCWD,
+                              abs.c_str()) != 0)
+                failed = "cannot mark ";
+            else if (!HandleOf(abs, id))
+                failed = "no file handle for ";
+            if (failed) failure = std::string(failed) + abs + " for fanotify: " + std::strerror(errno);
+            return !failed;
+        };
+        return WatchTree(folder, path, report_files, error, mark);
     }
 
     static bool HandleOf(const std::string& path, std::string& id) {
@@ -295,8 +276,6 @@ private:
 
     int fd_;
     int32_t own_pid_;
-    DirTable dirs_;
-    OpenTracker tracker_;
     std::vector<HostAccessKind> kinds_;
     std::unordered_map<int32_t, std::string> programs_;
     std::string id_;   // reused for every event

@@ -37,35 +37,20 @@ public:
     }
 
 private:
-    // Watches the directory `path` beneath folder `folder` and every directory beneath it; with
-    // `report_files`, the files found in them are reported as created (they were made before
-    // the watch could see them). Fails only for the folders' own tree at the start (`error`).
+    // Watches the directory `path` beneath folder `folder` and every directory beneath it.
     bool WatchTree(size_t folder, const std::string& path, bool report_files, std::string* error) {
-        const std::string& root = Folders()[folder];
-        bool ok = true;
-        WalkTree(
-            path.empty() ? root : root + "/" + path, path,
-            [&](const std::string& abs, const std::string& rel) {
-                int wd = inotify_add_watch(fd_, abs.c_str(), DirectoryMask);
-                if (wd < 0) {
-                    // A directory that vanished or may not be read is left out; running out of
-                    // watches is a failure to watch the folder.
-                    if (error && (rel.empty() || (errno != ENOENT && errno != EACCES))) {
-                        *error = "cannot watch " + abs + " with inotify: " + std::strerror(errno) +
-                                 (errno == ENOSPC ? " (see fs.inotify.max_user_watches)" : "");
-                        ok = false;
-                    }
-                    return false;
-                }
-                dirs_.Add(IdOf(wd), folder, rel);
-                return ok;
-            },
-            [&](const std::string& rel) {
-                if (!report_files || TakeOwnNote(folder, rel, true)) return;
-                if (!tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
-                Queue(HostAccess{folder, rel, HostAccessKind::Create, {}});
-            });
-        return ok;
+        auto watch = [&](const std::string& abs, std::string& id, std::string& failure) {
+            int wd = inotify_add_watch(fd_, abs.c_str(), DirectoryMask);
+            if (wd < 0) {
+                // Running out of watches is a failure to watch the folder.
+                failure = "cannot watch " + abs + " with inotify: " + std::strerror(errno) +
+                          (errno == ENOSPC ? " (see fs.inotify.max_user_watches)" : "");
+                return false;
+            }
+            id = IdOf(wd);
+            return true;
+        };
+        return WatcherBase::WatchTree(folder, path, report_files, error, watch);
     }
 
     long ReadEvents() override {
@@ -141,8 +126,6 @@ private:
     }
 
     int fd_;
-    DirTable dirs_;
-    OpenTracker tracker_;
     std::vector<HostAccessKind> kinds_;
     // Big reads keep the number of system calls per event small.
     alignas(inotify_event) char buffer_[256 * 1024];

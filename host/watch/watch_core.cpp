@@ -319,6 +319,33 @@ bool WatcherBase::Settle(std::chrono::milliseconds timeout) {
            settle_done_ >= mine;
 }
 
+bool WatcherBase::WatchTree(size_t folder, const std::string& path, bool report_files, std::string* error,
+                            const WatchOne& watch) {
+    const std::string& root = folders_[folder];
+    bool ok = true;
+    WalkTree(
+        path.empty() ? root : root + "/" + path, path,
+        [&](const std::string& abs, const std::string& rel) {
+            std::string id;
+            std::string failure;
+            if (!watch(abs, id, failure)) {
+                if (error && (rel.empty() || (errno != ENOENT && errno != EACCES))) {
+                    *error = failure;
+                    ok = false;
+                }
+                return false;
+            }
+            dirs_.Add(id, folder, rel);
+            return ok;
+        },
+        [&](const std::string& rel) {
+            if (!report_files || TakeOwnNote(folder, rel, true)) return;
+            if (!tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
+            Queue(HostAccess{folder, rel, HostAccessKind::Create, {}});
+        });
+    return ok;
+}
+
 void WatcherBase::NoteOwnAccess(const std::string& path) {
     for (size_t i = 0; i < folders_.size(); ++i) {
         const std::string& root = folders_[i];

@@ -149,6 +149,18 @@ protected:
     bool TakeOwnNote(size_t folder, const std::string& path, bool keep = false);
     const std::vector<std::string>& Folders() const { return folders_; }
 
+    // How one directory is watched: its id for the table of directories, or false with the
+    // failure said in `failure` and errno left as the failing call set it.
+    using WatchOne = std::function<bool(const std::string& abs, std::string& id, std::string& failure)>;
+    // Watches the directory `path` beneath folder `folder` and every directory beneath it; with
+    // `report_files`, the files found in them are reported as created (they were made before the
+    // watch could see them, by a program no event names). A directory that vanished or may not
+    // be read is left out; only the folder's own root, or any other failure, fails (`error`).
+    bool WatchTree(size_t folder, const std::string& path, bool report_files, std::string* error, const WatchOne& watch);
+
+    DirTable dirs_;         // reader thread only
+    OpenTracker tracker_;   // reader thread only
+
 private:
     void Run();
 
