@@ -6,72 +6,24 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/host_workload.h"
 #include "host/watch/file_watcher.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using ku::host::FileWatcher;
 using ku::host::HostAccess;
 using ku::host::StartFileWatcher;
 using ku::host::WatchMechanism;
-
-constexpr int Files = 10000;
-
-struct Folder {
-    fs::path base;
-    std::vector<std::string> names;
-    Folder() {
-        char pattern[] = "/tmp/ku-watch-bench-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        base = pattern;
-        for (int i = 0; i < Files; ++i) {
-            names.push_back((base / ("f" + std::to_string(i) + ".txt")).string());
-            std::ofstream(names.back()) << "small file\n";
-        }
-    }
-    ~Folder() { fs::remove_all(base); }
-};
-
-Folder& TheFolder() {
-    static Folder folder;
-    return folder;
-}
-
-// The host workload, in a child process (the watchers leave out their own process's file use):
-// milliseconds from the fork to the child's end.
-double Workload() {
-    const Folder& folder = TheFolder();
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        char buffer[64];
-        for (const std::string& name : folder.names) {
-            int fd = open(name.c_str(), O_RDONLY);
-            if (fd < 0) _exit(1);
-            if (read(fd, buffer, sizeof buffer) < 0) _exit(1);
-            close(fd);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using ku::bench::Files;
+using ku::bench::Workload;
 
 struct Round {
     double ms = 0;
@@ -85,7 +37,7 @@ Round RunRound(std::optional<WatchMechanism> use) {
     std::unique_ptr<FileWatcher> watcher;
     if (use) {
         std::string error;
-        watcher = StartFileWatcher({TheFolder().base.string()}, use, error);
+        watcher = StartFileWatcher({ku::bench::TheWorkloadFolder().files.string()}, use, error);
         if (!watcher) return Round{-1, 0, 0};
     }
     Round round;
@@ -105,7 +57,7 @@ void BM_Workload(benchmark::State& state, std::optional<WatchMechanism> use) {
         state.PauseTiming();
         std::unique_ptr<FileWatcher> watcher;
         std::string error;
-        if (use) watcher = StartFileWatcher({TheFolder().base.string()}, use, error);
+        if (use) watcher = StartFileWatcher({ku::bench::TheWorkloadFolder().files.string()}, use, error);
         if (use && !watcher) {
             state.SkipWithError(error.c_str());
             break;

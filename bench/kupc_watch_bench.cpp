@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,56 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/host_workload.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr int Files = 10000;
+using ku::bench::Files;
+using ku::bench::Workload;
 constexpr int Rounds = 5;
-
-struct Folder {
-    fs::path base;
-    fs::path files;
-    std::vector<std::string> names;
-    Folder() {
-        char pattern[] = "/tmp/ku-kupc-watch-bench-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        base = pattern;
-        files = base / "c";
-        fs::create_directories(files);
-        for (int i = 0; i < Files; ++i) {
-            names.push_back((files / ("f" + std::to_string(i) + ".txt")).string());
-            std::ofstream(names.back()) << "small file\n";
-        }
-    }
-    ~Folder() { fs::remove_all(base); }
-};
-
-Folder& TheFolder() {
-    static Folder folder;
-    return folder;
-}
-
-// The host workload in a child process: milliseconds from the fork to its end.
-double Workload() {
-    const Folder& folder = TheFolder();
-    Clock::time_point start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        char buffer[64];
-        for (const std::string& name : folder.names) {
-            int fd = open(name.c_str(), O_RDONLY);
-            if (fd < 0 || read(fd, buffer, sizeof buffer) < 0) _exit(1);
-            close(fd);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Starts `argv` in `dir` with its standard output and error into the pipe `out` (when given).
 pid_t Start(const std::vector<std::string>& argv, const fs::path& dir, int out) {
@@ -105,7 +62,7 @@ struct Round {
 Round Unwatched() { return Round{Workload(), 0, 0, 0}; }
 
 Round Fatrace() {
-    const Folder& folder = TheFolder();
+    const ku::bench::WorkloadFolder& folder = ku::bench::TheWorkloadFolder();
     fs::path log = folder.base / "fatrace.log";
     pid_t pid = Start({"fatrace", "--current-mount", "-o", log.string()}, folder.files, -1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its marks are in place
@@ -139,7 +96,7 @@ uint64_t NumberBefore(const std::string& text, const std::string& words) {
 }
 
 Round Kupc() {
-    const Folder& folder = TheFolder();
+    const ku::bench::WorkloadFolder& folder = ku::bench::TheWorkloadFolder();
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) std::abort();
     pid_t pid = Start({KU_KUPC_PATH, "--headless", "--data-dir", (folder.base / "data").string(), "--drive",
