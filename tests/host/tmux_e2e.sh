@@ -8,23 +8,8 @@
 # Usage: tmux_e2e.sh KUPC
 set -euo pipefail
 kupc="$1"
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-work=$(mktemp -d /tmp/kupc-e2e-XXXXXX)
-socket="kupc-e2e-$$"
-t() { tmux -L "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-# Waits until the pane shows `text` (a fixed string), at most 10 s.
-wait_for() {
-    for _ in $(seq 100); do
-        if t capture-pane -p -t e2e | grep -qF -- "$1"; then return 0; fi
-        sleep 0.1
-    done
-    echo "FAIL: the pane never showed: $1"
-    t capture-pane -p -t e2e
-    exit 1
-}
+name=kupc-e2e
+source "$(dirname "$0")/tmux_common.sh"
 
 start() {
     # After kupc ends, the wrapper reports its exit code and whether the terminal is cooked again.

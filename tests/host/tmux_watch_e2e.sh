@@ -5,25 +5,10 @@
 # Usage: tmux_watch_e2e.sh KUPC
 set -euo pipefail
 kupc="$1"
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-work=$(mktemp -d /tmp/kupc-watch-e2e-XXXXXX)
-socket="kupc-watch-e2e-$$"
-t() { tmux -L "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+name=kupc-watch-e2e
+source "$(dirname "$0")/tmux_common.sh"
 
-# Waits until the pane shows `text` (a fixed string), at most 10 s.
-wait_for() {
-    for _ in $(seq 100); do
-        if t capture-pane -p -t w | grep -qF -- "$1"; then return 0; fi
-        sleep 0.1
-    done
-    echo "FAIL: the pane never showed: $1"
-    t capture-pane -p -t w
-    exit 1
-}
-
-t new-session -d -s w -x 80 -y 25 \
+t new-session -d -s e2e -x 80 -y 25 \
     "$kupc --data-dir $work --date 1994-03-15 --time 10:30 --watch C; echo \"kupc ended \$?\"; sleep 60"
 wait_for 'KuRes successfully loaded'
 wait_for 'C:\>'
@@ -33,19 +18,19 @@ c="$work/demo/C"
 cat "$c/DOCS/REPORT.TXT" > /dev/null
 echo "made on the host" > "$c/WORK/From the host.txt"
 
-t send-keys -t w 'kudir' Enter
+t send-keys -t e2e 'kudir' Enter
 wait_for 'Version 1.02'
 wait_for 'C:\DOCS\REPORT.TXT'
 wait_for 'C:\WORK\FROMTH~1.TXT'
-list=$(t capture-pane -p -t w)
-t send-keys -t w M-x
+list=$(t capture-pane -p -t e2e)
+t send-keys -t e2e M-x
 wait_for 'Quit - Are you sure?'
-t send-keys -t w y
+t send-keys -t e2e y
 wait_for 'C:\>'
-t send-keys -t w C-]
+t send-keys -t e2e C-]
 wait_for 'kupc ended 0'
 wait_for 'kupc: host file use: '
-if t capture-pane -p -t w | grep -qF 'with fanotify'; then
+if t capture-pane -p -t e2e | grep -qF 'with fanotify'; then
     echo "$list" | grep -E 'R +1 CAT .*C:\\DOCS\\REPORT\.TXT' >/dev/null ||
         { echo "FAIL: REPORT.TXT not read by CAT"; echo "$list"; exit 1; }
     echo "$list" | grep -E 'RW +1 BASH .*C:\\WORK\\FROMTH~1\.TXT' >/dev/null ||
