@@ -126,4 +126,61 @@ public:
 // The file system of this host (Linux: openat2 with RESOLVE_BENEATH).
 std::unique_ptr<HostFs> MakeHostFs();
 
+// A host file system that passes every call on to another it owns: the base of one that changes
+// or watches a few of them.
+class ForwardingHostFs : public HostFs {
+public:
+    explicit ForwardingHostFs(std::unique_ptr<HostFs> inner) : inner_(std::move(inner)) {}
+
+    HostResult<int> OpenRoot(const std::string& folder) override { return inner_->OpenRoot(folder); }
+    void CloseRoot(int root) override { inner_->CloseRoot(root); }
+    HostResult<int> Open(int root, const std::string& relative, const HostOpen& how) override {
+        return inner_->Open(root, relative, how);
+    }
+    void Close(int file) override { inner_->Close(file); }
+    HostResult<uint32_t> ReadAt(int file, uint64_t offset, void* to, uint32_t size) override {
+        return inner_->ReadAt(file, offset, to, size);
+    }
+    HostResult<uint32_t> WriteAt(int file, uint64_t offset, const void* from, uint32_t size) override {
+        return inner_->WriteAt(file, offset, from, size);
+    }
+    HostResult<HostOk> Resize(int file, uint64_t size) override { return inner_->Resize(file, size); }
+    HostResult<HostStat> StatFile(int file) override { return inner_->StatFile(file); }
+    HostResult<HostOk> SetModified(int file, std::time_t seconds) override { return inner_->SetModified(file, seconds); }
+    HostResult<HostListing> List(int root, const std::string& directory) override { return inner_->List(root, directory); }
+    HostResult<DirStamp> Stamp(int root, const std::string& directory) override { return inner_->Stamp(root, directory); }
+    HostResult<HostStat> Stat(int root, const std::string& relative) override { return inner_->Stat(root, relative); }
+    HostResult<HostOk> MakeDirectory(int root, const std::string& relative) override {
+        return inner_->MakeDirectory(root, relative);
+    }
+    HostResult<HostOk> RemoveDirectory(int root, const std::string& relative) override {
+        return inner_->RemoveDirectory(root, relative);
+    }
+    HostResult<HostOk> Remove(int root, const std::string& relative) override { return inner_->Remove(root, relative); }
+    HostResult<HostOk> Rename(int root, const std::string& from, const std::string& to) override {
+        return inner_->Rename(root, from, to);
+    }
+    HostResult<HostOk> SetWritable(int root, const std::string& relative, bool writable) override {
+        return inner_->SetWritable(root, relative, writable);
+    }
+    std::optional<std::string> GetAttribute(int root, const std::string& relative, const std::string& name) override {
+        return inner_->GetAttribute(root, relative, name);
+    }
+    bool SetAttribute(int root, const std::string& relative, const std::string& name, const std::string& value) override {
+        return inner_->SetAttribute(root, relative, name, value);
+    }
+    void RemoveAttribute(int root, const std::string& relative, const std::string& name) override {
+        inner_->RemoveAttribute(root, relative, name);
+    }
+    std::vector<std::optional<std::string>> GetAttributes(int root, const std::string& directory,
+                                                          const std::vector<std::string>& entries,
+                                                          const std::string& name) override {
+        return inner_->GetAttributes(root, directory, entries, name);
+    }
+    uint64_t UsedBytes(int root) override { return inner_->UsedBytes(root); }
+
+private:
+    std::unique_ptr<HostFs> inner_;
+};
+
 }  // namespace pc::dos

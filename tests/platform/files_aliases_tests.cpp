@@ -15,42 +15,12 @@ namespace {
 using ku::test::Call;
 using ku::test::FilesTest;
 namespace fs = std::filesystem;
-using pc::dos::HostFs;
 using V = std::vector<std::string>;
 
 // The host file system of a disk that keeps no extended attributes.
-class NoAttributesFs : public HostFs {
+class NoAttributesFs : public pc::dos::ForwardingHostFs {
 public:
-    NoAttributesFs() : inner_(pc::dos::MakeHostFs()) {}
-    pc::dos::HostResult<int> OpenRoot(const std::string& f) override { return inner_->OpenRoot(f); }
-    void CloseRoot(int root) override { inner_->CloseRoot(root); }
-    pc::dos::HostResult<int> Open(int root, const std::string& r, const pc::dos::HostOpen& how) override {
-        return inner_->Open(root, r, how);
-    }
-    void Close(int f) override { inner_->Close(f); }
-    pc::dos::HostResult<uint32_t> ReadAt(int f, uint64_t o, void* t, uint32_t s) override { return inner_->ReadAt(f, o, t, s); }
-    pc::dos::HostResult<uint32_t> WriteAt(int f, uint64_t o, const void* d, uint32_t s) override {
-        return inner_->WriteAt(f, o, d, s);
-    }
-    pc::dos::HostResult<pc::dos::HostOk> Resize(int f, uint64_t s) override { return inner_->Resize(f, s); }
-    pc::dos::HostResult<pc::dos::HostStat> StatFile(int f) override { return inner_->StatFile(f); }
-    pc::dos::HostResult<pc::dos::HostOk> SetModified(int f, std::time_t t) override { return inner_->SetModified(f, t); }
-    pc::dos::HostResult<pc::dos::HostListing> List(int root, const std::string& d) override { return inner_->List(root, d); }
-    pc::dos::HostResult<pc::dos::DirStamp> Stamp(int root, const std::string& d) override { return inner_->Stamp(root, d); }
-    pc::dos::HostResult<pc::dos::HostStat> Stat(int root, const std::string& r) override { return inner_->Stat(root, r); }
-    pc::dos::HostResult<pc::dos::HostOk> MakeDirectory(int root, const std::string& r) override {
-        return inner_->MakeDirectory(root, r);
-    }
-    pc::dos::HostResult<pc::dos::HostOk> RemoveDirectory(int root, const std::string& r) override {
-        return inner_->RemoveDirectory(root, r);
-    }
-    pc::dos::HostResult<pc::dos::HostOk> Remove(int root, const std::string& r) override { return inner_->Remove(root, r); }
-    pc::dos::HostResult<pc::dos::HostOk> Rename(int root, const std::string& a, const std::string& b) override {
-        return inner_->Rename(root, a, b);
-    }
-    pc::dos::HostResult<pc::dos::HostOk> SetWritable(int root, const std::string& r, bool w) override {
-        return inner_->SetWritable(root, r, w);
-    }
+    NoAttributesFs() : ForwardingHostFs(pc::dos::MakeHostFs()) {}
     std::optional<std::string> GetAttribute(int, const std::string&, const std::string&) override { return std::nullopt; }
     bool SetAttribute(int, const std::string&, const std::string&, const std::string&) override { return false; }
     void RemoveAttribute(int, const std::string&, const std::string&) override {}
@@ -58,10 +28,6 @@ public:
                                                           const std::string&) override {
         return std::vector<std::optional<std::string>>(e.size());
     }
-    uint64_t UsedBytes(int root) override { return inner_->UsedBytes(root); }
-
-private:
-    std::unique_ptr<HostFs> inner_;
 };
 
 enum class Disk { WithAttributes, WithoutAttributes };
