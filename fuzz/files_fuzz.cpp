@@ -30,56 +30,48 @@ using namespace pc::dos;
 }
 
 // Passes every call on and checks where it went.
-class CheckedFs : public HostFs {
+class CheckedFs : public ForwardingHostFs {
 public:
-    CheckedFs(std::unique_ptr<HostFs> inner, std::string root) : inner_(std::move(inner)), root_(std::move(root)) {}
+    CheckedFs(std::unique_ptr<HostFs> inner, std::string root) : ForwardingHostFs(std::move(inner)), root_(std::move(root)) {}
 
-    HostResult<int> OpenRoot(const std::string& folder) override { return inner_->OpenRoot(folder); }
-    void CloseRoot(int root) override { inner_->CloseRoot(root); }
     HostResult<int> Open(int root, const std::string& relative, const HostOpen& how) override {
         CheckName(relative);
-        auto r = inner_->Open(root, relative, how);
+        auto r = ForwardingHostFs::Open(root, relative, how);
         if (!Failed(r)) CheckDescriptor(std::get<int>(r));
         return r;
     }
-    void Close(int file) override { inner_->Close(file); }
-    HostResult<uint32_t> ReadAt(int f, uint64_t o, void* t, uint32_t s) override { return inner_->ReadAt(f, o, t, s); }
-    HostResult<uint32_t> WriteAt(int f, uint64_t o, const void* d, uint32_t s) override { return inner_->WriteAt(f, o, d, s); }
-    HostResult<HostOk> Resize(int f, uint64_t s) override { return inner_->Resize(f, s); }
-    HostResult<HostStat> StatFile(int f) override { return inner_->StatFile(f); }
-    HostResult<HostOk> SetModified(int f, std::time_t t) override { return inner_->SetModified(f, t); }
     // Calls that follow the name to what it names: when they succeed, that lies under the root.
     HostResult<HostListing> List(int root, const std::string& d) override {
         CheckName(d);
-        return Reached(d, inner_->List(root, d));
+        return Reached(d, ForwardingHostFs::List(root, d));
     }
     HostResult<DirStamp> Stamp(int root, const std::string& d) override {
         CheckName(d);
-        return Reached(d, inner_->Stamp(root, d));
+        return Reached(d, ForwardingHostFs::Stamp(root, d));
     }
     HostResult<HostStat> Stat(int root, const std::string& r) override {
         CheckName(r);
-        return Reached(r, inner_->Stat(root, r));
+        return Reached(r, ForwardingHostFs::Stat(root, r));
     }
     HostResult<HostOk> SetWritable(int root, const std::string& r, bool w) override {
         CheckName(r);
-        return Reached(r, inner_->SetWritable(root, r, w));
+        return Reached(r, ForwardingHostFs::SetWritable(root, r, w));
     }
     std::optional<std::string> GetAttribute(int root, const std::string& r, const std::string& n) override {
         CheckName(r);
-        auto value = inner_->GetAttribute(root, r, n);
+        auto value = ForwardingHostFs::GetAttribute(root, r, n);
         if (value) CheckReached(r);
         return value;
     }
     bool SetAttribute(int root, const std::string& r, const std::string& n, const std::string& v) override {
         CheckName(r);
-        bool done = inner_->SetAttribute(root, r, n, v);
+        bool done = ForwardingHostFs::SetAttribute(root, r, n, v);
         if (done) CheckReached(r);
         return done;
     }
     void RemoveAttribute(int root, const std::string& r, const std::string& n) override {
         CheckName(r);
-        inner_->RemoveAttribute(root, r, n);
+        ForwardingHostFs::RemoveAttribute(root, r, n);
     }
     std::vector<std::optional<std::string>> GetAttributes(int root, const std::string& d,
                                                           const std::vector<std::string>& entries,
@@ -87,7 +79,7 @@ public:
         CheckName(d);
         for (const std::string& e : entries)
             if (e.find('/') != std::string::npos || e == "..") Escaped("entry name " + e);
-        auto values = inner_->GetAttributes(root, d, entries, n);
+        auto values = ForwardingHostFs::GetAttributes(root, d, entries, n);
         for (size_t i = 0; i < values.size(); ++i)
             if (values[i]) CheckReached(d.empty() ? entries[i] : d + "/" + entries[i]);
         return values;
@@ -96,27 +88,26 @@ public:
     // it lies in must be under the root; a new directory must lie under it too.
     HostResult<HostOk> MakeDirectory(int root, const std::string& r) override {
         CheckName(r);
-        return Reached(r, inner_->MakeDirectory(root, r));
+        return Reached(r, ForwardingHostFs::MakeDirectory(root, r));
     }
     HostResult<HostOk> RemoveDirectory(int root, const std::string& r) override {
         CheckName(r);
-        return InFolder(r, inner_->RemoveDirectory(root, r));
+        return InFolder(r, ForwardingHostFs::RemoveDirectory(root, r));
     }
     HostResult<HostOk> Remove(int root, const std::string& r) override {
         CheckName(r);
-        return InFolder(r, inner_->Remove(root, r));
+        return InFolder(r, ForwardingHostFs::Remove(root, r));
     }
     HostResult<HostOk> Rename(int root, const std::string& a, const std::string& b) override {
         CheckName(a);
         CheckName(b);
-        auto result = inner_->Rename(root, a, b);
+        auto result = ForwardingHostFs::Rename(root, a, b);
         if (!Failed(result)) {
             CheckFolder(a);
             CheckFolder(b);
         }
         return result;
     }
-    uint64_t UsedBytes(int root) override { return inner_->UsedBytes(root); }
 
 private:
     // The name the DOS layer passes is a plain relative path. Where it leads is checked once a
@@ -156,7 +147,6 @@ private:
     }
     bool Under(const std::string& path) const { return path == root_ || path.rfind(root_ + "/", 0) == 0; }
 
-    std::unique_ptr<HostFs> inner_;
     std::string root_;
 };
 

@@ -84,8 +84,7 @@ void ActivityFeed::Wait(pc::Machine& machine, std::chrono::milliseconds length, 
         std::this_thread::sleep_for(std::min<Clock::duration>(Slice, end - now));
     }
     // What the host did until now, read from the kernel's queue before the PC goes on.
-    watcher_.Settle(std::chrono::milliseconds(500));
-    Deliver(machine, Point::Waiting);
+    Flush(machine);
 }
 
 void ActivityFeed::Flush(pc::Machine& machine) {
