@@ -78,8 +78,8 @@ Regs HostReports::Raise(uint8_t vector, Regs regs, const std::string& data) {
     return RaiseAs(vector, regs);
 }
 
-bool HostReports::Answer(Regs& regs) {
-    if (!expected_ || regs.AX != expected_->AX || regs.DS != expected_->DS || regs.DX != expected_->DX) return false;
+bool HostReports::AnswerExpected(Regs& regs) {
+    if (regs.AX != expected_->AX || regs.DS != expected_->DS || regs.DX != expected_->DX) return false;
     expected_.reset();
     regs.SetCF(false);
     return true;

@@ -46,13 +46,15 @@ public:
     // The data area: DataBytes after the PSP.
     FarPtr Data() const { return FarPtr(psp_, 0x100); }
 
-    // For the kernel's dispatcher: the reported call has reached DOS. Answers it and says so.
-    bool Answer(Regs& regs);
+    // For the kernel's dispatcher, at every call: the reported call has reached DOS. Answers it
+    // and says so.
+    bool Answer(Regs& regs) { return expected_ && AnswerExpected(regs); }
     // A report is being raised: DOS's break checks wait until it is done.
     bool Active() const { return active_; }
 
 private:
     Regs RaiseAs(uint8_t vector, Regs regs);
+    bool AnswerExpected(Regs& regs);
     void SetProgram(const std::string& program);
 
     Dos& dos_;
