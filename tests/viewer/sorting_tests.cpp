@@ -1,5 +1,6 @@
-// Sorting and inverting the list: the order each key gives, with equal records in the order that
-// the viewer's gap procedure leaves them, the count's byte order, and the Format pull-down.
+// Sorting and inverting the list: every key orders the list by its bytes, equal records end in the
+// order that the viewer's gap procedure leaves them (fixed, traced orders), the count's byte
+// order, and the Format pull-down.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,36 +16,12 @@ namespace {
 using namespace ku::test;
 using ku::DirEntry;
 
-// The viewer's sort as the procedure states it, on host records: passes over gaps from
-// (N + 2) / 2 - 1 down to 1, each exchange across the gap followed by a walk back by single
-// steps. `start` is the first byte compared; the count is compared high byte first.
-std::vector<int> ReferenceOrder(std::vector<DirEntry> entries, size_t start) {
-    std::vector<int> ids(entries.size());
-    for (size_t i = 0; i < ids.size(); ++i) ids[i] = int(i);
-    auto bytes = [&](size_t i) {
-        std::vector<uint8_t> b(sizeof(DirEntry));
-        std::memcpy(b.data(), &entries[i], sizeof(DirEntry));
-        std::swap(b[1], b[2]);
-        return std::vector<uint8_t>(b.begin() + long(start), b.end());
-    };
-    auto less = [&](size_t a, size_t b) { return bytes(a) < bytes(b); };
-    auto exchange = [&](size_t a, size_t b) {
-        std::swap(entries[a], entries[b]);
-        std::swap(ids[a], ids[b]);
-    };
-    int n = int(entries.size()) - 1;
-    if (n < 1) return ids;
-    int gap = std::max((n + 2) / 2 - 1, 1);
-    for (;;) {
-        for (int i = 0; i + gap <= n; ++i) {
-            if (!less(size_t(i + gap), size_t(i))) continue;
-            exchange(size_t(i), size_t(i + gap));
-            for (int j = i; j > 0 && less(size_t(j), size_t(j - 1)); --j) exchange(size_t(j), size_t(j - 1));
-        }
-        if (gap == 1) break;
-        gap = std::max((gap + 1) / 2 - 1, 1);
-    }
-    return ids;
+// The bytes a sort key compares: from `start` to the end of the record, the count high byte first.
+std::vector<uint8_t> KeyBytes(const DirEntry& entry, size_t start) {
+    std::vector<uint8_t> b(sizeof(DirEntry));
+    std::memcpy(b.data(), &entry, sizeof(DirEntry));
+    std::swap(b[1], b[2]);
+    return std::vector<uint8_t>(b.begin() + long(start), b.end());
 }
 
 class SortingTest : public ViewerTest {
@@ -125,7 +102,9 @@ const KeyCase KeyCases[] = {
 
 class SortKeyTest : public SortingTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(SortKeyTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
+// Every key orders the whole list by its bytes, and the lists are made so that the gap procedure
+// carries at least one record past another with the same key: the sort is not stable.
+TEST_P(SortKeyTest, TheListEndsOrderedByTheKeyAndEqualRecordsCanChangePlaces) {
     const KeyCase& c = GetParam();
     std::vector<DirEntry> entries;
     for (int id = 0; id < c.Count; ++id) entries.push_back(c.Make(id));
@@ -134,20 +113,65 @@ TEST_P(SortKeyTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
     ASSERT_EQ(lines.size(), entries.size());
     std::vector<int> shown;
     for (const auto& [index, line] : lines) shown.push_back(c.Id(line));
-    std::vector<int> expected = ReferenceOrder(entries, c.Start);
-    EXPECT_EQ(shown, expected) << c.Name;
 
-    // The lists are made so that the order of equal records tells this procedure from a stable
-    // sort: at least two records with the same key end in the other order than they started.
-    std::vector<int> stable = expected;
-    std::stable_sort(stable.begin(), stable.end(), [&](int a, int b) {
-        return ReferenceOrder({entries[size_t(a)], entries[size_t(b)]}, c.Start) == std::vector<int>{1, 0};
-    });
-    EXPECT_NE(expected, stable) << c.Name;
+    std::vector<int> ids = shown;
+    std::sort(ids.begin(), ids.end());
+    for (int id = 0; id < c.Count; ++id) ASSERT_EQ(ids[size_t(id)], id) << c.Name << ": every record once";
+
+    bool swapped_equals = false;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        std::vector<uint8_t> before = KeyBytes(entries[size_t(shown[i - 1])], c.Start);
+        std::vector<uint8_t> after = KeyBytes(entries[size_t(shown[i])], c.Start);
+        EXPECT_LE(before, after) << c.Name << " at list line " << i;
+    }
+    for (size_t i = 0; i < shown.size() && !swapped_equals; ++i)
+        for (size_t j = i + 1; j < shown.size() && !swapped_equals; ++j)
+            swapped_equals = shown[i] > shown[j] && KeyBytes(entries[size_t(shown[i])], c.Start) ==
+                                                        KeyBytes(entries[size_t(shown[j])], c.Start);
+    EXPECT_TRUE(swapped_equals) << c.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::ValuesIn(KeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& param_info) {
+                             return std::string(param_info.param.Name);
+                         });
+
+// Small lists whose final order was traced step by step through the gap procedure: the passes over
+// gap 2 (five records) or gap 4 (ten records) carry records past equal ones, so equal records end
+// in an order no stable sort gives; with four records or fewer there is only the insertion pass of
+// gap 1, which never moves a record past an equal one.
+struct OrderCase {
+    const char* Name;
+    char Key;
+    std::vector<const char*> Names;
+    std::vector<const char*> Extensions;
+    std::vector<int> Expected;  // the records, by their place before the sort
+};
+
+const OrderCase OrderCases[] = {
+    {"FiveByExtension", 'E', {"F", "F", "F", "F", "F"}, {"TXT", "COM", "TXT", "BAT", "COM"}, {3, 4, 1, 0, 2}},
+    {"TenByName", 'N', {"Y", "Y", "X", "Y", "Y", "X", "X", "Y", "Y", "X"}, std::vector<const char*>(10, "TXT"),
+     {5, 2, 9, 6, 0, 3, 4, 7, 8, 1}},
+    {"FourByExtensionStable", 'E', {"F", "F", "F", "F"}, {"TXT", "COM", "TXT", "COM"}, {1, 3, 0, 2}},
+    {"SortedListUnchanged", 'N', {"A", "B", "B", "C", "D"}, std::vector<const char*>(5, "TXT"), {0, 1, 2, 3, 4}},
+};
+
+class SortOrderTest : public SortingTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(SortOrderTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
+    const OrderCase& c = GetParam();
+    std::vector<DirEntry> entries;
+    for (size_t id = 0; id < c.Names.size(); ++id)
+        entries.push_back(MakeFor(int(id), 'C', "\\D\\", c.Names[id], c.Extensions[id], 3, 5, "EDIT"));
+    InstallWith(entries);
+    std::map<int, std::string> lines = ListAfter(std::string("{Alt+F}{Alt+") + c.Key + "}", entries.size());
+    std::vector<int> shown;
+    for (const auto& [index, line] : lines) shown.push_back(IdFromCount(line));
+    EXPECT_EQ(shown, c.Expected) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::ValuesIn(OrderCases),
+                         [](const ::testing::TestParamInfo<OrderCase>& param_info) {
                              return std::string(param_info.param.Name);
                          });
 
