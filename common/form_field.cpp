@@ -1,5 +1,7 @@
 #include "common/form_field.h"
 
+#include "common/keys.h"
+
 namespace ku {
 
 void DeleteInField(Toolkit& ui, const FormField& f) {
@@ -39,6 +41,43 @@ uint8_t FieldEnd(const Toolkit& ui, const FormField& f) {
     uint8_t at = f.First;
     while (at < f.Last && ui.CharAt(f.Row, at) != ' ') ++at;
     return at;
+}
+
+FieldKey EditFieldKey(Toolkit& ui, const FormField& f, bool& insert_mode, bool (*accepts)(uint8_t)) {
+    uint8_t column = uint8_t(ui.CursorCol);
+    uint8_t c = uint8_t(ui.KeyChar);
+    if (c != 0) {
+        switch (c) {
+        case key::Enter:
+        case key::Tab:
+        case key::Esc: return FieldKey::NotForTheField;
+        case key::Backspace:
+            if (column > f.First) {
+                ui.GotoRowCol(f.Row, uint8_t(column - 1));
+                DeleteInField(ui, f);
+            }
+            return FieldKey::Edited;
+        case key::CtrlBackspace: BlankField(ui, f); return FieldKey::Edited;
+        default:
+            if (accepts == nullptr || accepts(c)) TypeInField(ui, f, c, insert_mode);
+            return FieldKey::Edited;
+        }
+    }
+    switch (ui.KeyScan) {
+    case key::Left:
+        if (column > f.First) ui.GotoRowCol(f.Row, uint8_t(column - 1));
+        return FieldKey::Edited;
+    case key::Right:
+        if (column < f.Last) ui.GotoRowCol(f.Row, uint8_t(column + 1));
+        return FieldKey::Edited;
+    case key::Home:
+    case key::CtrlLeft: ui.GotoRowCol(f.Row, f.First); return FieldKey::Edited;
+    case key::End:
+    case key::CtrlRight: ui.GotoRowCol(f.Row, FieldEnd(ui, f)); return FieldKey::Edited;
+    case key::Del: DeleteInField(ui, f); return FieldKey::Edited;
+    case key::Ins: insert_mode = !insert_mode; return FieldKey::Edited;
+    default: return FieldKey::NotForTheField;
+    }
 }
 
 }  // namespace ku

@@ -1,7 +1,8 @@
 #pragma once
 // One-line fields edited in place in the screen cells, as the viewer's Options form and the
 // installer's start menu do: the field's row and columns, and the editing steps at the cursor
-// record. The cells are the field's value while a form is open; nothing else is kept here.
+// record, and the keys that edit a field. The cells are the field's value while a form is open;
+// nothing else is kept here, and moving between fields is left to each form.
 
 #include <stdint.h>
 
@@ -25,5 +26,15 @@ void TypeInField(Toolkit& ui, const FormField& f, uint8_t character, bool insert
 void BlankField(Toolkit& ui, const FormField& f);
 // End: the first blank cell of the field, or its last column when none comes before it.
 uint8_t FieldEnd(const Toolkit& ui, const FormField& f);
+
+// What EditFieldKey did with the key in the toolkit's KeyChar and KeyScan.
+enum class FieldKey : uint8_t { Edited, NotForTheField };
+
+// The editing keys of a field, the same in every form: typed characters (those `accepts` takes,
+// every character when it is null), Backspace, Ctrl+Backspace, Del, Ins (which flips
+// `insert_mode`), and the cursor keys that stay inside the field: Left and Right, Home and
+// Ctrl+Left, End and Ctrl+Right. Every other key (moving between fields, leaving the form, its
+// commands) is the form's own: NotForTheField, with nothing changed.
+FieldKey EditFieldKey(Toolkit& ui, const FormField& f, bool& insert_mode, bool (*accepts)(uint8_t) = nullptr);
 
 }  // namespace ku

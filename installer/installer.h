@@ -96,7 +96,7 @@ private:
 
     // The start menu (start_menu.cpp).
     uint8_t CurrentField = 0;
-    uint16_t InsertMode = 1;
+    bool InsertMode = true;
     uint16_t KeepMessage = 0;
     uint8_t place_row_ = 3;
     uint8_t place_col_ = 23;

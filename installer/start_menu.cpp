@@ -124,27 +124,16 @@ void Installer::StartInstallation() {
     ui_.GotoRowCol(row, column);
 }
 
-// One key of the form.
+// One key of the form: the field editor has the keys that stay inside a field (the source drive
+// field takes any character), the form the rest.
 bool Installer::HandleFormKey() {
-    const FormField& f = Field();
-    uint8_t row = f.Row, column = uint8_t(ui_.CursorCol);
-    uint8_t c = uint8_t(ui_.KeyChar);
-    if (c != 0) {
-        switch (c) {
-        case key::Enter:
-        case key::Tab: NextField(1); break;
-        case key::Backspace:
-            if (column > f.First) {
-                ui_.GotoRowCol(row, uint8_t(column - 1));
-                DeleteInField(ui_, f);
-            }
-            break;
-        case key::CtrlBackspace: BlankField(ui_, f); break;
-        case key::Esc: return !Quit();
-        // No check on the character: the source drive field takes anything.
-        default: TypeInField(ui_, f, c, InsertMode != 0); break;
-        }
-        return true;
+    if (EditFieldKey(ui_, Field(), InsertMode) == FieldKey::Edited) return true;
+    switch (uint8_t(ui_.KeyChar)) {
+    case 0: break;
+    case key::Enter:
+    case key::Tab: NextField(1); return true;
+    case key::Esc: return !Quit();
+    default: return true;
     }
     switch (ui_.KeyScan) {
     case key::Down:
@@ -160,18 +149,6 @@ bool Installer::HandleFormKey() {
     case key::CtrlPgDn:
         if (CurrentField != LastField) GoToField(LastField);
         break;
-    case key::Right:
-        if (column < f.Last) ui_.GotoRowCol(row, uint8_t(column + 1));
-        break;
-    case key::Left:
-        if (column > f.First) ui_.GotoRowCol(row, uint8_t(column - 1));
-        break;
-    case key::Home:
-    case key::CtrlLeft: ui_.GotoRowCol(row, f.First); break;
-    case key::End:
-    case key::CtrlRight: ui_.GotoRowCol(f.Row, FieldEnd(ui_, f)); break;
-    case key::Ins: InsertMode = InsertMode ? 0 : 1; break;
-    case key::Del: DeleteInField(ui_, f); break;
     case key::Alt('X'): return !Quit();
     case key::F1:
     case key::Alt('H'): {

@@ -145,12 +145,6 @@ void Viewer::NextField(int8_t step) {
     ui_.GotoRowCol(Field().Row, Field().First);
 }
 
-// Only the digits of a date form are taken in the date field; every other field takes anything.
-void Viewer::TypeCharacter(uint8_t character) {
-    if (CurrentField == DateField && (character < '1' || character > '4')) return;
-    TypeInField(ui_, Field(), character, InsertMode != 0);
-}
-
 void Viewer::LeaveOptions(uint8_t scan) {
     ui_.SetCursorShape(CursorShape::Hidden);
     ReadBackOptions();
@@ -160,26 +154,31 @@ void Viewer::LeaveOptions(uint8_t scan) {
     HandOver(0, scan);
 }
 
+// Only the digits of a date form are taken in the date field; every other field takes anything.
+static bool IsDateDigit(uint8_t character) { return character >= '1' && character <= '4'; }
+
 // One key of the form; false when the form was left towards a neighbour (its key handed over).
+// Left at the start of the first field and Right at the end of the last leave the form towards
+// the neighbouring menus; the field editor has every other key that stays inside a field.
 bool Viewer::EditKey() {
     const OptionField& f = Field();
-    uint8_t row = f.Row, column = uint8_t(ui_.CursorCol);
-    uint8_t c = uint8_t(ui_.KeyChar);
-    if (c != 0) {
-        switch (c) {
-        case key::Enter:
-        case key::Tab: NextField(1); break;
-        case key::Backspace:
-            if (column > f.First) {
-                ui_.GotoRowCol(row, uint8_t(column - 1));
-                DeleteInField(ui_, f);
-            }
-            break;
-        case key::CtrlBackspace: BlankField(ui_, f); break;
-        case key::Esc: leaving_options_ = true; break;
-        default: TypeCharacter(c); break;
-        }
+    uint8_t column = uint8_t(ui_.CursorCol);
+    if (ui_.KeyChar == 0 && ui_.KeyScan == key::Left && CurrentField == ComparisonField && column == f.First) {
+        LeaveOptions(key::Alt('F'));
+        return false;
+    }
+    if (ui_.KeyChar == 0 && ui_.KeyScan == key::Right && CurrentField == LastField && column == f.Last) {
+        LeaveOptions(key::Alt('H'));
+        return false;
+    }
+    if (EditFieldKey(ui_, f, InsertMode, CurrentField == DateField ? IsDateDigit : nullptr) == FieldKey::Edited)
         return true;
+    switch (uint8_t(ui_.KeyChar)) {
+    case 0: break;
+    case key::Enter:
+    case key::Tab: NextField(1); return true;
+    case key::Esc: leaving_options_ = true; return true;
+    default: return true;
     }
     switch (ui_.KeyScan) {
     case key::Down:
@@ -195,26 +194,6 @@ bool Viewer::EditKey() {
     case key::CtrlPgDn:
         if (CurrentField != LastField) NextField(int8_t(LastField - CurrentField));
         break;
-    case key::Home:
-    case key::CtrlLeft: ui_.GotoRowCol(row, f.First); break;
-    case key::End:
-    case key::CtrlRight: ui_.GotoRowCol(row, FieldEnd(ui_, f)); break;
-    case key::Left:
-        if (CurrentField == ComparisonField && column == f.First) {
-            LeaveOptions(key::Alt('F'));
-            return false;
-        }
-        if (column > f.First) ui_.GotoRowCol(row, uint8_t(column - 1));
-        break;
-    case key::Right:
-        if (CurrentField == LastField && column == f.Last) {
-            LeaveOptions(key::Alt('H'));
-            return false;
-        }
-        if (column < f.Last) ui_.GotoRowCol(row, uint8_t(column + 1));
-        break;
-    case key::Del: DeleteInField(ui_, f); break;
-    case key::Ins: InsertMode = InsertMode ? 0 : 1; break;
     case key::Alt('X'): leaving_options_ = true; break;
     case key::Alt('H'):
     case key::F1:

@@ -76,7 +76,7 @@ void Viewer::MakeVersionTexts() {
 void Viewer::InitState() {
     ui_.Init();
     CurrentField = 0;
-    InsertMode = 1;
+    InsertMode = true;
     FillBytes(MarkTable, ' ', sizeof MarkTable);
     MarkedCount = 0;
     MonitorUsable = MonitorLoaded = MonitorVersionOK = DirectoryMemoryOK = 1;

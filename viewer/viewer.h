@@ -115,7 +115,6 @@ private:
     void ReadBackOptions();
     bool EditKey();
     void NextField(int8_t step);
-    void TypeCharacter(uint8_t character);
     void LeaveOptions(uint8_t scan);
     const OptionField& Field() const;
 
@@ -230,7 +229,7 @@ private:
 
     // The Options form (options_menu.cpp).
     uint8_t CurrentField = 0;
-    uint16_t InsertMode = 1;
+    bool InsertMode = true;
     bool leaving_options_ = false;
     char date_on_open_ = '1';
     uint8_t form_row_ = 3;
