@@ -13,7 +13,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/machine.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "host/kupc.h"
 #include "platform/dos/files.h"
 #include "platform/machine.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 extern char** environ;
 

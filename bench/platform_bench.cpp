@@ -15,7 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/processes.h"
 #include "platform/machine.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace {
 

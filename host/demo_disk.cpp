@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "host/distribution.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace ku::host {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "host/demo_disk.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace ku::host {
 

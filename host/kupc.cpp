@@ -29,7 +29,7 @@
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
 #include "platform/machine.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace ku::host {
 

@@ -2,7 +2,7 @@
 // The programs this PC knows by name: the command interpreter, the package's three programs and
 // the small helpers. kupc and the end-to-end tests register them all through this one list.
 
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace ku::host {
 

@@ -47,7 +47,7 @@ public:
     uint8_t Main() override;
 
 private:
-    // Start-up and exit (startup.cpp).
+    // Start-up and exit (installer_startup.cpp).
     void MakeVersionTexts();
     void ReadStartDirectory();
     void DrawFrame();
@@ -87,7 +87,7 @@ private:
 
     Toolkit ui_;
 
-    // Start-up (startup.cpp).
+    // Start-up (installer_startup.cpp).
     char title_[81] = {};
     char help_version_message_[64] = {};
     char DestinationPath[55] = {};

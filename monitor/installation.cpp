@@ -4,7 +4,7 @@
 #include "common/dos_api.h"
 #include "common/text.h"
 #include "monitor/monitor.h"
-#include "monitor/options.h"
+#include "monitor/install_options.h"
 
 namespace ku::monitor {
 

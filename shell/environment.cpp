@@ -2,7 +2,7 @@
 
 #include "platform/layouts.h"
 #include "platform/program_api.h"
-#include "shell/transfer_area.h"
+#include "shell/shell_transfer_area.h"
 #include "common/text.h"
 
 namespace ku::shell {

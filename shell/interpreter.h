@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "platform/program_api.h"
-#include "shell/transfer_area.h"
+#include "shell/shell_transfer_area.h"
 #include "shell/environment.h"
 #include "shell/line_parser.h"
 #include "shell/paths.h"
@@ -59,7 +59,7 @@ private:
     void NewLine();
     void ErrorMessage(dos::DosError error);
 
-    // critical_error.cpp
+    // critical_error_question.cpp
     static pc::HandlerResult OnCriticalError(void* self, pc::Regs& regs);
     bool CallerIsShell() const;
 
@@ -82,7 +82,7 @@ private:
     void RunPipe(char* line);
     bool PipeFileName(int which, char* out, size_t room);
 
-    // programs.cpp: finding and running .COM, .EXE and .BAT files.
+    // program_search.cpp: finding and running .COM, .EXE and .BAT files.
     enum class ProgramKind : uint8_t { None, Binary, Batch };
     ProgramKind FindProgram(const char* word, char* path, size_t room);
     void RunProgram(const char* word, const char* tail);

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "shell/transfer_area.h"
+#include "shell/shell_transfer_area.h"
 
 namespace ku::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/paths.h"
 
-#include "shell/transfer_area.h"
+#include "shell/shell_transfer_area.h"
 #include "common/text.h"
 
 namespace ku::shell {

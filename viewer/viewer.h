@@ -13,7 +13,7 @@
 #include "common/resident_layout.h"
 #include "common/toolkit.h"
 #include "platform/program_api.h"
-#include "viewer/transfer_area.h"
+#include "viewer/viewer_transfer_area.h"
 
 namespace ku::viewer {
 
@@ -63,7 +63,7 @@ public:
     uint8_t Main() override;
 
 private:
-    // Start-up and exit (startup.cpp).
+    // Start-up and exit (viewer_startup.cpp).
     void MakeVersionTexts();
     void InitState();
     void ReadStartDirectory();
@@ -185,7 +185,7 @@ private:
 
     Toolkit ui_;
 
-    // Start-up (startup.cpp).
+    // Start-up (viewer_startup.cpp).
     char title_[81] = {};
     char version_message_[64] = {};
     uint16_t MonitorUsable = 1;

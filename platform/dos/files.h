@@ -144,7 +144,7 @@ public:
     void GetCurrentDirectory(Regs& r);  // 47h
     void RenameFile(Regs& r);           // 56h
     void CanonicalName(Regs& r);        // 60h
-    // find.cpp:
+    // file_search.cpp:
     void SetDta(Regs& r);               // 1Ah
     void GetDta(Regs& r);               // 2Fh
     void FindFirst(Regs& r);            // 4Eh
@@ -204,7 +204,7 @@ private:
     uint32_t DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size);
     DosError Close(uint16_t handle);
 
-    // find.cpp
+    // file_search.cpp
     bool FindNextEntry(FindRecord& record);
     // fcb.cpp
     std::optional<std::string> FcbName(FarPtr fcb);

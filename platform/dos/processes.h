@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos/errors.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace pc::dos {
 

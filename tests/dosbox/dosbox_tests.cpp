@@ -27,7 +27,7 @@
 #include "common/resident_layout.h"
 #include "installer/installer.h"
 #include "monitor/monitor.h"
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 #include "tests/dosbox/dosbox_run.h"
 #include "tests/dosbox/file_use.h"
 #include "tests/monitor/monitor_support.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "host/interactive.h"
-#include "shell/transfer_area.h"
+#include "shell/shell_transfer_area.h"
 #include "shell/interpreter.h"
 #include "tests/support/test_pc.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/dos_api.h"
 #include "shell/filters.h"
-#include "shell/transfer_area.h"
+#include "shell/shell_transfer_area.h"
 #include "shell/interpreter.h"
 #include "shell/mem.h"
 

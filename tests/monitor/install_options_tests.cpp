@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "monitor/options.h"
+#include "monitor/install_options.h"
 
 namespace {
 

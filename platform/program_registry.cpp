@@ -1,4 +1,4 @@
-#include "platform/programs.h"
+#include "platform/program_registry.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "monitor/options.h"
+#include "monitor/install_options.h"
 
 #include "common/resident_layout.h"
 
