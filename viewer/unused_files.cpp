@@ -75,8 +75,9 @@ bool Viewer::MakeKeyBase(const char* dir) {
 }
 
 // Once the monitor's table is full it records no new file, so a file used since then has no
-// entry and would look unused. The copy taken at the attach tells: it was full then (what was
-// eliminated or loaded since does not bring those accesses back), or a load has filled it.
+// entry and would look unused. The local header keeps the count and the capacity the attach
+// copied: the table was full then (entries eliminated or loaded since do not bring the lost
+// accesses back), or a load has filled the copy since.
 bool Viewer::DirectoryFull() const {
     uint16_t capacity = LocalHeader.Capacity;
     if (capacity == 0) return false;  // no monitor: nothing was recorded to be lost
