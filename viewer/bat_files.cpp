@@ -106,14 +106,15 @@ void Viewer::CreateUsedBat() {
 }
 
 void Viewer::CreateUnusedBat(UnusedMode mode) {
+    if (mode == UnusedMode::Delete && DeletionRefused(true)) return;
     uint16_t handle = 0;
     if (!StartBatFile(mode == UnusedMode::Copy ? 1 : 2, handle)) return;
-    char prefix[96], pattern[100];
-    MakeDirectoryPrefix(prefix, sizeof prefix);
+    char prefix[130], pattern[134];
+    bool usable = MakeComparisonPrefix(prefix, sizeof prefix, texts::WorkingShort);
     TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
     dos::Found found{};
     dos::Status search{false, 0};
-    if (MakeKeyBase()) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::WorkingShort);
+    if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::WorkingShort);
     if (!search.ok) {
         ui_.DiskOpGuard([&] { return dos::Close(handle); }, texts::WorkingShort);
         ui_.ShowMessage(texts::NothingFound);

@@ -9,6 +9,11 @@
 
 namespace ku::viewer {
 
+namespace {
+constexpr const char* FullNothingDeleted = "In-memory directory full; files used since may look unused. Nothing deleted";
+constexpr const char* FullNoBatFile = "In-memory directory full; files used since may look unused. No BAT written";
+}  // namespace
+
 bool Viewer::FindEntryByPath(int16_t k, const EntryKey& key) const {
     EntryKey entry;
     pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(k * resident::EntryBytes + EntryKeyOffset)), &entry, sizeof entry);
@@ -30,12 +35,28 @@ void Viewer::MakeDirectoryPrefix(char* out, uint16_t room) const {
     if (n == 0 || (out[n - 1] != '\\' && out[n - 1] != ':')) b.Add('\\');
 }
 
-// The drive and directory of the key, from the comparison directory. False when the directory
-// is deeper than a recorded directory can be: then no lookup could be trusted, and the commands
-// treat the directory as holding no file rather than call every file in it unused.
-bool Viewer::MakeKeyBase() {
+// The comparison directory as DOS itself names it, with "\" at its end: the drive, the whole path
+// from the root, "." and ".." resolved, in DOS's upper case. The monitor records the names DOS
+// gives in the same way, so the key built from it matches byte for byte however the directory
+// was typed, and the search, the paths acted on and the lookup all mean the same directory. Also
+// fills the Drive and Directory of the key. False when DOS knows no such directory or the key
+// cannot hold it; then the command acts as if the directory held no file.
+bool Viewer::MakeComparisonPrefix(char* prefix, uint16_t room, const char* working) {
+    char typed[sizeof options_.ComparisonDir + 1];
+    MakeDirectoryPrefix(typed, sizeof typed);
+    dos::Status canonical = ui_.DiskOpGuard([&] { return dos::Canonical(typed, prefix, room - 1); }, working);
+    if (!canonical.ok) return false;
+    uint16_t n = uint16_t(TextLength(prefix, room));
+    if (n == 0) return false;
+    if (prefix[n - 1] != '\\') TextBuilder(prefix + n, uint16_t(room - n)).Add('\\');
+    return MakeKeyBase(prefix);
+}
+
+// The drive and directory of the key, from the directory `dir`. False when the directory is deeper
+// than a recorded directory can be: then no lookup could be trusted, and the commands treat the
+// directory as holding no file rather than call every file in it unused.
+bool Viewer::MakeKeyBase(const char* dir) {
     FillBytes(&PathKey, 0, sizeof PathKey);
-    const char* dir = options_.ComparisonDir;
     char drive;
     if (dir[0] != 0 && dir[1] == ':') {
         drive = dir[0];
@@ -44,12 +65,31 @@ bool Viewer::MakeKeyBase() {
         drive = char('A' + StartDrive);
     }
     PathKey.Drive = Upper(drive);
-    uint16_t n = uint16_t(TextLength(dir, sizeof options_.ComparisonDir));
+    uint16_t n = uint16_t(TextLength(dir));
     bool slash = n > 0 && dir[n - 1] == '\\';
     uint16_t length = uint16_t(n + (slash ? 0 : 1));
     if (length > sizeof PathKey.Directory) return false;
     for (uint16_t i = 0; i < n; ++i) PathKey.Directory[i] = Upper(dir[i]);
     if (!slash) PathKey.Directory[n] = '\\';
+    return true;
+}
+
+// Once the monitor's table is full it records no new file, so a file used since then has no
+// entry and would look unused. The local header keeps the count and the capacity the attach
+// copied: the table was full then (entries eliminated or loaded since do not bring the lost
+// accesses back), or a load has filled the copy since.
+bool Viewer::DirectoryFull() const {
+    uint16_t capacity = LocalHeader.Capacity;
+    if (capacity == 0) return false;  // no monitor: nothing was recorded to be lost
+    return LocalHeader.EntryCount >= capacity || LastIndex + 1 >= int16_t(capacity);
+}
+
+// Deleting unused files, now or by a BAT file, waits for a directory that is not full; the
+// message says why.
+bool Viewer::DeletionRefused(bool bat_file) {
+    if (!DirectoryFull()) return false;
+    ui_.ShowMessage(bat_file ? FullNoBatFile : FullNothingDeleted);
+    KeepMessage = 1;
     return true;
 }
 
@@ -67,6 +107,7 @@ void Viewer::SplitFoundName(const char* name) {
 
 void Viewer::ProcessUnusedFiles(UnusedMode mode) {
     if (LastIndex < 0) return;
+    if (mode == UnusedMode::Delete && DeletionRefused(false)) return;
     char question[160];
     TextBuilder q(question, sizeof question);
     if (mode == UnusedMode::Copy) {
@@ -84,11 +125,10 @@ void Viewer::ProcessUnusedFiles(UnusedMode mode) {
     int16_t top = ListTop;
     ClearListForProgress();
 
-    char prefix[96], pattern[100];
-    MakeDirectoryPrefix(prefix, sizeof prefix);
+    char prefix[130], pattern[134];
+    bool usable = MakeComparisonPrefix(prefix, sizeof prefix, texts::Working);
     TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
     dos::Found found{};
-    bool usable = MakeKeyBase();
     dos::Status search{false, 0};
     if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::Working);
     if (!search.ok) {

@@ -134,8 +134,11 @@ private:
     void ProcessUnusedFiles(UnusedMode mode);
     bool FindEntryByPath(int16_t k, const EntryKey& key) const;
     bool IsUsed(const EntryKey& key) const;
-    bool MakeKeyBase();
+    bool MakeKeyBase(const char* dir);
     void MakeDirectoryPrefix(char* out, uint16_t room) const;
+    bool MakeComparisonPrefix(char* prefix, uint16_t room, const char* working);
+    bool DirectoryFull() const;
+    bool DeletionRefused(bool bat_file);
     void SplitFoundName(const char* name);
 
     // BAT files (bat_files.cpp).

@@ -67,11 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ComparisonCase{"c:\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
         ComparisonCase{"c:\\util\\", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
-        // Without a drive: the start drive is compared, the lines keep the path as typed.
-        ComparisonCase{"\\util", {"copy \\UTIL\\X.EXE A:", "copy \\UTIL\\README A:"}},
-        // Only a drive: its current directory, compared as the root; the new BAT file lists itself.
-        ComparisonCase{"c:", {"copy C:FREE.TXT A:", "copy C:KUCOPUN.BAT A:"}},
-        ComparisonCase{"\\", {"copy \\FREE.TXT A:", "copy \\KUCOPUN.BAT A:"}}));
+        // Without a drive: the start drive. The lines name the files in full, so that the BAT file
+        // acts on the files compared from whatever directory it is run.
+        ComparisonCase{"\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
+        // Only a drive: its current directory, here the root; the new BAT file lists itself.
+        ComparisonCase{"c:", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}},
+        ComparisonCase{"\\", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}}));
 
 TEST_F(BatFilesTest, CopyUsedListsEveryEntryAndDeleteUnusedTheOthers) {
     pc_.Keys(Options("c:\\util", "b") + "{Alt+A}{Alt+U}{Alt+A}{Alt+D}{Esc}Y");
