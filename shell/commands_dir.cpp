@@ -77,68 +77,122 @@ void CommandInterpreter::CmdVol(const char* tail) {
     WriteVolumeLines(drive);
 }
 
-void CommandInterpreter::CmdDir(const char* tail) {
-    Arguments args;
-    SplitArguments(tail, args);
-    bool wide = false;
-    bool pause = false;
-    const char* target = nullptr;
+namespace {
+// DIR's switches and its one folder or pattern; `message` names what is wrong, else it is empty.
+struct DirRequest {
+    bool Wide = false;
+    bool Pause = false;
+    const char* Target = nullptr;
+};
+
+void ParseDirArguments(const Arguments& args, DirRequest& request, char* message, size_t room) {
+    message[0] = 0;
     for (size_t i = 0; i < args.Count; ++i) {
         const char* a = args.Items[i];
         if (a[0] == '/') {
             char s = Upper(a[1]);
-            if (s == 'W' && a[2] == 0) wide = true;
-            else if (s == 'P' && a[2] == 0) pause = true;
+            if (s == 'W' && a[2] == 0) request.Wide = true;
+            else if (s == 'P' && a[2] == 0) request.Pause = true;
             else {
-                char line[64];
-                TextBuilder(line, sizeof line).Add("Invalid switch - ").Add(a);
-                WriteLine(line);
+                TextBuilder(message, room).Add("Invalid switch - ").Add(a);
                 return;
             }
-        } else if (!target) {
-            target = a;
+        } else if (!request.Target) {
+            request.Target = a;
         } else {
-            WriteLine("Too many parameters");
+            CopyText(message, room, "Too many parameters");
             return;
         }
     }
-    // What to list: a folder means all its files; a name without an extension means NAME.*.
+}
+
+// One line of the long form: name, extension, size or <DIR>, date and time.
+void FormatDirLine(TextBuilder& b, const dos::Found& found) {
+    char base[9] = {}, ext[4] = {};
+    const char* dot = found.Name;
+    while (*dot && *dot != '.') ++dot;
+    if (found.Name[0] == '.') {  // "." and ".."
+        CopyText(base, sizeof base, found.Name);
+    } else {
+        CopyText(base, sizeof base, found.Name, size_t(dot - found.Name));
+        if (*dot == '.') CopyText(ext, sizeof ext, dot + 1);
+    }
+    b.Add(base).PadTo(9).Add(ext).PadTo(12);
+    if (found.Attribute & dos::attr::Directory) b.Add(" <DIR>    ");
+    else b.Number(found.Size, 10);
+    b.Add(' ');
+    FormatDate(b, found.Date);
+    b.Add("  ");
+    FormatTime(b, found.Time);
+}
+}  // namespace
+
+// What to list: a folder means all its files; a name without an extension means NAME.*.
+bool CommandInterpreter::DirPattern(const char* target, char* pattern, char* folder) {
     char full[PathRoom];
-    if (!FullPath(target ? target : ".", full, sizeof full)) {
-        WriteLine("Invalid drive specification");
+    if (!FullPath(target ? target : ".", full, sizeof full)) return false;
+    if (!target || IsDirectory(target)) {
+        CopyText(folder, PathRoom, full);
+        JoinPath(full, "*.*", pattern, PathRoom);
+        return true;
+    }
+    FolderOf(full, folder, PathRoom);
+    char dir_part[PathRoom], name[PathRoom];
+    SplitPath(full, dir_part, sizeof dir_part, name, sizeof name);
+    char mask[PathRoom];
+    TextBuilder m(mask, sizeof mask);
+    if (name[0] == '.') m.Add('*');
+    m.Add(name);
+    bool has_dot = false;
+    for (const char* c = name; *c; ++c) has_dot = has_dot || *c == '.';
+    if (!has_dot) m.Add(".*");
+    JoinPath(dir_part, mask, pattern, PathRoom);
+    return true;
+}
+
+void CommandInterpreter::CmdDir(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    DirRequest request;
+    char line[96];
+    ParseDirArguments(args, request, line, sizeof line);
+    if (line[0] != 0) {
+        WriteLine(line);
         return;
     }
     char pattern[PathRoom];
     char folder[PathRoom];
-    if (!target || IsDirectory(target)) {
-        CopyText(folder, sizeof folder, full);
-        JoinPath(full, "*.*", pattern, sizeof pattern);
-    } else {
-        FolderOf(full, folder, sizeof folder);
-        char dir_part[PathRoom], name[PathRoom];
-        SplitPath(full, dir_part, sizeof dir_part, name, sizeof name);
-        char mask[PathRoom];
-        TextBuilder m(mask, sizeof mask);
-        if (name[0] == '.') m.Add('*');
-        m.Add(name);
-        bool has_dot = false;
-        for (const char* c = name; *c; ++c) has_dot = has_dot || *c == '.';
-        if (!has_dot) m.Add(".*");
-        JoinPath(dir_part, mask, pattern, sizeof pattern);
+    if (!DirPattern(request.Target, pattern, folder)) {
+        WriteLine("Invalid drive specification");
+        return;
     }
-    uint8_t drive = uint8_t(full[0] - 'A');
+    uint8_t drive = uint8_t(folder[0] - 'A');
 
     NewLine();
     if (!WriteVolumeLines(drive)) return;
-    char line[96];
     TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
     WriteLine(line);
     NewLine();
 
+    DirTotals totals;
+    if (!ListDirEntries(pattern, request.Wide, request.Pause, totals)) return;
+    if (totals.Files == 0) {
+        WriteLine("File not found");
+        return;
+    }
+    uint32_t free_bytes = 0;
+    dos::FreeSpace(uint8_t(drive + 1), free_bytes);
+    TextBuilder(line, sizeof line).Number(totals.Files, 9).Add(" file(s)").Number(totals.Bytes, 12).Add(" bytes");
+    WriteLine(line);
+    TextBuilder(line, sizeof line).Number(free_bytes, 29).Add(" bytes free");
+    WriteLine(line);
+}
+
+// The entries that match `pattern`, one line each or five names to a line; false when a break
+// stopped the listing.
+bool CommandInterpreter::ListDirEntries(const char* pattern, bool wide, bool pause, DirTotals& totals) {
     dos::Found found;
     Status s = dos::FindFirst(pattern, dos::attr::Directory, found);
-    uint32_t files = 0;
-    uint32_t bytes = 0;
     int lines = 4;
     // The wide form collects five names of 16 columns to a line.
     char wide_line[96];
@@ -147,9 +201,9 @@ void CommandInterpreter::CmdDir(const char* tail) {
     for (; s.ok && !break_; s = dos::FindNext(found)) {
         if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
         bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
-        ++files;
+        ++totals.Files;
         // The total stops at the largest figure it can hold instead of wrapping.
-        if (!is_dir) bytes = found.Size > 0xFFFFFFFFu - bytes ? 0xFFFFFFFFu : bytes + found.Size;
+        if (!is_dir) totals.Bytes = found.Size > 0xFFFFFFFFu - totals.Bytes ? 0xFFFFFFFFu : totals.Bytes + found.Size;
         if (wide) {
             w.PadTo(size_t(column) * 16);
             if (is_dir) w.Add('[').Add(found.Name).Add(']');
@@ -159,23 +213,9 @@ void CommandInterpreter::CmdDir(const char* tail) {
             w = TextBuilder(wide_line, sizeof wide_line);
             column = 0;
         } else {
-            char base[9] = {}, ext[4] = {};
-            const char* dot = found.Name;
-            while (*dot && *dot != '.') ++dot;
-            if (found.Name[0] == '.') {  // "." and ".."
-                CopyText(base, sizeof base, found.Name);
-            } else {
-                CopyText(base, sizeof base, found.Name, size_t(dot - found.Name));
-                if (*dot == '.') CopyText(ext, sizeof ext, dot + 1);
-            }
+            char line[96];
             TextBuilder b(line, sizeof line);
-            b.Add(base).PadTo(9).Add(ext).PadTo(12);
-            if (is_dir) b.Add(" <DIR>    ");
-            else b.Number(found.Size, 10);
-            b.Add(' ');
-            FormatDate(b, found.Date);
-            b.Add("  ");
-            FormatTime(b, found.Time);
+            FormatDirLine(b, found);
             WriteLine(line);
         }
         if (pause && ++lines >= 23) {
@@ -184,18 +224,9 @@ void CommandInterpreter::CmdDir(const char* tail) {
             NewLine();
         }
     }
-    if (break_) return;
+    if (break_) return false;
     if (column != 0) WriteLine(wide_line);
-    if (files == 0) {
-        WriteLine("File not found");
-        return;
-    }
-    uint32_t free_bytes = 0;
-    dos::FreeSpace(uint8_t(drive + 1), free_bytes);
-    TextBuilder(line, sizeof line).Number(files, 9).Add(" file(s)").Number(bytes, 12).Add(" bytes");
-    WriteLine(line);
-    TextBuilder(line, sizeof line).Number(free_bytes, 29).Add(" bytes free");
-    WriteLine(line);
+    return true;
 }
 
 bool CommandInterpreter::ChangeDrive(const char* word) {

@@ -104,6 +104,12 @@ private:
 
     // commands_dir.cpp
     void CmdDir(const char* tail);
+    struct DirTotals {
+        uint32_t Files = 0;
+        uint32_t Bytes = 0;
+    };
+    bool DirPattern(const char* target, char* pattern, char* folder);
+    bool ListDirEntries(const char* pattern, bool wide, bool pause, DirTotals& totals);
     void CmdCd(const char* tail);
     void CmdMd(const char* tail);
     void CmdRd(const char* tail);
