@@ -2,8 +2,9 @@
 // The bounds of one kupc run: the wall-clock time limit (--time-limit), a stop asked for by a
 // signal (SIGINT, SIGTERM, SIGHUP) and output that could not be written. An event source in front
 // of the run's own: at every safe point of the PC it checks them and ends the run with PowerOff,
-// so the normal end of a run (output flushed, the message, the exit code) happens. A watchdog thread ends the process itself
-// when the PC reaches no safe point for a while after that. Owns the signal handlers it installs.
+// so the normal end of a run (output flushed, the message, the exit code) happens. A watchdog
+// thread ends the process itself when the PC reaches no safe point for a while after a limit or a
+// signal. Owns the signal handlers it installs.
 
 #include <chrono>
 #include <condition_variable>
