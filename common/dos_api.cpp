@@ -246,6 +246,15 @@ Status ForceDuplicate(uint16_t handle, uint16_t onto) {
     return Call(r);
 }
 
+Status DeviceInfo(uint16_t handle, uint16_t& info) {
+    pc::Regs r;
+    r.AX = 0x4400;
+    r.BX = handle;
+    Status s = Call(r);
+    if (s.ok) info = r.DX;
+    return s;
+}
+
 Status Execute(const char* path, const char* tail) {
     pc::FarPtr name = PutPath(area::Path2, path);
     // The tail: a length byte, the text (with its leading blank), CR.

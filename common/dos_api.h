@@ -96,6 +96,11 @@ Status SetFileTime(uint16_t handle, uint16_t time, uint16_t date);
 Status Duplicate(uint16_t handle);
 Status ForceDuplicate(uint16_t handle, uint16_t onto);
 
+// 4400h: the device information word of `handle` (bit 7 set: a device; clear: a file, with its
+// drive in bits 0-5).
+Status DeviceInfo(uint16_t handle, uint16_t& info);
+constexpr uint16_t DeviceInfoIsDevice = 0x0080;
+
 // 4B00h with the path and a command tail; the child inherits the shell's environment.
 Status Execute(const char* path, const char* tail);
 // 4Dh: the child's exit code.

@@ -117,9 +117,19 @@ int InteractiveSession::DeliverKeys(pc::Machine& machine) {
     return delivered;
 }
 
+void InteractiveSession::CheckTerminal() {
+    int error = terminal_.WriteError();
+    if (error == 0) return;
+    OutputFailure noted;
+    OutputFailure& failure = output_failure_ ? *output_failure_ : noted;
+    failure.Note("the terminal", error);
+    throw pc::PowerOff(failure.ExitCode(), failure.Message());
+}
+
 void InteractiveSession::WaitForInput(pc::Machine& machine) {
     for (;;) {
         Render(machine);
+        CheckTerminal();
         next_render_ = now_() + RenderInterval;
         auto until_tick = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick_ - now_()).count();
         int wait = int(std::clamp<long long>(until_tick, 0, 55));
@@ -136,6 +146,7 @@ void InteractiveSession::Poll(pc::Machine& machine) {
     if (now >= next_render_) {
         Render(machine);
         next_render_ = now + RenderInterval;
+        CheckTerminal();
     }
 }
 

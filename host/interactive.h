@@ -4,7 +4,7 @@
 // rings the terminal's bell. The PC asks
 // it for events at its safe points only (a program waiting for input, entry to INT 21h).
 // Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+\ is Ctrl+Break, Ctrl+]
-// powers the PC off.
+// powers the PC off. A terminal that cannot be written ends the run.
 
 #include <chrono>
 #include <deque>
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "host/key_decoder.h"
+#include "host/run_guard.h"
 #include "host/screen_renderer.h"
 #include "host/terminal.h"
 #include "platform/machine.h"
@@ -35,6 +36,8 @@ public:
     void Render(pc::Machine& machine);
     // A key typed before any from the terminal.
     void PreType(const pc::KeyEvent& key) { keys_.push_back(key); }
+    // Where a failed write to the terminal is noted; the run then ends at once.
+    void SetOutputFailure(OutputFailure* failure) { output_failure_ = failure; }
 
     // 65536 / 1193180 Hz: the period of the PC's timer interrupt.
     static constexpr std::chrono::nanoseconds TickPeriod{54925416};
@@ -45,6 +48,8 @@ private:
     // Hands queued keys to the keyboard while the BIOS buffer has room for them: a typist faster
     // than the program waits, as on a PC, instead of losing keys.
     int DeliverKeys(pc::Machine& machine);
+    // Ends the run when the terminal cannot be written: no one sees the PC any more.
+    void CheckTerminal();
 
     Terminal& terminal_;
     NowFn now_;
@@ -58,6 +63,7 @@ private:
     bool too_small_ = false;
     size_t sounds_seen_ = 0;  // speaker log entries already rung
     bool sounding_ = false;
+    OutputFailure* output_failure_ = nullptr;
 };
 
 }  // namespace ku::host

@@ -1,13 +1,14 @@
 #include "host/kupc.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <thread>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -40,42 +41,73 @@ constexpr uint64_t FloppyBytes = 1457664;
 
 class StreamSink : public pc::TextSink {
 public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
+    StreamSink(std::ostream& out, OutputFailure& failure) : out_(out), failure_(failure) {}
     // Each line goes out as soon as it ends, so a run that is killed keeps what it wrote.
     void Write(std::string_view bytes) override {
         std::string text = text_.Convert(bytes);
-        out_ << text;
-        if (text.find('\n') != std::string::npos) out_.flush();
+        Put(text, text.find('\n') != std::string::npos);
     }
-    void Finish() {
-        out_ << text_.Finish();
-        out_.flush();
-    }
+    void Finish() { Put(text_.Finish(), true); }
     // Ends the line the PC's output left open, so a snapshot starts on a line of its own.
     void EndLine() {
         Finish();
-        if (!text_.AtLineStart()) out_ << text_.Convert("\n");
+        if (!text_.AtLineStart()) Put(text_.Convert("\n"), true);
+    }
+    // Text of the host's own (a screen), after what the PC wrote.
+    void Put(const std::string& text, bool flush) {
+        if (failed_) return;
+        errno = 0;
+        out_ << text;
+        if (flush) out_.flush();
+        if (out_) return;
+        failed_ = true;
+        failure_.Note("standard output", errno);
     }
 
 private:
     std::ostream& out_;
+    OutputFailure& failure_;
     HostText text_;
+    bool failed_ = false;
 };
 
 // The printer's paper: a host file, opened when the first character is printed and added to
 // from run to run.
 class FileSink : public pc::TextSink {
 public:
-    explicit FileSink(std::string path) : path_(std::move(path)) {}
+    FileSink(std::string path, OutputFailure& failure) : path_(std::move(path)), failure_(failure) {}
+    ~FileSink() override { Close(); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
     void Write(std::string_view bytes) override {
-        if (!out_.is_open()) out_.open(path_, std::ios::binary | std::ios::app);
-        out_.write(bytes.data(), std::streamsize(bytes.size()));
-        out_.flush();
+        if (failed_) return;
+        if (fd_ < 0) fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd_ < 0) return Fail(errno);
+        while (!bytes.empty()) {
+            ssize_t n = write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Fail(errno);
+            bytes.remove_prefix(size_t(n));
+        }
+    }
+    // A file system may report a failed write only when the file is closed.
+    void Close() {
+        if (fd_ < 0) return;
+        if (close(fd_) != 0 && !failed_) Fail(errno);
+        fd_ = -1;
     }
 
 private:
+    void Fail(int error) {
+        failed_ = true;
+        failure_.Note("the printer's file " + path_, error);
+    }
+
     std::string path_;
-    std::ofstream out_;
+    OutputFailure& failure_;
+    int fd_ = -1;
+    bool failed_ = false;
 };
 
 // Can the printer's file be written (made, if it is not there yet)? Checked before the PC starts,
@@ -330,7 +362,7 @@ struct RunEnd {
 
 // Runs Z:\COMMAND.COM until the PC powers off; every way it can end becomes an exit code.
 RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions& options,
-                ScriptInput& script, InteractiveSession* session, std::ostream& err) {
+                ScriptInput& script, InteractiveSession* session, const OutputFailure& output, std::ostream& err) {
     RunEnd end{0, options.ScreenAtExit};
     try {
         pc::dos::DosError exec_error = pc::dos::DosError::None;
@@ -346,7 +378,8 @@ RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions
         end.ExitCode = off.ExitCode();
         bool unfinished = end.ExitCode == pc::InputSpentExit || end.ExitCode == TimeLimitReached;
         if (unfinished) end.ShowScreen = true;
-        if (unfinished || end.ExitCode > SignalExitBase) err << "kupc: " << off.what() << "\n";
+        // Output that could not be written is said once the run has ended.
+        if (!output.Failed() && (unfinished || end.ExitCode > SignalExitBase)) err << "kupc: " << off.what() << "\n";
     } catch (const pc::MachineFault& fault) {
         if (session) session->Render(machine);
         err << "kupc: the PC stopped: " << fault.what() << "\n";
@@ -408,23 +441,26 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         err << "kupc: --printer: cannot write " << paper << "\n";
         return SetupFailed;
     }
-    FileSink printer(paper);
+    // Output that cannot be written ends the run at the PC's next safe point.
+    OutputFailure output;
+    FileSink printer(paper, output);
     machine.bios().printer().SetSink(&printer);
 
     // Input: the key script when headless, the terminal otherwise.
     ScriptInput script;
     std::unique_ptr<InteractiveSession> session;
-    StreamSink mirror(out);
+    StreamSink mirror(out, output);
     if (options.Headless) {
         script.Add(keys.Items);
         script.SetScreenCallback([&](pc::Machine& m) {
             mirror.EndLine();
-            out << ScreenSnapshot(m.bios().ScreenText());
+            mirror.Put(ScreenSnapshot(m.bios().ScreenText()), true);
         });
         machine.SetEventSource(&script);
         machine.SetConsoleMirror(&mirror);
     } else {
         session = std::make_unique<InteractiveSession>(*terminal);
+        session->SetOutputFailure(&output);
         // Keys of a script are typed before the terminal's; ticks and snapshots belong to
         // headless runs.
         for (const ScriptItem& item : keys.Items)
@@ -437,7 +473,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     }
     std::optional<std::chrono::seconds> limit;
     if (options.TimeLimitSeconds) limit = std::chrono::seconds(*options.TimeLimitSeconds);
-    RunGuard guard(*machine.events(), limit);
+    RunGuard guard(*machine.events(), limit, &output);
     machine.SetEventSource(&guard);
     // {Wait MS}: the host's file use raised as it comes, the time limit and signals heeded.
     script.SetWaitCallback([&](pc::Machine& m, std::chrono::milliseconds length) {
@@ -452,15 +488,23 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
 
     std::optional<std::string> tail = ShellTail(options, machine, err);
     if (!tail) return SetupFailed;
-    RunEnd end = RunShell(machine, *tail, options, script, session.get(), err);
+    RunEnd end = RunShell(machine, *tail, options, script, session.get(), output, err);
     if (end.ShowScreen) {
         mirror.EndLine();
-        out << ScreenSnapshot(machine.bios().ScreenText());
+        mirror.Put(ScreenSnapshot(machine.bios().ScreenText()), true);
     }
     mirror.Finish();
-    if (session) session->Render(machine);
-    out.flush();
+    printer.Close();
+    if (session) {
+        session->Render(machine);
+        if (int write_error = terminal->WriteError()) output.Note("the terminal", write_error);
+    }
     ReportWatching(watching, err);
+    // Output lost is the end of the run that counts, whatever came before it.
+    if (output.Failed()) {
+        if (!output.Message().empty()) err << "kupc: " << output.Message() << "\n";
+        return output.ExitCode();
+    }
     return end.ExitCode;
 }
 

@@ -1,5 +1,11 @@
 // kupc: the simulated PC with DOS and the Ku package, in a terminal or headless.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -10,7 +16,39 @@
 #include "host/run_guard.h"
 #include "host/terminal.h"
 
+namespace {
+
+// A standard handle the caller closed gets /dev/null, so that no file kupc opens later takes its
+// number (and a drive's file the messages meant for it). False when standard output was closed:
+// nothing kupc writes could reach anyone.
+bool StandardHandlesOpen() {
+    bool output_open = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) output_open = false;
+        int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+    return output_open;
+}
+
+int OutputLost(int error) {
+    ku::host::OutputFailure failure;
+    failure.Note("standard output", error);
+    if (!failure.Message().empty()) std::cerr << "kupc: " << failure.Message() << "\n";
+    return failure.ExitCode();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (!StandardHandlesOpen()) return OutputLost(EBADF);
+    // A reader that closes its end of kupc's output ends the run at the PC's next safe point, with
+    // the output so far, instead of killing kupc in the middle of a write.
+    signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     ku::host::ParseResult parsed = ku::host::ParseOptions(args);
     if (!parsed.Options) {
@@ -18,8 +56,9 @@ int main(int argc, char** argv) {
         return ku::host::SetupFailed;
     }
     if (parsed.Options->Help) {
-        std::cout << ku::host::UsageText();
-        return 0;
+        errno = 0;
+        std::cout << ku::host::UsageText() << std::flush;
+        return std::cout ? 0 : OutputLost(errno);
     }
     // Headless, a signal ends the run at the PC's next safe point with its output intact; the
     // terminal of an interactive run has handlers of its own that restore it.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace ku::host {
@@ -42,8 +44,21 @@ void InstallStopSignals() {
 
 int StopSignal() { return stop_signal.load(); }
 
-RunGuard::RunGuard(pc::EventSource& inner, std::optional<std::chrono::seconds> limit)
-    : inner_(inner), limit_(limit), deadline_(Clock::now() + limit.value_or(std::chrono::seconds(0))) {
+void OutputFailure::Note(const std::string& what, int error) {
+    if (Failed()) return;
+    what_ = what;
+    error_ = error != 0 ? error : EIO;
+}
+
+int OutputFailure::ExitCode() const { return error_ == EPIPE ? SignalExitBase + SIGPIPE : OutputFailed; }
+
+std::string OutputFailure::Message() const {
+    if (!Failed() || error_ == EPIPE) return std::string();
+    return "cannot write " + what_ + ": " + std::strerror(error_);
+}
+
+RunGuard::RunGuard(pc::EventSource& inner, std::optional<std::chrono::seconds> limit, const OutputFailure* output)
+    : inner_(inner), limit_(limit), output_(output), deadline_(Clock::now() + limit.value_or(std::chrono::seconds(0))) {
     watchdog_ = std::thread([this] { Watch(); });
 }
 
@@ -58,6 +73,7 @@ RunGuard::~RunGuard() {
 
 void RunGuard::Check(bool read_clock) const {
     if (int number = StopSignal()) throw pc::PowerOff(SignalExitBase + number, "stopped by signal " + std::to_string(number));
+    if (output_ && output_->Failed()) throw pc::PowerOff(output_->ExitCode(), output_->Message());
     if (limit_ && read_clock && Clock::now() >= deadline_) throw pc::PowerOff(TimeLimitReached, LimitText(*limit_));
 }
 

@@ -19,6 +19,8 @@ class Terminal {
 public:
     virtual ~Terminal() = default;
     virtual void Write(std::string_view bytes) = 0;
+    // The errno of the first write that failed, 0 while none has; after one, writes are dropped.
+    virtual int WriteError() const { return 0; }
     // What was typed, waiting at most `timeout_ms` milliseconds (0: only what is there).
     virtual std::string Read(int timeout_ms) = 0;
     virtual TerminalSize Size() = 0;

@@ -97,15 +97,18 @@ public:
     ~LinuxTerminalImpl() override { RestoreTerminal(); }
 
     void Write(std::string_view bytes) override {
-        while (!bytes.empty()) {
+        while (!bytes.empty() && write_error_ == 0) {
             ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
+                write_error_ = errno;
                 return;
             }
             bytes.remove_prefix(size_t(n));
         }
     }
+
+    int WriteError() const override { return write_error_; }
 
     std::string Read(int timeout_ms) override {
         std::string out;
@@ -131,6 +134,9 @@ public:
         resized = 0;
         return true;
     }
+
+private:
+    int write_error_ = 0;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Installation of the monitor: options, title, the checks that refuse it, the table block, the
-// hooks, terminate and stay resident.
+// hooks, the inherited files closed, terminate and stay resident.
 
 #include "common/dos_api.h"
 #include "common/text.h"
@@ -27,6 +27,16 @@ pc::FarPtr GetVector(uint8_t vector) {
 uint16_t ParagraphsToStack() {
     pc::FarPtr stack = pc::StackPosition();
     return uint16_t((stack.Offset >> 4) + 1);
+}
+
+// Closes the standard handles the monitor was given (0 to 4) that refer to files. A resident
+// program keeps its handles open, so the file of `KURES > LOG.TXT` would stay open behind the
+// back of every later program that writes it. Devices stay open: nothing is lost by keeping them.
+void CloseInheritedFiles() {
+    for (uint16_t handle = 0; handle < 5; ++handle) {
+        uint16_t info = 0;
+        if (dos::DeviceInfo(handle, info).ok && (info & dos::DeviceInfoIsDevice) == 0) dos::Close(handle);
+    }
 }
 }  // namespace
 
@@ -114,6 +124,7 @@ uint8_t Monitor::Main() {
     pc::HookVector(0x21, dos_hook_, &Monitor::OnDos, this);
 
     Say(LoadedText);
+    CloseInheritedFiles();
     pc::TerminateResident(0, ParagraphsToStack());
 }
 

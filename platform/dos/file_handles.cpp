@@ -267,6 +267,26 @@ void Files::ForceDuplicate(Regs& r) {
     Dos::Succeed(r);
 }
 
+// 44h, AL 00h: the device information word of a handle. A device has bit 7 set, with its
+// kind in the low bits (CON: standard input and output, NUL: the null device); a file has the
+// drive in bits 0-5 and bit 6 set while it has not been written.
+void Files::IoControl(Regs& r) {
+    if (r.AL() != 0) return Dos::Fail(r, DosError::InvalidFunction);
+    auto sft = SftOfHandle(r.BX);
+    if (!sft) return Dos::Fail(r, DosError::InvalidHandle);
+    const OpenFile& f = sft_[size_t(*sft)];
+    uint16_t info = 0;
+    switch (f.Device) {
+    case DeviceKind::None: info = uint16_t((f.DriveIndex & 0x3F) | (f.Dirty ? 0 : 0x40)); break;
+    case DeviceKind::Con: info = 0x80D3; break;
+    case DeviceKind::Nul: info = 0x80C4; break;
+    default: info = 0x80C0; break;
+    }
+    r.DX = info;
+    r.AX = info;
+    Dos::Succeed(r);
+}
+
 // 57h: get or set file date and time
 void Files::FileDateTime(Regs& r) {
     auto sft = SftOfHandle(r.BX);

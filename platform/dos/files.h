@@ -127,6 +127,7 @@ public:
     void WriteToHandle(Regs& r);        // 40h
     void MovePointer(Regs& r);          // 42h
     void DuplicateHandle(Regs& r);      // 45h
+    void IoControl(Regs& r);            // 44h (device information)
     void ForceDuplicate(Regs& r);       // 46h
     void FileDateTime(Regs& r);         // 57h
     void CreateNew(Regs& r);            // 5Bh

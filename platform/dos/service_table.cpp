@@ -79,6 +79,7 @@ constexpr ServiceEntry Table[] = {
     {0x41, "Delete file", Run<&Files::DeleteFile>},
     {0x42, "Move file pointer", Run<&Files::MovePointer>},
     {0x43, "Get or set file attributes", Run<&Files::FileAttributes>},
+    {0x44, "I/O control for devices", Run<&Files::IoControl>},
     {0x45, "Duplicate handle", Run<&Files::DuplicateHandle>},
     {0x46, "Force duplicate handle", Run<&Files::ForceDuplicate>},
     {0x47, "Get current directory", Run<&Files::GetCurrentDirectory>},

@@ -101,6 +101,7 @@ std::vector<std::string> Scenario() {
         std::string("fileuse ") + OptionUse + " + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
         "kures > LOAD1.TXT",
         "if errorlevel 1 echo refused >> LOAD1.TXT",
+        "echo appended >> LOAD1.TXT",
         "kures > LOAD2.TXT",
         "if errorlevel 1 echo refused >> LOAD2.TXT",
     };
@@ -208,7 +209,8 @@ std::string PathOf(const DirEntry& e) {
 }
 
 TEST_F(DosBoxPrograms, LoadsOnceAndRefusesASecondCopy) {
-    EXPECT_EQ(File("LOAD1.TXT"), std::string(Title) + "KuRes successfully loaded\n\r");
+    // The monitor stays resident with its redirected output closed: a later append follows it.
+    EXPECT_EQ(File("LOAD1.TXT"), std::string(Title) + "KuRes successfully loaded\n\rappended\r\n");
     std::string second = File("LOAD2.TXT").value_or("");
     EXPECT_EQ(second.substr(0, std::strlen(Title)), Title);
     EXPECT_NE(second.find("KuRes already loaded.  No changes made.  Bye....\n\rrefused"), std::string::npos) << second;

@@ -1,10 +1,15 @@
-// kupc run in-process, headless: the demo disk, -c lines, key scripts, screens and exit codes.
+// kupc run in-process, headless: the demo disk, -c lines, key scripts, screens and exit codes;
+// and kupc as a process whose output cannot be written.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,8 @@
 
 #include "host/demo_disk.h"
 #include "host/kupc.h"
+#include "host/run_guard.h"
+#include "host/terminal.h"
 
 namespace ku::host {
 namespace {
@@ -279,6 +286,140 @@ TEST_F(Kupc, ControlCharactersReachTheHostAsGlyphs) {
     std::string out = out_.str();
     EXPECT_EQ(out.find('\x1B'), std::string::npos) << out;
     EXPECT_NE(out.find("\u2190]0;owned\x07\u2190[2Jx\u263A\n"), std::string::npos) << out;
+}
+
+// How the standard output of a kupc process is set up in the child before kupc starts.
+enum class Output { DevFull, Closed, PipeClosedByReader, File };
+
+struct Finished {
+    bool Exited = false;  // false: a signal ended it
+    int Code = -1;
+    std::string Out;  // what the reader got (a pipe) or the file holds
+    std::string Err;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    return text;
+}
+
+// Runs the kupc program with `args`. A pipe's reader closes it once it has read `enough`.
+// `in_child` runs in the child just before kupc starts.
+Finished RunKupcProcess(const std::vector<std::string>& args, Output output, const std::string& file,
+                        const std::string& enough = "", void (*in_child)() = nullptr) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = -1;
+        if (output == Output::DevFull) out = open("/dev/full", O_WRONLY);
+        if (output == Output::PipeClosedByReader) out = out_pipe[1];
+        if (output == Output::File) out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) dup2(out, 1);
+        else close(1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        if (in_child) in_child();
+        std::vector<char*> argv = {const_cast<char*>(KU_KUPC_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KU_KUPC_PATH, argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    Finished done;
+    char buffer[256];
+    for (ssize_t n; done.Out.find(enough) == std::string::npos && (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;)
+        done.Out.append(buffer, size_t(n));
+    close(out_pipe[0]);
+    done.Err = ReadAll(err_pipe[0]);
+    close(err_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    done.Exited = WIFEXITED(status);
+    done.Code = done.Exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    if (output == Output::File) {
+        std::ifstream in(file, std::ios::binary);
+        done.Out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return done;
+}
+
+// The printer's file is made as large as a process of this test may make a file, so that any
+// print to it fails ("File too large"); the signal of that limit is ignored, as kupc inherits.
+constexpr rlim_t LargestFile = 8 << 20;
+void LimitFileSize() {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {LargestFile, LargestFile};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Output that cannot be written ends a run that would go on for ever (LOOP.BAT echoes without
+// end) at once: one line and exit code 96, and what was written before it is kept. A reader that
+// closes the pipe ends it quietly with 141, and kupc is not killed by SIGPIPE.
+TEST_F(Kupc, OutputThatCannotBeWrittenEndsTheRun) {
+    std::string c = data_ + "/c";
+    std::filesystem::create_directories(c);
+    std::ofstream(c + "/LOOP.BAT", std::ios::binary) << ":LOOP\r\nECHO round\r\nGOTO LOOP\r\n";
+    std::string paper = data_ + "/paper.txt";
+    std::filesystem::resize_file((std::ofstream(paper), paper), LargestFile);
+    std::vector<std::string> common = {"--headless", "--data-dir", data_, "--drive", "C=" + c, "--time-limit", "15",
+                                       "--printer", paper, "-c", "ECHO first"};
+    struct Case {
+        const char* Name;
+        Output Out;
+        std::vector<std::string> Lines;
+        int Code;
+        std::string Err;
+        void (*InChild)();
+    };
+    const Case cases[] = {
+        {"/dev/full", Output::DevFull, {"LOOP"}, 96, "kupc: cannot write standard output: No space left on device\n"},
+        {"closed", Output::Closed, {"LOOP"}, 96, "kupc: cannot write standard output: Bad file descriptor\n"},
+        {"pipe", Output::PipeClosedByReader, {"LOOP"}, 141, ""},
+        {"printer", Output::File, {"ECHO x>PRN", "LOOP"}, 96,
+         "kupc: cannot write the printer's file " + paper + ": File too large\n", &LimitFileSize},
+    };
+    for (const Case& t : cases) {
+        std::vector<std::string> args = common;
+        for (const std::string& line : t.Lines) args.insert(args.end(), {"-c", line});
+        Finished done = RunKupcProcess(args, t.Out, data_ + "/out.txt", "\nfirst\n", t.InChild);
+        EXPECT_TRUE(done.Exited) << t.Name << ": ended by signal " << done.Code;
+        EXPECT_EQ(done.Code, t.Code) << t.Name << ": " << done.Err;
+        EXPECT_EQ(done.Err, t.Err) << t.Name;
+        if (t.Out == Output::PipeClosedByReader || t.Out == Output::File) {
+            EXPECT_NE(done.Out.find("\nfirst\n"), std::string::npos) << t.Name << ": " << done.Out;
+        }
+        if (t.Out == Output::File) {
+            EXPECT_EQ(done.Out.find("round"), std::string::npos) << "the run went on";
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(paper), LargestFile);
+}
+
+// A terminal that stops taking writes (it hung up) ends an interactive run with one line.
+class HungUpTerminal : public Terminal {
+public:
+    void Write(std::string_view) override { ++writes_; }
+    int WriteError() const override { return writes_ > 0 ? EIO : 0; }
+    std::string Read(int) override { return std::string(); }
+    TerminalSize Size() override { return TerminalSize{}; }
+    bool Resized() override { return false; }
+
+private:
+    int writes_ = 0;
+};
+
+TEST_F(Kupc, ATerminalThatCannotBeWrittenEndsTheRun) {
+    std::filesystem::create_directories(data_ + "/c");
+    ParseResult parsed = ParseOptions({"--data-dir", data_, "--drive", "C=" + data_ + "/c", "--time-limit", "30"});
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    HungUpTerminal terminal;
+    EXPECT_EQ(RunKupc(*parsed.Options, out_, err_, &terminal), OutputFailed);
+    EXPECT_EQ(err_.str(), "kupc: cannot write the terminal: Input/output error\n");
 }
 
 TEST(HostText, ControlCharactersAsGlyphs) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/dos_api.h"
 #include "monitor/monitor.h"
 #include "platform/layouts.h"
 #include "tests/monitor/monitor_support.h"
@@ -114,6 +115,40 @@ TEST_F(MonitorTest, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
     auto chain = pc_.Chain();
     for (const auto& b : chain) EXPECT_TRUE(b.Owner == 0 || b.Segment() < owned_before.back().Segment()) << b.Name;
     ExpectEntries(ReadTable(pc_), {MakeEntry(ku::access::Execute, 1, 3, 15, 10, 30, "", 'C', "\\", "KURES", "COM")});
+}
+
+// KURES > LOG.TXT, as the shell runs it, then ECHO x >> LOG.TXT: the monitor stays resident with
+// the log closed, so the append lands after its messages; the console it was given stays open.
+TEST_F(MonitorTest, StaysResidentWithTheFilesItWasGivenClosedAndTheDevicesOpen) {
+    namespace dos = ku::dos;
+    SetScript("SHELL", [] {
+        dos::Status log = dos::Create("C:\\LOG.TXT", 0);
+        dos::Status saved = dos::Duplicate(1);
+        if (!log.ok || !saved.ok || !dos::ForceDuplicate(log.value, 1).ok) return uint8_t(10);
+        dos::Close(log.value);
+        dos::Status run = dos::Execute("C:\\KURES.COM", "");
+        dos::ForceDuplicate(saved.value, 1);
+        dos::Close(saved.value);
+        dos::Status again = dos::Open("C:\\LOG.TXT", dos::OpenMode::Write);
+        if (!run.ok || !again.ok) return uint8_t(11);
+        dos::Seek(again.value, dos::SeekFrom::End, 0);
+        dos::WriteHandle(again.value, "x\r\n", 3);
+        dos::Close(again.value);
+        return dos::ChildExitCode();
+    });
+    ASSERT_EQ(pc_.Run("C:\\SHELL.COM"), 0);
+    ASSERT_TRUE(ProbeFromHost(pc_).Found);
+    EXPECT_EQ(pc_.ReadHostFile('C', "LOG.TXT"), std::string(Title) + "KuRes successfully loaded\n\rx\r\n");
+    for (const pc::dos::OpenFile& f : pc_.dos().files().table())
+        EXPECT_FALSE(f.Refs > 0 && f.Device == pc::dos::DeviceKind::None) << f.PathText << " is still open";
+
+    // The monitor's handle table: input and error (the console) kept, output (the log) closed.
+    uint16_t psp = MonitorPsp(pc_);
+    ASSERT_NE(psp, 0);
+    FarPtr handles = pc_.memory().ReadFar(FarPtr(psp, offsetof(pc::Psp, HandleTablePointer)));
+    EXPECT_NE(pc_.memory().Read8(handles + 0), 0xFF);
+    EXPECT_EQ(pc_.memory().Read8(handles + 1), 0xFF);
+    EXPECT_NE(pc_.memory().Read8(handles + 2), 0xFF);
 }
 
 TEST(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
