@@ -3,6 +3,7 @@
 namespace ku {
 
 namespace {
+constexpr uint8_t Lf = 0x0A;
 constexpr uint8_t Cr = 0x0D;
 constexpr uint8_t CtrlZ = 0x1A;
 }  // namespace
@@ -56,6 +57,12 @@ uint16_t LineReader::ReadLine(uint16_t handle, char* destination, uint16_t longe
             position_ = uint16_t(i + 2);  // the LF is taken without a test
             break;
         }
+        if (c == Lf) {
+            // A file written with bare LF line ends (on another system, or by an editor that
+            // keeps them) reads as its CR LF form would.
+            position_ = uint16_t(i + 1);
+            break;
+        }
         if (c == CtrlZ) {
             if (i == start) return 0;  // nothing moves, so every later call ends here too
             end_of_file_ = 1;
@@ -71,6 +78,7 @@ uint16_t LineReader::ReadLine(uint16_t handle, char* destination, uint16_t longe
         }
     }
     destination[taken] = 0;
+    length_ = taken;
     return 1;
 }
 

@@ -1,10 +1,13 @@
 // The installation: the destination directory tested (by changing into it) or made, then the
 // package files copied one by one from the root of the source diskette, byte for byte in pieces
-// of the copy buffer, with their dates and times, one progress line each. A file that fails is
-// never left half-written. Esc is looked for between files.
+// of the copy buffer, with their dates and times, one progress line each. Each file replaces the
+// one of its name whole or not at all: one that fails leaves the old file as it was and nothing
+// half-written. Esc is looked for between files.
 #include "common/bytes.h"
 #include "common/keys.h"
+#include "common/resident_layout.h"
 #include "common/text.h"
+#include "common/whole_file_save.h"
 #include "installer/installer.h"
 
 namespace ku::installer {
@@ -25,6 +28,16 @@ constexpr uint8_t FirstProgressRow = 3;
 constexpr uint8_t LineWidth = 78;  // the interior of the frame, columns 1 to 78
 
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The header of a resident monitor of this version, whose lock keeps the temporary files of the
+// copy out of its table; none when no such monitor answers.
+pc::FarPtr MonitorOfThisVersion() {
+    ProbeResult probe = MultiplexProbe();
+    if (!probe.Found) return pc::FarPtr();
+    char version[sizeof VersionText];
+    pc::ReadBlock(probe.Header + uint16_t(offsetof(ResidentHeader, MonitorVersion)), version, sizeof version);
+    return EqualBytes(version, VersionText, sizeof version) ? probe.Header : pc::FarPtr();
+}
 
 }  // namespace
 
@@ -120,19 +133,17 @@ bool Installer::InstallOneFile(uint8_t k) {
     // backslash of an absolute path.
     bool sound = IsLetter(destination[0]) && destination[1] == ':' &&
                  (TextLength(DestinationPath) < 3 || destination[2] == '\\');
-    dos::Status created{false, 0};
-    if (sound) created = Guarded([&] { return dos::Create(destination, 0); });
-    if (!created.ok) {
+    WholeFileSave save(ui_, WorkingMessage, MonitorOfThisVersion());
+    if (!sound || !save.Create(destination)) {
         WriteProgressLine(k, destination, CannotOpen, true);
         Guarded([&] { return dos::Close(in); });
         return false;
     }
-    uint16_t out = created.value;
+    uint16_t out = save.Handle();
 
-    // Gives up on the destination: closed and deleted, the source closed.
+    // Gives up on the new file: it is removed, the old one stays; the source is closed.
     auto abandon = [&](const char* path, const char* result) {
-        Guarded([&] { return dos::Close(out); });
-        Guarded([&] { return dos::Delete(destination); });
+        save.Abandon();
         Guarded([&] { return dos::Close(in); });
         WriteProgressLine(k, path, result, true);
         return false;
@@ -153,8 +164,7 @@ bool Installer::InstallOneFile(uint8_t k) {
     if (Guarded([&] { return dos::GetFileTime(in, time, date); }).ok)
         Guarded([&] { return dos::SetFileTime(out, time, date); });
     Guarded([&] { return dos::Close(in); });
-    if (!Guarded([&] { return dos::Close(out); }).ok) {
-        Guarded([&] { return dos::Delete(destination); });
+    if (!save.Commit()) {
         WriteProgressLine(k, source, NotCopied, true);
         return false;
     }

@@ -21,6 +21,27 @@ void AddBatchText(TextBuilder& b, const char* text) {
         b.Add(*text);
     }
 }
+// The last component of a path.
+const char* NamePart(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == ':') name = p + 1;
+    return name;
+}
+
+// While it is written, the BAT file stands in its directory under its temporary name. A search of
+// that directory lists it under the name it is about to take, as it would list the file itself.
+void ListOwnFileAsItself(char* found_name, const char* prefix, const WholeFileSave& save, const char* bat_name) {
+    const char* temporary = save.TemporaryName();
+    size_t length = TextLength(temporary), found_length = TextLength(found_name);
+    if (found_length < 4 || !EqualNoCase(found_name + found_length - 4, temporary + length - 4)) return;
+    char path[128], found_path[128], own_path[128];
+    TextBuilder(path, sizeof path).Add(prefix).Add(found_name);
+    if (!dos::Canonical(path, found_path, sizeof found_path).ok) return;
+    if (!dos::Canonical(temporary, own_path, sizeof own_path).ok || !EqualNoCase(found_path, own_path)) return;
+    if (!dos::Canonical(bat_name, own_path, sizeof own_path).ok) return;
+    CopyText(found_name, 13, NamePart(own_path));
+}
 }  // namespace
 
 void Viewer::ShowBatFileMessage() {
@@ -33,7 +54,7 @@ void Viewer::ShowBatFileMessage() {
 
 // The common start: the name, the overwrite question and the create. False when the command
 // ends here (its message, if any, is shown).
-bool Viewer::StartBatFile(uint8_t which, uint16_t& handle) {
+bool Viewer::StartBatFile(uint8_t which, WholeFileSave& save) {
     ui_.ShowMessage(texts::WorkingShort);
     TextBuilder(bat_name_, sizeof bat_name_).Add(StartDirectory).Add('\\').Add(options_.BatNames[which]);
     bool refused = false;
@@ -50,12 +71,10 @@ bool Viewer::StartBatFile(uint8_t which, uint16_t& handle) {
         ui_.ShowMessage(texts::WorkingShort);
         if (overwrite == Answer::No) return false;
     }
-    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(bat_name_, 0); }, texts::WorkingShort);
-    if (!created.ok) {
+    if (!save.Create(bat_name_)) {
         ShowBatFileMessage();
         return false;
     }
-    handle = created.value;
     return true;
 }
 
@@ -87,8 +106,8 @@ bool Viewer::WriteBatLine(uint16_t handle, const char* command, const char* path
 }
 
 void Viewer::CreateUsedBat() {
-    uint16_t handle = 0;
-    if (!StartBatFile(0, handle)) return;
+    WholeFileSave save(ui_, texts::WorkingShort, MonitorPointer());
+    if (!StartBatFile(0, save)) return;
     bool failed = false;
     for (int16_t i = 0; i <= LastIndex && !failed; ++i) {
         DirEntry e;
@@ -96,19 +115,17 @@ void Viewer::CreateUsedBat() {
         char path[EntryPathRoom];
         FormatEntryPath(e, path);
         bool asked_no;
-        failed = !WriteBatLine(handle, "copy ", path, false, asked_no);
+        failed = !WriteBatLine(save.Handle(), "copy ", path, false, asked_no);
     }
-    ui_.DiskOpGuard([&] { return dos::Close(handle); }, texts::WorkingShort);
-    if (failed) {
-        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, texts::WorkingShort);
-        ShowBatFileMessage();
-    }
+    if (failed) save.Abandon();
+    else failed = !save.Commit();
+    if (failed) ShowBatFileMessage();
 }
 
 void Viewer::CreateUnusedBat(UnusedMode mode) {
     if (mode == UnusedMode::Delete && DeletionRefused(true)) return;
-    uint16_t handle = 0;
-    if (!StartBatFile(mode == UnusedMode::Copy ? 1 : 2, handle)) return;
+    WholeFileSave save(ui_, texts::WorkingShort, MonitorPointer());
+    if (!StartBatFile(mode == UnusedMode::Copy ? 1 : 2, save)) return;
     char prefix[130], pattern[134];
     bool usable = MakeComparisonPrefix(prefix, sizeof prefix, texts::WorkingShort);
     TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
@@ -116,19 +133,20 @@ void Viewer::CreateUnusedBat(UnusedMode mode) {
     dos::Status search{false, 0};
     if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::WorkingShort);
     if (!search.ok) {
-        ui_.DiskOpGuard([&] { return dos::Close(handle); }, texts::WorkingShort);
+        if (!save.Commit()) return ShowBatFileMessage();
         ui_.ShowMessage(texts::NothingFound);
         KeepMessage = 1;
         return;
     }
     bool error = false;
     for (;;) {
+        ListOwnFileAsItself(found.Name, prefix, save, bat_name_);
         SplitFoundName(found.Name);
         char path[128];
         TextBuilder(path, sizeof path).Add(prefix).Add(found.Name);
         if (!IsUsed(PathKey)) {
             bool asked_no = false;
-            if (!WriteBatLine(handle, mode == UnusedMode::Copy ? "copy " : "del ", path, true, asked_no)) {
+            if (!WriteBatLine(save.Handle(), mode == UnusedMode::Copy ? "copy " : "del ", path, true, asked_no)) {
                 error = true;
                 break;
             }
@@ -141,13 +159,9 @@ void Viewer::CreateUnusedBat(UnusedMode mode) {
         }
         if (!next.ok) break;
     }
-    bool refused = false;
-    ui_.DiskOpGuard([&] { return dos::Close(handle); }, texts::WorkingShort, &refused);
-    if (refused) error = true;
-    if (error) {
-        ui_.DiskOpGuard([&] { return dos::Delete(bat_name_); }, texts::WorkingShort);
-        ShowBatFileMessage();
-    }
+    if (error) save.Abandon();
+    else error = !save.Commit();
+    if (error) ShowBatFileMessage();
 }
 
 }  // namespace ku::viewer

@@ -1,5 +1,5 @@
 // The configuration file KuDir.CFG in the start directory: 17 lines read once at start-up (each
-// line missing takes its default) and written at every exit, a partial file removed.
+// line missing takes its default) and written at every exit, whole or not at all.
 #include "common/bytes.h"
 #include "common/text.h"
 #include "common/dos_api.h"
@@ -61,21 +61,22 @@ void Viewer::ReadConfig() {
 void Viewer::WriteConfig() {
     char name[sizeof StartDirectory + 13];
     BuildFileName(name, ConfigName);
-    bool failed = false;
-    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(name, 0); });
-    if (!created.ok) {
-        failed = true;
-    } else {
-        uint16_t handle = created.value;
-        // Each value ended by CR LF, one DOS write per line; a short write spoils the file, but
-        // the lines after it are still written.
+    WholeFileSave save(ui_, nullptr, MonitorPointer());
+    bool failed = !save.Create(name);
+    if (!failed) {
+        // Each value ended by CR LF, one DOS write per line, as a text-mode write gives it: an LF
+        // inside a value becomes CR LF too. A short write spoils the file, but the lines after it
+        // are still written.
         auto put = [&](const char* text, uint16_t longest) {
-            char line[84];
-            uint16_t n = uint16_t(TextLength(text, longest));
-            CopyBytes(line, text, n);
+            char line[2 * 80 + 2];
+            uint16_t n = 0;
+            for (uint16_t i = 0; i < longest && text[i] != 0; ++i) {
+                if (text[i] == '\n') line[n++] = '\r';
+                line[n++] = text[i];
+            }
             line[n++] = '\r';
             line[n++] = '\n';
-            dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(handle, line, n); });
+            dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(save.Handle(), line, n); });
             if (!wrote.ok || wrote.value != n) failed = true;
         };
         char version[VersionLineLongest + 1];
@@ -87,8 +88,8 @@ void Viewer::WriteConfig() {
         for (const char* slot : options_.ExclusionList) put(slot, resident::ExclusionSlotBytes);
         for (const char* bat : options_.BatNames) put(bat, 12);
         put(options_.DateFormat, 1);
-        ui_.DiskOpGuard([&] { return dos::Close(handle); });
-        if (failed) ui_.DiskOpGuard([&] { return dos::Delete(name); });
+        if (failed) save.Abandon();
+        else failed = !save.Commit();
     }
     if (failed) {
         ui_.ShowMessage("Cannot write KuDir.CFG; hit any key");

@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "common/dos_api.h"
+#include "common/whole_file_save.h"
 #include "viewer/saved_record.h"
 #include "viewer/viewer.h"
 
@@ -44,24 +45,22 @@ void Viewer::ShowFileMessage(const char* file_name) {
 void Viewer::SaveDirectory() {
     char name[sizeof StartDirectory + 13];
     BuildFileName(name, SavedName);
-    auto working = [this] { ui_.ShowMessage(Working); };
-    dos::Status created = ui_.DiskOpGuard([&] { return dos::Create(name, 0); }, working);
-    bool failed = !created.ok;
-    if (created.ok) {
-        uint16_t handle = created.value;
+    WholeFileSave save(ui_, Working, MonitorPointer());
+    bool failed = !save.Create(name);
+    if (!failed) {
         char record[SavedRecordRoom];
         DirEntry entry;
         for (int16_t i = 0; i <= LastIndex; ++i) {
             pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(uint16_t(i) * resident::EntryBytes)), &entry, sizeof entry);
             uint16_t length = FormatSavedRecord(entry, uint16_t(i + 1), VersionText, record);
-            dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(handle, record, length); }, working);
+            dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(save.Handle(), record, length); }, Working);
             if (!wrote.ok || wrote.value != length) {
                 failed = true;
                 break;
             }
         }
-        ui_.DiskOpGuard([&] { return dos::Close(handle); });
-        if (failed) ui_.DiskOpGuard([&] { return dos::Delete(name); });
+        if (failed) save.Abandon();
+        else failed = !save.Commit();
     }
     if (failed) {
         ShowFileMessage(name);
@@ -94,23 +93,53 @@ void Viewer::LoadDirectory() {
     // From here to the new count the monitor records nothing: what the load's own reads cause is
     // not recorded, and the table never stands half replaced in front of a recording.
     SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 1);
+    // The line, one character more to tell a line too long, and NULs after it up to the longest
+    // record, so every column parsed is defined.
+    char line[SavedRecordLongest + 2];
+    constexpr uint16_t Longest = SavedRecordLongest + 1;
+
+    // The whole file is checked before anything is replaced: a file that is not a saved
+    // directory (another file under the name, a damaged one) leaves the list and the monitor's
+    // table as they were.
+    uint32_t lines = 0;
+    while (reader_.ReadLine(handle, line, Longest, Working)) {
+        ++lines;
+        if (!IsSavedRecord(line, reader_.Length())) {
+            SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
+            ui_.DiskOpGuard([&] { return dos::Close(handle); });
+            char message[80];
+            TextBuilder(message, sizeof message).Add(SavedName).Add(" line ").Number(lines).Add(" is not a record; nothing loaded");
+            ui_.ShowMessage(message);
+            MessageShown = 1;
+            KeepMessage = 1;
+            return;
+        }
+    }
+    reader_.Reset(dos::At(area::LineBuffer));
+    if (!ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::Start, 0); }, Working).ok) {
+        SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
+        ui_.DiskOpGuard([&] { return dos::Close(handle); });
+        ShowFileMessage(name);
+        MessageShown = 1;
+        KeepMessage = 1;
+        return;
+    }
+
+    // The lines checked, and no more: a read that failed the first time may not fail again.
     uint16_t capacity = LocalHeader.Capacity;
     uint16_t n = 0;
-    // The line and NULs after it up to the longest record, so every column parsed is defined.
-    char line[SavedRecordLongest + 1];
     DirEntry entry;
-    for (;;) {
+    while (n < lines && n < capacity) {
         FillBytes(line, 0, sizeof line);
-        if (!reader_.ReadLine(handle, line, SavedRecordLongest, Working)) break;
-        if (n >= capacity) {
-            // A line after the table is full: the rest of the file stays unread.
-            ui_.ShowMessage("Done; however, one or more saved entries at the end could not be loaded");
-            KeepMessage = 1;
-            break;
-        }
+        if (!reader_.ReadLine(handle, line, Longest, Working)) break;
         ParseSavedRecord(line, entry);
         pc::WriteBlock(pc::FarPtr(local_segment_, uint16_t(n * resident::EntryBytes)), &entry, sizeof entry);
         ++n;
+    }
+    if (n == capacity && lines > capacity) {
+        // The rest of the file stays unread.
+        ui_.ShowMessage("Done; however, one or more saved entries at the end could not be loaded");
+        KeepMessage = 1;
     }
     pc::FarPtr table = pc::ReadFar(MonitorHeader + uint16_t(offsetof(ResidentHeader, TablePointer)));
     for (uint16_t i = 0; i < n; ++i) {

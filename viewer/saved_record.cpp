@@ -42,6 +42,27 @@ uint8_t TwoDigits(const char* line, uint16_t column) {
     return uint8_t((Column(line, column) - '0') * 10 + (Column(line, uint16_t(column + 1)) - '0'));
 }
 
+bool IsDigitAt(const char* line, uint16_t column) { return line[column] >= '0' && line[column] <= '9'; }
+
+// Two digits at `column` whose value lies in [low, high].
+bool TwoDigitsIn(const char* line, uint16_t column, uint8_t low, uint8_t high) {
+    if (!IsDigitAt(line, column) || !IsDigitAt(line, uint16_t(column + 1))) return false;
+    uint8_t value = TwoDigits(line, column);
+    return value >= low && value <= high;
+}
+
+// A text byte of a record: no control character, no DEL.
+bool IsTextByte(char c) { return uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F; }
+
+// The field from `at` to the next blank or the end: "+" or 1 to `longest` text bytes. `at` moves
+// to the byte after it.
+bool WordAt(const char* line, uint16_t length, uint16_t& at, uint16_t longest) {
+    uint16_t start = at;
+    while (at < length && line[at] != ' ') ++at;
+    uint16_t n = uint16_t(at - start);
+    return n >= 1 && n <= longest;
+}
+
 }  // namespace
 
 uint16_t FormatSavedRecord(const DirEntry& entry, uint16_t number, const char* version, char* out) {
@@ -71,6 +92,44 @@ uint16_t FormatSavedRecord(const DirEntry& entry, uint16_t number, const char* v
     out[n++] = '\n';
     out[n] = 0;
     return n;
+}
+
+bool IsSavedRecord(const char* line, uint16_t length) {
+    // The fixed columns, then "+ + +" at the least.
+    if (length < DirectoryColumn + 5 || length > SavedRecordLongest) return false;
+    for (uint16_t i = 0; i < length; ++i)
+        if (!IsTextByte(line[i])) return false;
+    constexpr uint8_t Blanks[] = {5, 9, 11, 13, 15, 17, 22, 31, 34, 37, 40, 43, 45};
+    for (uint8_t column : Blanks)
+        if (line[column] != ' ') return false;
+    constexpr char Kinds[4] = {'R', 'W', 'E', 'O'};
+    for (uint8_t bit = 0; bit < 4; ++bit) {
+        char c = line[10 + 2 * bit];
+        if (c != Kinds[bit] && c != '+') return false;
+    }
+    // The count: blanks, then digits to column 21.
+    if (!IsDigitAt(line, 21)) return false;
+    for (uint16_t column = 18, digits = 0; column < 21; ++column) {
+        if (IsDigitAt(line, column)) digits = 1;
+        else if (line[column] != ' ' || digits) return false;
+    }
+    if (!TwoDigitsIn(line, 32, 1, 12) || !TwoDigitsIn(line, 35, 1, 31) || !TwoDigitsIn(line, 38, 0, 23) ||
+        !TwoDigitsIn(line, 41, 0, 59))
+        return false;
+    char drive = line[44];
+    if (drive != '+' && !(drive >= 'A' && drive <= 'Z')) return false;
+
+    // Directory, name and extension, one blank between them.
+    uint16_t at = DirectoryColumn;
+    constexpr uint16_t Longest[3] = {sizeof DirEntry::Directory, sizeof DirEntry::FileName, sizeof DirEntry::Extension};
+    for (uint16_t field = 0; field < 3; ++field) {
+        if (field > 0) {
+            if (at >= length || line[at] != ' ') return false;
+            ++at;
+        }
+        if (!WordAt(line, length, at, Longest[field])) return false;
+    }
+    return at == length;
 }
 
 void ParseSavedRecord(const char* line, DirEntry& entry) {

@@ -12,6 +12,7 @@
 #include "common/form_field.h"
 #include "common/resident_layout.h"
 #include "common/toolkit.h"
+#include "common/whole_file_save.h"
 #include "platform/program_api.h"
 #include "viewer/viewer_transfer_area.h"
 
@@ -75,6 +76,8 @@ private:
     void ClearDirectory();
     uint16_t MonitorWord(size_t offset) const { return pc::Read16(MonitorHeader + uint16_t(offset)); }
     void SetMonitorWord(size_t offset, uint16_t value) { pc::Write16(MonitorHeader + uint16_t(offset), value); }
+    // The monitor's header for a save's lock, or none when the monitor is not usable.
+    pc::FarPtr MonitorPointer() const { return MonitorUsable ? MonitorHeader : pc::FarPtr(); }
 
     // The list (list_view.cpp).
     void FormatEntryLine(int16_t index);
@@ -144,7 +147,7 @@ private:
     // BAT files (bat_files.cpp).
     void CreateUsedBat();
     void CreateUnusedBat(UnusedMode mode);
-    bool StartBatFile(uint8_t which, uint16_t& handle);
+    bool StartBatFile(uint8_t which, WholeFileSave& save);
     bool WriteBatLine(uint16_t handle, const char* command, const char* path, bool with_retry, bool& asked_no);
     void ShowBatFileMessage();
 

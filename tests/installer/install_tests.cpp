@@ -265,6 +265,28 @@ TEST(InstallFullDisk, ADestinationThatFillsUpDeletesThePartialCopies) {
         EXPECT_EQ(pc.ReadHostFile('C', "KU/" + HostName(PackageNames[k])).has_value(), k < 6) << PackageNames[k];
 }
 
+// Installing again onto a disk with no room for a second copy of the help file: the old one is
+// kept byte for byte, and no temporary file stays.
+TEST(InstallFullDisk, AFileThatDoesNotFitLeavesTheOldOneAsItWas) {
+    TestPc pc;
+    pc.programs().Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);
+    std::string diskette = pc.MapDrive('A', TestDrive{.Floppy = true});
+    std::string error;
+    ASSERT_TRUE(ku::host::WriteDistributionDiskette(diskette, error));
+    uint64_t first_seven = 0;
+    for (int k = 0; k < 7; ++k) first_seven += ku::host::DisketteFileBytes(ku::host::DisketteFiles[k]).size();
+    const std::string old_help = "*Old help\r\nVersion  1.01\r\n";
+    pc.MapDrive('C', TestDrive{.SizeLimit = first_seven + old_help.size() + 100});
+    pc.WriteHostFile('C', "KU/KUDIR.HLP", old_help);
+    pc.dos().files().drives().SetDefault(0);
+    pc.Keys("{Ctrl+Backspace}C:\\KU{Alt+S}{Screen}x{Esc}Y");
+    EXPECT_EQ(pc.Run("A:\\KUINSTAL.EXE", " S"), 0);
+    EXPECT_EQ(pc.States().at(0).Text[10].substr(1, 35), "C:\\KU\\KuDir.HLP -- Cannot open file");
+    EXPECT_EQ(pc.ReadHostFile('C', "KU/KUDIR.HLP"), old_help);
+    for (const auto& entry : std::filesystem::directory_iterator(pc.HostFolder('C') + "/KU"))
+        EXPECT_EQ(entry.path().filename().string().find('$'), std::string::npos) << entry.path();
+}
+
 // Esc pressed while the fourth file is copied: a resident helper puts Esc into the keyboard
 // buffer when that file is opened, as a user's key would arrive.
 std::string g_escape_at;

@@ -121,6 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
                  With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")}),
     [](const ::testing::TestParamInfo<ReadCase>& param_info) { return std::string(param_info.param.Name); });
 
+// A file whose lines end with LF alone gives the values its CR LF form gives, and the exit writes
+// it back with CR LF line ends.
+TEST_F(ConfigFileTest, AFileWithBareLineFeedsIsWrittenBackWithCrLf) {
+    std::string bare;
+    for (const std::string& line : Numbered()) bare += line + "\n";
+    pc_.WriteHostFile('C', "WORK/KUDIR.CFG", bare);
+    RunInWork();
+    EXPECT_EQ(Written(), Lines(Numbered()));
+}
+
 TEST_F(ConfigFileTest, ARootStartDirectoryHoldsTheFileAtTheRoot) {
     pc_.Keys("{Esc}");
     EXPECT_EQ(RunViewer(), 0);

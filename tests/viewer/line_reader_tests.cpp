@@ -91,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"one character too many", "b:\r\nX\r\n", 1, {"b", "", "X"}},
         ReadCase{"ctrl-z ends a line", "AB\r\nCD\x1A" "EF\r\n", 10, {"AB", "CD"}},
         ReadCase{"ctrl-z at a line start", "AB\r\n\x1A\r\nCD\r\n", 10, {"AB"}},
-        ReadCase{"LF taken without a test", "AB\rXCD\r\n", 10, {"AB", "CD"}}),
+        ReadCase{"LF taken without a test", "AB\rXCD\r\n", 10, {"AB", "CD"}},
+        // Bare LF line ends read as CR LF ones do, also mixed, and after a longest line.
+        ReadCase{"bare LF", "AB\nCD\n\nE", 10, {"AB", "CD", "", "E"}},
+        ReadCase{"mixed line ends", "AB\r\nCD\nEF\r\n", 10, {"AB", "CD", "EF"}},
+        ReadCase{"bare LF after the longest", "ABC\nD\n", 3, {"ABC", "D"}}),
     [](const ::testing::TestParamInfo<ReadCase>& param_info) {
         std::string n = param_info.param.Name;
         for (char& ch : n)

@@ -181,17 +181,102 @@ TEST_F(SavedDirectoryTest, ABusyMonitorRefusesTheLoad) {
 
 TEST_F(SavedDirectoryTest, RecordsWrittenByHandAreReadColumnByColumn) {
     std::string file = std::string(" 1.02   1 R W E O 1234 PROG     02 03 04 05 C \\A\\ B C\r\n") +
-                       "junk\r\n" + std::string(300, '\\') + "\r\n" +
                        " x.xx 999 R + + +   42 +        11 12 13 14 D + + +\r\n";
     pc_.WriteHostFile('C', "KUDIR.SAV", file);
     InstallWith({});
     TableAt(0);
     pc_.Keys("{Alt+A}{Alt+L}Y{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
-    // The 300 backslashes are three lines of 125 and the rest.
-    ASSERT_EQ(table_.size(), 6u);
+    ASSERT_EQ(table_.size(), 2u);
     ExpectEntries({table_[0]}, {MakeEntry(0x0F, 1234, 2, 3, 4, 5, "PROG", 'C', "\\A\\", "B", "C")});
-    ExpectEntries({table_[5]}, {MakeEntry(0x01, 42, 11, 12, 13, 14, "", 'D', "", "", "")});
+    ExpectEntries({table_[1]}, {MakeEntry(0x01, 42, 11, 12, 13, 14, "", 'D', "", "", "")});
+}
+
+// A file edited on a system whose lines end with LF alone loads as its CR LF form does.
+TEST_F(SavedDirectoryTest, AFileWithBareLineFeedsLoadsLikeItsCrLfForm) {
+    std::vector<DirEntry> entries = NumberedEntries(40);
+    std::string bytes = File(entries);
+    std::string bare;
+    for (char c : bytes)
+        if (c != '\r') bare += c;
+    pc_.WriteHostFile('C', "KUDIR.SAV", bare);
+    InstallWith({});
+    TableAt(0);
+    pc_.Keys("{Alt+A}{Alt+L}Y{Screen}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    ExpectEntries(table_, entries);
+    EXPECT_EQ(Row(Shot(0), 24).substr(1, 11), std::string(11, '\xCD'));
+}
+
+// A file that is not a saved directory, or a damaged one, is refused whole: the message names the
+// first line that is no record, and the list and the monitor's table stay as they were.
+struct BadFile {
+    const char* Name;
+    std::string Bytes;
+    int Line;
+};
+
+std::string Good(int count) { return File(NumberedEntries(count)); }
+
+class BadSavedFileTest : public SavedDirectoryTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadSavedFileTest, LeavesTheListAndTheTableAsTheyWere) {
+    const BadFile& c = GetParam();
+    std::vector<DirEntry> entries = NumberedEntries(5);
+    for (DirEntry& e : entries) e.Drive = 'E';
+    pc_.WriteHostFile('C', "KUDIR.SAV", c.Bytes);
+    InstallWith(entries, "100");
+    TableAt(0);
+    pc_.Keys("{Alt+A}{Alt+L}Y{Screen}{Down}{Screen}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    std::string message = "KuDir.SAV line " + std::to_string(c.Line) + " is not a record; nothing loaded";
+    EXPECT_EQ(Row(Shot(0), 24).substr(1, message.size()), message) << c.Name;
+    EXPECT_EQ(Attr(Shot(0), 24, 1), 0x4F);
+    EXPECT_EQ(header_.ViewerLock, 0);  // the load let go of its lock
+    ExpectEntries(table_, entries);
+    EXPECT_EQ(Row(Shot(1), 3).substr(36, 16), "E:\\DATA\\F000.TXT") << c.Name;
+    EXPECT_EQ(Row(Shot(1), 7).substr(1, 3), "  5");
+}
+
+std::string Binary() {
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) bytes.push_back(char((i * 37 + 11) % 251));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSavedFileTest,
+    ::testing::Values(
+        BadFile{"GarbageBytes", Binary(), 1},
+        BadFile{"PlainText", "Dear user,\r\nthis is not a directory.\r\n", 1},
+        BadFile{"Month74OnLine3", Good(2) + Record(MakeEntry(0x01, 1, 74, 5, 10, 0, "EDIT", 'C', "\\", "A", "B"), 3) + Good(2), 3},
+        BadFile{"ALetterInTheCount", Good(4) + " 1.02   5 R + + +   1x EDIT     03 05 10 00 C \\ A B\r\n", 5},
+        BadFile{"ATruncatedLastLine", Good(3) + Good(1).substr(0, 30), 4},
+        BadFile{"ANameOfNineCharacters", Good(1) + " 1.02   2 R + + +    1 EDIT     03 05 10 00 C \\ ABCDEFGHI B\r\n", 2},
+        BadFile{"ALineTooLong", Good(1) + Good(1).substr(0, 60) + std::string(70, 'N') + "\r\n" + Good(1), 2},
+        BadFile{"AnEmptyLineInside", Good(2) + "\r\n" + Good(2), 3},
+        // A bad line after more records than the table holds still refuses the file.
+        BadFile{"BadAfterTheCapacity", Good(120) + "junk\r\n", 121}),
+    [](const ::testing::TestParamInfo<BadFile>& param_info) { return std::string(param_info.param.Name); });
+
+// The save's own files as the monitor records them: the saved file once, for reading and writing,
+// and no temporary file.
+TEST_F(SavedDirectoryTest, TheMonitorRecordsTheSavedFileItselfAndNoTemporaryFile) {
+    std::vector<DirEntry> entries = NumberedEntries(3);
+    pc_.WriteHostFile('C', "KUDIR.SAV", File(entries));
+    InstallWith({});
+    // The load lets go of the fixture's lock; from then on the monitor records.
+    pc_.Keys("{Alt+A}{Alt+L}Y{Alt+A}{Alt+S}{Esc}Y");
+    EXPECT_EQ(RunViewer(), 0);
+    std::vector<DirEntry> table = ReadTable(pc_);
+    ASSERT_EQ(table.size(), 5u);
+    ExpectEntries({table.begin(), table.begin() + 3}, entries);
+    EXPECT_EQ(std::string(table[3].FileName, 8), std::string("KUDIR\0\0\0", 8));
+    EXPECT_EQ(std::string(table[3].Extension, 3), "SAV");
+    EXPECT_EQ(table[3].AccessFlags, 0x03);
+    EXPECT_EQ(table[3].UsageCount, 1);
+    EXPECT_EQ(std::string(table[4].Extension, 3), "CFG");
+    EXPECT_EQ(Saved(), File(entries));
 }
 
 TEST_F(SavedDirectoryTest, AWriteThatComesUpShortRemovesThePartialFile) {

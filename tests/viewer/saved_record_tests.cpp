@@ -49,6 +49,7 @@ class RecordCases : public ::testing::TestWithParam<RecordCase> {};
 TEST_P(RecordCases, FormatsAndReadsBack) {
     const RecordCase& c = GetParam();
     EXPECT_EQ(Format(c.Entry, c.Number), c.Line + "\r\n") << c.Name;
+    EXPECT_TRUE(ku::viewer::IsSavedRecord(c.Line.c_str(), uint16_t(c.Line.size()))) << c.Name;
     DirEntry back = Parse(c.Line);
     ExpectEntries({back}, {c.Entry});
 }
@@ -116,5 +117,69 @@ TEST(SavedRecordTest, LinesOutOfFormatStayInsideTheRecord) {
     EXPECT_EQ(e.Drive, 'C');
     EXPECT_EQ(e.Directory[0], 0);
 }
+
+bool IsRecord(const std::string& line) { return ku::viewer::IsSavedRecord(line.data(), uint16_t(line.size())); }
+
+// Whatever the monitor records is saved as a record that passes: it records a name as a program
+// asked for it, even one that DOS refused (a relative path, wildcards, a "+" in the name, a
+// directory cut at 66 characters).
+TEST(SavedRecordTest, EveryEntryTheMonitorCanRecordIsSavedAsARecord) {
+    std::vector<DirEntry> entries{
+        MakeEntry(0x03, 0, 1, 1, 0, 0, "", 'C', "SUB\\", "A+B", "TXT"),
+        MakeEntry(0x01, 65535, 12, 31, 23, 59, "X", 'C', "\\", "*", "*"),
+        MakeEntry(0x01, 1, 2, 29, 12, 0, "P", 'Z', std::string(66, 'L'), "????????", "???"),
+        MakeEntry(0x0F, 1, 5, 5, 5, 5, "\xE4\x81", 'D', "\\\xE4\\", "\x8E", "")};
+    for (const DirEntry& e : entries) {
+        std::string line = Format(e, 700);
+        line.resize(line.size() - 2);
+        EXPECT_TRUE(IsRecord(line)) << line;
+    }
+}
+
+// A good record changed in one place.
+std::string Changed(size_t at, const std::string& with) {
+    std::string line = " 1.02   1 R W + +    3 EDIT     06 15 14 30 C \\DOS\\ README TXT";
+    return line.replace(at, with.size(), with);
+}
+
+struct NotARecord {
+    const char* Name;
+    std::string Line;
+};
+
+class NotARecordCases : public ::testing::TestWithParam<NotARecord> {};
+
+TEST_P(NotARecordCases, IsRefused) { EXPECT_FALSE(IsRecord(GetParam().Line)) << GetParam().Line; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NotARecordCases,
+    ::testing::Values(
+        NotARecord{"Empty", ""},
+        NotARecord{"Month74", Changed(32, "74")},
+        NotARecord{"Month0", Changed(32, "00")},
+        NotARecord{"Day32", Changed(35, "32")},
+        NotARecord{"Hour24", Changed(38, "24")},
+        NotARecord{"Minute60", Changed(41, "60")},
+        NotARecord{"LetterInADate", Changed(35, "1O")},
+        NotARecord{"UnitsNotADigit", Changed(21, "x")},
+        NotARecord{"BlankInsideTheCount", Changed(18, "1  3")},
+        NotARecord{"LetterInTheCount", Changed(18, "  a3")},
+        NotARecord{"WrongAccessLetter", Changed(12, "R")},
+        NotARecord{"NoBlankBetweenColumns", Changed(31, "x")},
+        NotARecord{"LowerCaseDrive", Changed(44, "c")},
+        NotARecord{"Truncated", Changed(0, "").substr(0, 50)},
+        NotARecord{"NoExtensionField", Changed(0, "").substr(0, 59)},
+        NotARecord{"ATrailingBlank", Changed(0, "") + " "},
+        NotARecord{"AFourthField", Changed(0, "") + " MORE"},
+        NotARecord{"TwoBlanksBetweenFields", Changed(0, "").insert(51, " ")},
+        NotARecord{"NameOfNineCharacters", Changed(52, "READMEXYZ TXT")},
+        NotARecord{"ExtensionOfFourCharacters", Changed(59, "TEXT")},
+        NotARecord{"DirectoryOf67Characters", Changed(46, std::string(67, 'D') + " N E")},
+        NotARecord{"AControlCharacter", Changed(26, "\t")},
+        NotARecord{"ANulInside", Changed(26, std::string(1, '\0'))},
+        NotARecord{"TooLong", std::string(126, ' ')},
+        // The start of a line of the list view, as another file under the name would give.
+        NotARecord{"AListLine", "  1 R W + +    3 EDIT     06/15 14:30 C:\\DOS\\README.TXT"}),
+    [](const ::testing::TestParamInfo<NotARecord>& param_info) { return std::string(param_info.param.Name); });
 
 }  // namespace
