@@ -280,6 +280,20 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
     return true;
 }
 
+// Says once which drives reach a folder another drive reaches too, and how their files are named.
+void ReportOverlaps(const pc::dos::Drives& drives, std::ostream& err) {
+    for (const pc::dos::DriveOverlap& o : drives.Overlaps()) {
+        err << "kupc: drive " << o.Inner << ": ";
+        if (o.OuterPath)
+            err << "is " << *o.OuterPath << " (the same host folder); files on " << o.Inner << ": are named through "
+                << o.Outer << ":\n";
+        else
+            err << "lies inside drive " << o.Outer << ":'s folder where DOS cannot name it on " << o.Outer
+                << ":; files on " << o.Inner << ": keep their own names\n";
+    }
+    err.flush();
+}
+
 // COMMAND.COM's switches: primary, AUTOEXEC.BAT or not, the -c lines in a DOS block, and exit
 // after them when headless. Nothing when DOS has no memory for the lines.
 std::optional<std::string> ShellTail(const KupcOptions& options, pc::Machine& machine, std::ostream& err) {
@@ -432,6 +446,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     Watching watching;
     pc::Machine machine(config, programs);
     if (!MapDrives(options, machine, data_dir, *system_dir, watched, err)) return SetupFailed;
+    ReportOverlaps(machine.dos().files().drives(), err);
     if (!StartWatching(options, machine, watched, watching, err)) return SetupFailed;
 
     // The printer's file lies next to the demo disk's drives, or in the data folder.

@@ -35,26 +35,41 @@ void Files::SelectDrive(Regs& r) {
 // 19h: get default drive
 void Files::GetDefaultDrive(Regs& r) { r.SetAL(drives_.Default()); }
 
-// 36h: get free disk space
+// 36h: get free disk space. DOS 5 counts a drive in at most 65535 clusters of at most 64 sectors
+// of 512 bytes: 2 GB less 32 KB is the most it can say, of the whole drive and of its free space.
+// The free space is the host file system's; a drive with a size limit has what is left of its
+// size when that is less.
 void Files::GetFreeSpace(Regs& r) {
+    constexpr uint64_t SectorBytes = 512;
+    constexpr uint16_t MostSectors = 64;
+    constexpr uint64_t MostClusters = 0xFFFF;
+    constexpr uint64_t Largest = SectorBytes * MostSectors * MostClusters;
     uint8_t index = r.DL() == 0 ? drives_.Default() : uint8_t(r.DL() - 1);
     Drive* drive = drives_.Get(index);
     if (!drive) {
         r.AX = 0xFFFF;
         return;
     }
-    // 512-byte sectors; clusters as large as needed to count the drive in 16 bits.
-    uint64_t total = drive->Options().SizeLimit ? *drive->Options().SizeLimit : uint64_t(2047) << 20;
-    // Free space is asked for rarely: the drive is walked afresh.
-    if (drive->Options().SizeLimit) drive->ForgetUsedBytes();
-    uint64_t used = drive->Options().SizeLimit ? drive->UsedBytes() : 0;
+    const std::optional<uint64_t>& limit = drive->Options().SizeLimit;
+    uint64_t total = limit ? std::min(*limit, Largest) : Largest;
+    // Free space is asked for rarely: both figures are taken afresh.
+    std::optional<uint64_t> free = drive->fs().FreeBytes(drive->Root());
+    if (limit) {
+        drive->ForgetUsedBytes();
+        uint64_t used = drive->UsedBytes();
+        uint64_t left = used >= *limit ? 0 : *limit - used;
+        free = free ? std::min(*free, left) : left;
+    }
+    // A host that cannot say leaves the drive's own figure: all of it free when it has no limit.
+    uint64_t free_bytes = std::min(free.value_or(total), total);
+    // Clusters as small as the count of the whole drive in 16 bits allows.
     uint16_t sectors = 1;
-    while (total / (512u * sectors) > 0xFFF0 && sectors < 128) sectors = uint16_t(sectors * 2);
-    uint64_t cluster = 512u * sectors;
+    while (total / (SectorBytes * sectors) > MostClusters && sectors < MostSectors) sectors = uint16_t(sectors * 2);
+    uint64_t cluster = SectorBytes * sectors;
     r.AX = sectors;
-    r.CX = 512;
-    r.DX = uint16_t(std::min<uint64_t>(total / cluster, 0xFFF0));
-    r.BX = uint16_t(std::min<uint64_t>(used >= total ? 0 : (total - used) / cluster, 0xFFF0));
+    r.CX = uint16_t(SectorBytes);
+    r.DX = uint16_t(std::min(total / cluster, MostClusters));
+    r.BX = uint16_t(std::min(free_bytes / cluster, MostClusters));
 }
 
 // 69h: the media ID of a drive. Subfunction 00h fills the record at DS:DX: info level (0), the
@@ -240,7 +255,9 @@ void Files::CanonicalName(Regs& r) {
     Memory& m = dos_.machine().memory;
     auto canonical = drives_.Canonicalize(ReadName(FarPtr(r.DS, r.SI)), Wildcards::Allow);
     if (!canonical.Ok()) return Dos::Fail(r, DosError::PathNotFound);
-    m.WriteString(FarPtr(r.ES, r.DI), canonical.Value().Text());
+    // A file of a drive on a folder another drive reaches too is named through the outer drive,
+    // as DOS names a substituted drive's files: one file, one name.
+    m.WriteString(FarPtr(r.ES, r.DI), drives_.TrueName(canonical.Value()).Text());
     Dos::Succeed(r);
 }
 

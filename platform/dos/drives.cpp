@@ -1,6 +1,7 @@
 #include "platform/dos/drives.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace pc::dos {
@@ -268,6 +269,33 @@ std::optional<std::string> Drive::DosPathOf(const std::string& host) {
     return dos;
 }
 
+std::optional<std::vector<std::string>> Drive::DosPartsOf(const std::string& host) {
+    std::vector<std::string> parts;
+    std::string dir;
+    for (size_t start = 0; start < host.size();) {
+        size_t slash = host.find('/', start);
+        bool last = slash == std::string::npos;
+        std::string name = host.substr(start, last ? std::string::npos : slash - start);
+        if (name.empty()) return std::nullopt;
+        const DirSlot* slot = nullptr;
+        for (Listing listing : {Listing::Known, Listing::Checked}) {
+            DirTable* table = Table(dir, listing);
+            if (!table) return std::nullopt;
+            auto it = table->ByHost.find(name);
+            if (it != table->ByHost.end() && table->Slots[it->second].Present) {
+                slot = &table->Slots[it->second];
+                break;
+            }
+        }
+        if (!slot || (!last && slot->Kind != HostKind::Directory)) return std::nullopt;
+        parts.push_back(slot->Dos);
+        if (last) break;
+        dir = Join(dir, slot->Host);
+        start = slash + 1;
+    }
+    return parts;
+}
+
 void Drive::Restamp(const std::string& host_dir, DirTable& table) {
     // The table already holds DOS's change. A host change in the same instant would share the new
     // stamp; the table stays as trusted as it was.
@@ -358,6 +386,7 @@ std::optional<std::string> Drives::Map(char letter, HostFs& fs, const std::strin
     drives_[index] = std::make_unique<Drive>(char(upper), fs, std::get<int>(root), folder, std::move(options));
     if (!drives_[default_]) default_ = index;
     ++changes_;
+    FindOverlaps();
     return std::nullopt;
 }
 
@@ -365,6 +394,131 @@ void Drives::Unmap(char letter) {
     uint8_t upper = names::Upper(uint8_t(letter));
     if (upper >= 'A' && upper <= 'Z') drives_[upper - 'A'].reset();
     ++changes_;
+    FindOverlaps();
+}
+
+namespace {
+// Where a drive's folder is on the host.
+struct FolderPlace {
+    std::optional<std::string> Path;  // every link resolved
+    std::optional<HostStat> Root;
+};
+
+size_t Depth(const std::string& host_path) {
+    return host_path.empty() ? 0 : size_t(std::count(host_path.begin(), host_path.end(), '/')) + 1;
+}
+}  // namespace
+
+void Drives::FindOverlaps() {
+    overlaps_.clear();
+    std::array<FolderPlace, LastDrive> places;
+    size_t mapped = 0;
+    for (uint8_t i = 0; i < LastDrive; ++i) {
+        Drive* drive = drives_[i].get();
+        if (!drive) continue;
+        ++mapped;
+        places[i].Path = drive->fs().FolderPath(drive->Root());
+        auto stat = drive->fs().Stat(drive->Root(), "");
+        if (!Failed(stat)) places[i].Root = std::get<HostStat>(stat);
+    }
+    if (mapped < 2) return;
+    auto same = [](const HostStat& a, const HostStat& b) { return a.Device == b.Device && a.Inode == b.Inode; };
+    // The folder of drive `inner` beneath the root of drive `outer`, when it lies there.
+    auto beneath = [&](uint8_t inner, uint8_t outer) -> std::optional<std::string> {
+        const FolderPlace& in = places[inner];
+        const FolderPlace& out = places[outer];
+        if (!in.Root || !out.Root) return std::nullopt;
+        if (same(*in.Root, *out.Root)) return std::string();
+        if (!in.Path || !out.Path) return std::nullopt;
+        std::string prefix = *out.Path == "/" ? std::string("/") : *out.Path + "/";
+        if (in.Path->size() <= prefix.size() || in.Path->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+        std::string relative = in.Path->substr(prefix.size());
+        // The outer drive must reach that very folder beneath its root.
+        Drive& drive = *drives_[outer];
+        auto there = drive.fs().Stat(drive.Root(), relative);
+        if (Failed(there) || !same(std::get<HostStat>(there), *in.Root)) return std::nullopt;
+        return relative;
+    };
+    for (uint8_t inner = 0; inner < LastDrive; ++inner) {
+        if (!drives_[inner]) continue;
+        struct Candidate {
+            uint8_t outer;
+            std::string host_path;
+        };
+        std::vector<Candidate> candidates;
+        for (uint8_t outer = 0; outer < LastDrive; ++outer) {
+            if (outer == inner || !drives_[outer]) continue;
+            auto relative = beneath(inner, outer);
+            // Of two drives on one folder the lower letter names the files.
+            if (!relative || (relative->empty() && outer > inner)) continue;
+            candidates.push_back(Candidate{outer, *relative});
+        }
+        if (candidates.empty()) continue;
+        // Outermost first: the inner folder lies deepest beneath it.
+        std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return Depth(a.host_path) > Depth(b.host_path);
+        });
+        DriveOverlap overlap;
+        overlap.Inner = char('A' + inner);
+        overlap.Device = places[inner].Root->Device;
+        overlap.Inode = places[inner].Root->Inode;
+        overlap.Outer = char('A' + candidates.front().outer);
+        overlap.HostPath = candidates.front().host_path;
+        for (const Candidate& c : candidates) {
+            auto parts = drives_[c.outer]->DosPartsOf(c.host_path);
+            if (!parts) continue;
+            DosPath root;
+            root.Drive = c.outer;
+            root.Parts = *parts;
+            if (root.Text().size() > MaxPathText) continue;
+            overlap.Outer = char('A' + c.outer);
+            overlap.HostPath = c.host_path;
+            overlap.OuterPath = root.Text();
+            break;
+        }
+        overlaps_.push_back(std::move(overlap));
+    }
+}
+
+DosPath Drives::TrueName(const DosPath& path) { return TrueName(path, OverlapsFound::Before); }
+
+DosPath Drives::TrueName(const DosPath& path, OverlapsFound found) {
+    if (path.Device != DeviceKind::None) return path;
+    const DriveOverlap* overlap = nullptr;
+    for (const DriveOverlap& o : overlaps_)
+        if (o.Inner == char('A' + path.Drive) && o.OuterPath) overlap = &o;
+    if (!overlap) return path;
+    Drive* inner = Get(path.Drive);
+    Drive* outer = ByLetter(overlap->Outer);
+    if (!inner || !outer) return path;
+    // The host may have moved the inner drive's folder (a drive's root follows its folder): then
+    // the overlaps are found afresh, once.
+    auto there = outer->fs().Stat(outer->Root(), overlap->HostPath);
+    if (Failed(there) || std::get<HostStat>(there).Device != overlap->Device ||
+        std::get<HostStat>(there).Inode != overlap->Inode) {
+        if (found == OverlapsFound::Now) return path;
+        FindOverlaps();
+        return TrueName(path, OverlapsFound::Now);
+    }
+    // The host names of the components that exist; what follows is named as given.
+    std::string host;
+    size_t known = 0;
+    for (; known < path.Parts.size(); ++known) {
+        const std::string& part = path.Parts[known];
+        if (names::HasWildcards(part)) break;
+        const DirSlot* slot = inner->Lookup(host, part);
+        if (!slot || (known + 1 < path.Parts.size() && slot->Kind != HostKind::Directory)) break;
+        host = Drive::Join(host, slot->Host);
+    }
+    std::string beneath = overlap->HostPath.empty() ? host : host.empty() ? overlap->HostPath : overlap->HostPath + "/" + host;
+    auto parts = outer->DosPartsOf(beneath);
+    if (!parts) return path;
+    DosPath out;
+    out.Drive = uint8_t(overlap->Outer - 'A');
+    out.Parts = std::move(*parts);
+    out.Parts.insert(out.Parts.end(), path.Parts.begin() + std::ptrdiff_t(known), path.Parts.end());
+    if (out.Text().size() > MaxPathText) return path;
+    return out;
 }
 
 Drive* Drives::Get(uint8_t index) { return index < LastDrive ? drives_[index].get() : nullptr; }

@@ -114,6 +114,9 @@ public:
     // '/'), with the 8.3 names and aliases DOS gives them; nothing when a component is not one DOS
     // sees (gone, hidden from DOS), or the path would be longer than DOS allows.
     std::optional<std::string> DosPathOf(const std::string& host);
+    // The DOS names of the components of the host path `host` (a file or a directory; "" for the
+    // root, which has none); nothing when a component is not one DOS sees.
+    std::optional<std::vector<std::string>> DosPartsOf(const std::string& host);
     // DOS made or removed a file. `renamed`: the file came from another name, whose binding it
     // leaves behind.
     enum class Origin : uint8_t { New, Renamed };
@@ -171,6 +174,22 @@ private:
     std::map<std::string, uint8_t> kept_;  // attributes of files whose file system keeps none
 };
 
+// A drive whose folder another drive reaches too: the same host folder, or one inside the other
+// drive's folder. Its files are named through the outer drive, as DOS names the files of a
+// substituted drive by the drive they lie on, so that one file has one name.
+struct DriveOverlap {
+    char Inner = 0;
+    char Outer = 0;
+    std::string HostPath;  // the inner drive's folder beneath the outer one's ("" the same folder)
+    // The inner drive's root as the outer drive names it ("C:\SUB"); nothing when a folder on the
+    // way is not one DOS sees through the outer drive: the inner drive's files keep its own names.
+    std::optional<std::string> OuterPath;
+    // Which host folder the inner drive's is: the outer drive reaches it at HostPath while the
+    // host leaves it there.
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+};
+
 class Drives {
 public:
     Drives();
@@ -199,12 +218,31 @@ public:
     // InvalidDrive for a drive that is not mapped and PathNotFound for a malformed path. Never
     // touches the host.
     DosResult<DosPath> Canonicalize(std::string_view path, Wildcards wildcards);
+    // The name DOS gives the file `path` (canonical) whichever drive it was reached through: on a
+    // drive that overlaps an outer one, the outer drive's path of the same host file, with the
+    // outer drive's 8.3 names and aliases for what exists and the rest as given. `path` itself
+    // otherwise, and for a device.
+    DosPath TrueName(const DosPath& path);
+
+    // The overlapping drives, found when the drives were last mapped, and again when a name is
+    // asked for on a drive whose folder the host has moved since.
+    const std::vector<DriveOverlap>& Overlaps() const { return overlaps_; }
+    // Finds them afresh from where the drives' folders are on the host now: a drive is inside
+    // another when its folder's host path, every link resolved, lies beneath the other's and the
+    // other drive reaches that very folder (the same device and inode); two roots of one device
+    // and inode are the same folder (a bind mount as well). The outer drive is the outermost, the
+    // lowest letter among equals.
+    void FindOverlaps();
 
 private:
+    enum class OverlapsFound : uint8_t { Before, Now };
+    DosPath TrueName(const DosPath& path, OverlapsFound found);
+
     std::unique_ptr<HostFs> host_fs_;
     std::array<std::unique_ptr<Drive>, LastDrive> drives_;
     uint8_t default_ = 2;
     uint32_t changes_ = 0;
+    std::vector<DriveOverlap> overlaps_;
 };
 
 }  // namespace pc::dos

@@ -121,6 +121,14 @@ public:
                                                                   const std::string& name) = 0;
     // Total bytes of the regular files under the root (for drives with a size limit).
     virtual uint64_t UsedBytes(int root) = 0;
+
+    // The file system the root lies on and where the root is on the host.
+    // Bytes the file system holding the root still has for an ordinary user; nothing when the
+    // host cannot say.
+    virtual std::optional<uint64_t> FreeBytes(int root) = 0;
+    // The absolute host path of the root folder as it is now, every link resolved; nothing when
+    // the host cannot say. Two drives on one folder, or one inside the other, are found by it.
+    virtual std::optional<std::string> FolderPath(int root) = 0;
 };
 
 // The file system of this host (Linux: openat2 with RESOLVE_BENEATH).
@@ -178,6 +186,9 @@ public:
         return inner_->GetAttributes(root, directory, entries, name);
     }
     uint64_t UsedBytes(int root) override { return inner_->UsedBytes(root); }
+
+    std::optional<uint64_t> FreeBytes(int root) override { return inner_->FreeBytes(root); }
+    std::optional<std::string> FolderPath(int root) override { return inner_->FolderPath(root); }
 
 private:
     std::unique_ptr<HostFs> inner_;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -380,6 +381,24 @@ public:
     uint64_t UsedBytes(int root) override {
         int fd = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         return fd < 0 ? 0 : SumTree(fd, 0);
+    }
+
+    std::optional<uint64_t> FreeBytes(int root) override {
+        struct statvfs st;
+        if (::fstatvfs(root, &st) != 0) return std::nullopt;
+        return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+    }
+    std::optional<std::string> FolderPath(int root) override {
+        // The kernel's own name of the open folder: it follows a rename of the folder and holds
+        // no link.
+        char path[4096];
+        ssize_t n = ::readlink(ProcPath(root).c_str(), path, sizeof path);
+        if (n <= 0 || size_t(n) >= sizeof path || path[0] != '/') return std::nullopt;
+        std::string text(path, size_t(n));
+        // A folder removed meanwhile is nowhere any more (the kernel names it "... (deleted)").
+        struct stat st;
+        if (::fstat(root, &st) != 0 || st.st_nlink == 0) return std::nullopt;
+        return text;
     }
 
 private:

@@ -161,6 +161,29 @@ TEST_F(Kupc, MappedDrivesInsteadOfTheDemoDisk) {
     EXPECT_NE(err_.str().find("drive C:"), std::string::npos) << err_.str();
 }
 
+// Drives on overlapping folders: kupc says at the start how their files are named, and the
+// monitor records a file used through two letters once, under the outer drive's name.
+TEST_F(Kupc, OverlappingDrivesAreSaidAtTheStartAndTheirFilesRecordedOnce) {
+    namespace fs = std::filesystem;
+    std::string c = data_ + "/c";
+    fs::create_directories(c + "/Long Folder");
+    std::ofstream(c + "/Long Folder/notes.txt") << "notes\n";
+    ASSERT_EQ(Run({"--drive", "C=" + c, "--drive", "D=" + c + "/Long Folder", "--drive", "E=" + c, "-c", "KURES", "-c",
+                   "TYPE D:\\NOTES.TXT", "-c", "TYPE C:\\LONGFO~1\\NOTES.TXT", "-c", "KUDIR @A @S @X Y"}),
+              0)
+        << err_.str();
+    EXPECT_EQ(err_.str(),
+              "kupc: drive D: is C:\\LONGFO~1 (the same host folder); files on D: are named through C:\n"
+              "kupc: drive E: is C:\\ (the same host folder); files on E: are named through C:\n");
+    std::ifstream saved(c + "/KUDIR.SAV");
+    std::string line, notes;
+    while (std::getline(saved, line))
+        if (line.find("NOTES") != std::string::npos) notes += line + "\n";
+    EXPECT_NE(notes.find("    2 COMMAND "), std::string::npos) << notes;
+    EXPECT_NE(notes.find(" C \\LONGFO~1\\ NOTES TXT"), std::string::npos) << notes;
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
+}
+
 // A -c line typed in UTF-8 reaches DOS in code page 437: a name with accented letters made in
 // DOS is the same name on the host, and what DOS prints comes back as the same UTF-8.
 TEST_F(Kupc, CommandLinesInUtf8ReachDosInCodePage437) {

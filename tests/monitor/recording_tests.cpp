@@ -146,6 +146,32 @@ TEST_F(MonitorTest, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
     ExpectEntries({table[0]}, {MakeEntry(Execute | RW, 4, 3, 15, 10, 32, "WORK", 'C', "\\DOS\\", "EDIT", "COM")});
 }
 
+// A file reached through drives on overlapping folders (D: on C:'s DATA, E: on C:'s own folder) is
+// one file: one record, under the name of the outermost drive.
+TEST_F(MonitorTest, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
+    pc_.WriteHostFile('C', "DATA/Shared Notes.txt", "notes");
+    pc::dos::Drives& drives = pc_.dos().files().drives();
+    ASSERT_FALSE(drives.Map('D', pc_.HostFolder('C') + "/DATA"));
+    ASSERT_FALSE(drives.Map('E', pc_.HostFolder('C')));
+    ASSERT_EQ(InstallMonitor(pc_), 0x0300);
+    SetScript("EDIT", [] {
+        Open("D:\\SHARED~1.TXT", 0);
+        Open("C:\\DATA\\SHARED~1.TXT", 0);
+        Open("E:\\DATA\\SHARED~1.TXT", 1);
+        pc::Regs create = WithAx(0x3C00);
+        CallDos(create, "D:\\MADE.TXT");
+        Open("C:\\DATA\\MADE.TXT", 0);
+        return 0;
+    });
+    ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
+    auto table = ReadTable(pc_);
+    ASSERT_EQ(table.size(), 3u);
+    ExpectEntries({table[1], table[2]}, {MakeEntry(RW, 3, 3, 15, 10, 30, "EDIT", 'C', "\\DATA\\", "SHARED~1", "TXT"),
+                                         MakeEntry(RW, 2, 3, 15, 10, 30, "EDIT", 'C', "\\DATA\\", "MADE", "TXT")});
+    drives.Unmap('D');
+    drives.Unmap('E');
+}
+
 TEST_F(MonitorTest, UsageCountStopsAt9999) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {

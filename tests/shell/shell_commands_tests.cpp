@@ -223,7 +223,8 @@ TEST_F(ShellCommands, CopiesAndRenamesThatCannotBeDoneSaySo) {
     EXPECT_EQ(out,
               "C:\\>@ECHO OFF\n"
               "Sharing violation\n        0 file(s) copied\n"
-              "Sharing violation\n        0 file(s) copied\n"
+              // D:\A.TXT is C:\SUB\A.TXT by its canonical name.
+              "File cannot be copied onto itself\n        0 file(s) copied\n"
               "K.TXT\nAccess denied\n        0 file(s) copied\n"
               "Access denied\n"
               "Duplicate file name or file not found\n");

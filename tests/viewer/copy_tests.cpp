@@ -110,6 +110,25 @@ TEST_F(CopyTest, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOne) {
     ExpectMessage(Shot(1), DoneWithError);
 }
 
+// A file used through a second drive on the directory's own host folder is a used file when the
+// unused files of the directory are deleted through C:.
+TEST_F(CopyTest, AFileUsedThroughAnOverlappingDriveIsNotDeletedAsUnused) {
+    pc_.WriteHostFile('C', "DATA/USED.TXT", "used");
+    pc_.WriteHostFile('C', "DATA/UNUSED.TXT", "unused");
+    pc::dos::Drives& drives = pc_.dos().files().drives();
+    ASSERT_FALSE(drives.Map('D', pc_.HostFolder('C') + "/DATA"));
+    ASSERT_EQ(InstallMonitor(pc_, "700"), 0x0300);
+    SetScript("EDIT", [] {
+        Open("D:\\USED.TXT");
+        return 0;
+    });
+    ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
+    pc_.Keys(Options("c:\\data") + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
+    ASSERT_EQ(RunViewer(), 0);
+    EXPECT_EQ(Files('C', "DATA"), std::set<std::string>{"USED.TXT"});
+    drives.Unmap('D');
+}
+
 TEST_F(CopyTest, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     MakeData();
     pc_.Keys(Options("c:\\data") + "{Alt+A}{Alt+F}N{Screen}{Esc}Y");
