@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         std::cout << ku::host::UsageText();
         return 0;
     }
+    if (parsed.Options->Version) {
+        std::cout << ku::host::VersionText() << "\n";
+        return 0;
+    }
     // Headless, a signal ends the run at the PC's next safe point with its output intact; the
     // terminal of an interactive run has handlers of its own that restore it.
     if (parsed.Options->Headless) ku::host::InstallStopSignals();
