@@ -117,9 +117,20 @@ std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string&
     return disk;
 }
 
+std::string InstalledShareFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    fs::path share = exe.parent_path().parent_path() / "share" / "kupc";
+    if (exe.parent_path().filename() != "bin" || !fs::is_directory(share / "diskette", ec)) return std::string();
+    return share.string();
+}
+
 std::optional<std::string> PrepareDistributionDrive(const std::string& data_dir, std::string& error) {
     std::string folder = (fs::path(data_dir) / "demo" / "B").string();
-    if (!WriteDistributionDiskette(folder, error)) return std::nullopt;
+    std::string share = InstalledShareFolder();
+    std::string programs = share.empty() ? std::string() : (fs::path(share) / "diskette").string();
+    if (!WriteDistributionDiskette(folder, error, programs)) return std::nullopt;
     return folder;
 }
 

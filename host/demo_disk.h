@@ -31,8 +31,15 @@ extern const unsigned char PackageManual[];
 extern const std::size_t PackageManualSize;
 
 // The folder of drive B: under `data_dir`: the package's distribution diskette, its files
-// written afresh (files the user added stay).
+// written afresh (files the user added stay). An installed kupc puts there the diskette it was
+// installed with, the real DOS executables included; otherwise the program files are the marks
+// of the PC's programs.
 std::optional<std::string> PrepareDistributionDrive(const std::string& data_dir, std::string& error);
+
+// The folder of an installed kupc's files, PREFIX/share/kupc beside PREFIX/bin/kupc: the
+// distribution diskette with the real DOS executables (diskette/) and its image (KU102.IMA).
+// Empty when this kupc runs from elsewhere, as from the build tree.
+std::string InstalledShareFolder();
 
 // The package's program files, as C:\KU and Z: hold them.
 constexpr const char* PackageProgramFiles[][2] = {

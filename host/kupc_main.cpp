@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
         std::cout << ku::host::UsageText() << std::flush;
         return std::cout ? 0 : OutputLost(errno);
     }
+    if (parsed.Options->Version) {
+        std::cout << ku::host::VersionText() << "\n";
+        return 0;
+    }
     // Headless, a signal ends the run at the PC's next safe point with its output intact; the
     // terminal of an interactive run has handlers of its own that restore it.
     if (parsed.Options->Headless) ku::host::InstallStopSignals();

@@ -132,6 +132,24 @@ bool ParseVersion(std::string_view text, uint8_t& major, uint8_t& minor) {
 
 }  // namespace
 
+bool IsSystemFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return false;
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (text == "/") return true;
+    // The kernel's own file systems: nothing in them is a folder of files.
+    for (std::string_view tree : {"/dev", "/proc", "/sys"})
+        if (text == tree || (text.starts_with(tree) && text[tree.size()] == '/')) return true;
+    for (std::string_view system : {"/bin", "/boot", "/etc", "/lib", "/run", "/sbin", "/usr", "/var"})
+        if (text == system) return true;
+    return false;
+}
+
+std::string VersionText() { return std::string("kupc ") + KU_VERSION; }
+
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     KupcOptions o;
     ParseResult result;
@@ -214,12 +232,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.ScreenAtExit = true;
         } else if (arg == "--mono" && flag_only()) {
             o.Mono = true;
+        } else if (arg == "--allow-system-folder" && flag_only()) {
+            o.AllowSystemFolder = true;
         } else if ((arg == "--help" || arg == "-h") && flag_only()) {
             o.Help = true;
+        } else if (arg == "--version" && flag_only()) {
+            o.Version = true;
         } else {
             return fail("unknown option \"" + args[i] + "\" (kupc --help lists the options)");
         }
     }
+    // DOS programs create, overwrite and delete files in a drive's folder: the host's own folders
+    // only when asked for twice.
+    if (!o.AllowSystemFolder)
+        for (const DriveOption& d : o.Drives)
+            if (IsSystemFolder(d.HostDir))
+                return fail("--drive " + std::string(1, d.Letter) + "=" + d.HostDir +
+                            ": a system folder of the host, where DOS programs would create and delete "
+                            "files (--allow-system-folder maps it all the same)");
     // Each watched drive is one that the run maps: given with --drive, or C: and A: of the
     // demo disk.
     for (char letter : o.Watch) {
@@ -264,6 +294,9 @@ const char* UsageText() {
            "                          (repeatable); {Wait MS} in --keys lets time pass for it\n"
            "  --watch-with fanotify|inotify  how (default: fanotify where kupc may use it,\n"
            "                          which names the programs; else inotify, which cannot)\n"
+           "  --allow-system-folder   let --drive map the host's root or a system folder (/dev,\n"
+           "                          /etc, /usr, ...), which kupc otherwise refuses\n"
+           "  --version               print kupc's version and exit\n"
            "\n"
            "Exit codes: the ERRORLEVEL of the last program; 2 a bad option or a drive that\n"
            "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"

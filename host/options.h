@@ -38,7 +38,9 @@ struct KupcOptions {
     std::vector<char> Watch;  // --watch L: drives whose host folder's file use is raised in the PC
     // --watch-with: the mechanism asked for; empty for the best one this process may use.
     std::optional<std::string> WatchWith;
+    bool AllowSystemFolder = false;  // --allow-system-folder: a --drive may be a system folder
     bool Help = false;
+    bool Version = false;
 };
 
 struct ParseResult {
@@ -50,5 +52,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args);
 
 // The usage text of --help.
 const char* UsageText();
+
+// The line of --version: "kupc" and the package's version.
+std::string VersionText();
+
+// Is `folder` (resolved through its links and "..") the host's root or a system folder, which a
+// drive maps only with --allow-system-folder: /, /dev, /proc and /sys and what lies beneath
+// them, and the folders /bin, /boot, /etc, /lib, /run, /sbin, /usr and /var themselves.
+bool IsSystemFolder(const std::string& folder);
 
 }  // namespace ku::host

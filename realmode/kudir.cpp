@@ -15,4 +15,5 @@ alignas(16) uint8_t data[viewer::data_area::Bytes];
 [[gnu::section(".ku_mark"), gnu::used]] const char mark[] = "KUPC PROGRAM KUDIR\r\n\x1A";
 }  // namespace
 
+extern "C" const char ku_cpu_message[] = "KuDir needs an 80386 or later. Bye....\r\n$";
 const pc::realmode::ProgramImage pc::realmode::Image{&kudir, transfer, data};

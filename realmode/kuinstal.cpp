@@ -16,4 +16,5 @@ alignas(16) uint8_t data[InstallerLayout.DataBytes];
 [[gnu::section(".ku_mark"), gnu::used]] const char mark[] = "KUPC PROGRAM KUINSTAL\r\n\x1A";
 }  // namespace
 
+extern "C" const char ku_cpu_message[] = "KuInstal needs an 80386 or later. Bye....\r\n$";
 const pc::realmode::ProgramImage pc::realmode::Image{&kuinstal, transfer, data};

@@ -15,4 +15,5 @@ alignas(16) uint8_t data[MonitorLayout.DataBytes];
 [[gnu::section(".ku_mark"), gnu::used]] const char mark[] = "KUPC PROGRAM KURES\r\n\x1A";
 }  // namespace
 
+extern "C" const char ku_cpu_message[] = "KuRes needs an 80386 or later. Bye....\r\n$";
 const pc::realmode::ProgramImage pc::realmode::Image{&monitor, transfer, data};

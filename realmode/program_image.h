@@ -17,7 +17,12 @@ struct ProgramImage {
 
 extern const ProgramImage Image;
 
+
 // The byte the start-up code fills the unused stack with, so that its deepest use can be read.
 constexpr uint8_t StackFill = 0xA5;
 
 }  // namespace pc::realmode
+
+// The text the start-up code writes with DOS function 09h, ended by '$', when the processor is
+// older than a 386; each executable's entry file defines it with its own program name.
+extern "C" const char ku_cpu_message[];

@@ -3,14 +3,15 @@
 ; byte routines that g++ may call. Knows nothing of any program; the C++ side
 ; (program_api_realmode.cpp) owns the bindings and the program object.
 ;
-; The code runs in real mode on a 386 or later. g++ -m16 code is 32-bit code with size prefixes:
+; The code runs in real mode on a 386 or later; the first instructions of the start-up code, which
+; make sure of that, run on any 8086. g++ -m16 code is 32-bit code with size prefixes:
 ; it calls with 4-byte return addresses, passes arguments as dwords on the stack, addresses its
 ; stack through ESP (so the top half of ESP must be 0) and its data through DS, and expects
 ; DS = ES = SS and the direction flag clear.
 
 bits 16
-cpu 386
 
+extern ku_cpu_message            ; each program's "... needs an 80386 or later" text, ended by '$'
 extern ku_run_program            ; C++: runs the constructors' program and ends it
 extern ku_dispatch               ; C++: uint32_t ku_dispatch(uint32_t return_offset, Regs* regs)
 extern __bss_start, __bss_end, __stack_top, __init_array_start, __init_array_end
@@ -43,7 +44,45 @@ section .ku_start progbits alloc exec
 
 ; DOS enters with DS = ES = the PSP, CS:IP and SS:SP from the header: SS is the data segment,
 ; SP the top of the stack, which the linker script puts after .bss.
+;
+; First the processor, in 8086 code: FLAGS bits 12 to 15 always read as set on an 8086 or 8088
+; and always as clear on an 80286 in real mode; a 386 keeps what is written to them. An older
+; processor gets the program's message and exit code 1, before anything has been changed.
+cpu 8086
 ku_start:
+    pushf                            ; the flags as DOS left them, put back after the test
+    pushf
+    pop ax
+    and ax, 0FFFh                    ; bits 12 to 15 clear
+    push ax
+    popf
+    pushf
+    pop ax
+    and ax, 0F000h
+    cmp ax, 0F000h
+    je .old_cpu                      ; they stayed set: an 8086
+    pushf
+    pop ax
+    or ax, 0F000h                    ; bits 12 to 15 set
+    push ax
+    popf
+    pushf
+    pop ax
+    test ax, 0F000h
+    jz .old_cpu                      ; they stayed clear: a 286
+    popf
+    jmp .cpu_ok
+.old_cpu:
+    popf
+    mov ax, ss
+    mov ds, ax
+    mov dx, ku_cpu_message
+    mov ah, 09h
+    int 21h
+    mov ax, 4C01h
+    int 21h
+cpu 386
+.cpu_ok:
     cli
     mov ax, ss
     mov [cs:DataSegment], ax

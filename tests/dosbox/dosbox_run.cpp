@@ -47,6 +47,12 @@ std::string DosBoxRun::Mount(char letter) {
     return folder;
 }
 
+void DosBoxRun::MountImage(char letter, const std::string& image) {
+    std::string copy = root_ + "/" + char(std::tolower(static_cast<unsigned char>(letter))) + ".ima";
+    fs::copy_file(image, copy, fs::copy_options::overwrite_existing);
+    images_.emplace_back(letter, copy);
+}
+
 void DosBoxRun::CopyIn(const std::string& host_file) {
     fs::copy_file(host_file, fs::path(drive_) / fs::path(host_file).filename(), fs::copy_options::overwrite_existing);
 }
@@ -72,6 +78,7 @@ void DosBoxRun::Run(const std::vector<std::string>& steps) {
             << "[mixer]\nnosound=true\n"
             << "[autoexec]\nmount c \"" << drive_ << "\"\n";
         for (const auto& [letter, folder] : mounts_) out << "mount " << letter << " \"" << folder << "\"\n";
+        for (const auto& [letter, image] : images_) out << "imgmount " << letter << " \"" << image << "\" -t floppy\n";
         out << "c:\n";
         for (const std::string& step : steps) out << step << "\n";
         out << "exit\n";

@@ -1,6 +1,6 @@
 #pragma once
-// One headless DOSBox start for a test: a fresh host folder mounted as drive C: (and others as
-// further drives), a generated
+// One headless DOSBox start for a test: a fresh host folder mounted as drive C: (and others, or
+// diskette images, as further drives), a generated
 // configuration whose autoexec runs the given steps and ends with EXIT, and DOSBox run under a
 // timeout. Test code only.
 
@@ -20,6 +20,8 @@ public:
 
     // Another host folder of the run mounted as drive `letter` (not C:); its path on the host.
     std::string Mount(char letter);
+    // A copy of the 1.44 MB diskette image `image` mounted as the diskette drive `letter`.
+    void MountImage(char letter, const std::string& image);
 
     // Files of drive C:, by host-relative path ("DATA/OLD.TXT"); folders on the way are made.
     void CopyIn(const std::string& host_file);
@@ -36,6 +38,7 @@ private:
     std::string root_;
     std::string drive_;
     std::vector<std::pair<char, std::string>> mounts_;
+    std::vector<std::pair<char, std::string>> images_;
     std::string failure_ = "DOSBox has not run";
 };
 

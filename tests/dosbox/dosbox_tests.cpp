@@ -1,7 +1,8 @@
 // KURES.EXE as a real DOS program under DOSBox: it loads, refuses a second copy, records the
 // file use of FILEUSE.EXE (our own tool: DOSBox's shell does TYPE and COPY without INT 21h), and
 // goes at its hot key; KUDIR.EXE with pre-typed keys saves the directory, writes the BAT files and
-// its configuration; KUINSTAL.EXE installs the package from the diskette in drive A: onto C:; and
+// its configuration; KUINSTAL.EXE installs the package from the diskette image in drive A: onto
+// C:; and
 // the same files in the simulated PC record the same table and write and install the same files.
 // One DOSBox start runs every step, since each start costs most of a second; the tests read what
 // the steps left in the mounted folders.
@@ -155,7 +156,7 @@ protected:
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/REGCHECK.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
         for (const auto& [name, bytes] : ViewerFiles) run_->WriteFile(name, bytes);
-        CopyDiskette(run_->Mount('A'));
+        run_->MountImage('A', KU_DISKETTE_IMAGE);
         std::vector<std::string> steps = Scenario();
         auto start = std::chrono::steady_clock::now();
         run_->Run(steps);
@@ -488,8 +489,8 @@ TEST_F(DosBoxPrograms, TheSimulatedPcRecordsTheSameWithOptions) {
     ExpectSameDump(File("OPTIONS.BIN").value_or(""), sim.File("OPTIONS.BIN").value_or(""));
 }
 
-// The nine files KUINSTAL.EXE installed in DOSBox into C:\KU, each as it is on the diskette, and
-// nothing else.
+// The nine files KUINSTAL.EXE installed in DOSBox from the diskette image into C:\KU, each as it
+// is on the diskette, and nothing else.
 TEST_F(DosBoxPrograms, TheInstallerCopiesTheNineFilesFromTheDiskette) {
     EXPECT_EQ(File("INSTAL.TXT"), "\r\n" + std::string(InstallerTitle) + "\r\n");
     for (const char* name : installer::PackageFiles) {

@@ -13,4 +13,5 @@ alignas(16) uint8_t data[FileUseLayout.DataBytes];
 [[gnu::section(".ku_mark"), gnu::used]] const char mark[] = "KUPC PROGRAM FILEUSE\r\n\x1A";
 }  // namespace
 
+extern "C" const char ku_cpu_message[] = "FileUse needs an 80386 or later. Bye....\r\n$";
 const pc::realmode::ProgramImage pc::realmode::Image{&file_use, transfer, data};

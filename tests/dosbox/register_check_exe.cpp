@@ -137,4 +137,5 @@ alignas(16) uint8_t data[16];
 
 }  // namespace
 
+extern "C" const char ku_cpu_message[] = "RegCheck needs an 80386 or later. Bye....\r\n$";
 const pc::realmode::ProgramImage pc::realmode::Image{&check, transfer, data};

@@ -107,5 +107,62 @@ TEST(Options, BadFormsAreRefusedWithAMessage) {
     }
 }
 
+// DOS programs write into a drive's folder: the host's root and system folders, however the path
+// reaches them, are refused unless --allow-system-folder asks for them too.
+TEST(Options, SystemFoldersAsDrivesOnlyWhenAskedTwice) {
+    char pattern[] = "/tmp/kupc-system-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    std::string scratch = pattern;
+    std::filesystem::create_directory_symlink("/etc", scratch + "/etc-link");
+    std::filesystem::create_directory(scratch + "/dev");
+    const struct {
+        std::string Folder;
+        bool System;
+    } cases[] = {
+        {"/", true},
+        {"/dev", true},
+        {"/dev/", true},
+        {"/tmp/../dev", true},
+        {"/proc/self", true},
+        {"/sys/kernel", true},
+        {"/etc", true},
+        {"/usr", true},
+        {"/var", true},
+        {scratch + "/etc-link", true},
+        {scratch + "/../../..", true},
+        {"/tmp", false},
+        {"/var/tmp", false},
+        {"/usr/share", false},
+        {"/device", false},
+        {scratch + "/dev", false},
+        {scratch + "/not-yet-made", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        EXPECT_EQ(IsSystemFolder(c.Folder), c.System);
+        ParseResult plain = ParseOptions({"--drive", "C=" + c.Folder});
+        EXPECT_EQ(!plain.Options, c.System) << plain.Error;
+        if (c.System) {
+            EXPECT_NE(plain.Error.find("system folder"), std::string::npos) << plain.Error;
+            EXPECT_NE(plain.Error.find("--allow-system-folder"), std::string::npos) << plain.Error;
+        }
+        for (const auto& args : {std::vector<std::string>{"--allow-system-folder", "--drive", "C=" + c.Folder},
+                                 std::vector<std::string>{"--drive", "C=" + c.Folder, "--allow-system-folder"}}) {
+            ParseResult allowed = ParseOptions(args);
+            ASSERT_TRUE(allowed.Options) << allowed.Error;
+            EXPECT_EQ(allowed.Options->Drives.at(0).HostDir, c.Folder);
+        }
+    }
+    std::filesystem::remove_all(scratch);
+}
+
+TEST(Options, VersionNamesThePackagesRelease) {
+    ParseResult r = ParseOptions({"--version"});
+    ASSERT_TRUE(r.Options) << r.Error;
+    EXPECT_TRUE(r.Options->Version);
+    EXPECT_EQ(VersionText(), "kupc 1.02");
+    EXPECT_FALSE(ParseOptions({"--version=2"}).Options);
+}
+
 }  // namespace
 }  // namespace ku::host
