@@ -107,7 +107,14 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
     // A file is read up to the length it had when it was opened, so a copy that reaches its own
     // source ends. A device (and a file that is empty) reads to its end as it comes.
     uint32_t left = 0;
-    if (!from_device && dos::Seek(in.value, dos::SeekFrom::End, 0, &left).ok) dos::Seek(in.value, dos::SeekFrom::Start, 0);
+    if (!from_device && dos::Seek(in.value, dos::SeekFrom::End, 0, &left).ok) {
+        Status back = dos::Seek(in.value, dos::SeekFrom::Start, 0);
+        if (!back.ok) {
+            dos::Close(in.value);
+            ErrorMessage(back.Error());
+            return CopyResult::Failed;
+        }
+    }
     bool bounded = left > 0;
     uint16_t time = 0, date = 0;
     bool dated = dos::GetFileTime(in.value, time, date).ok;
@@ -128,7 +135,13 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
             WriteLine("Content of destination lost before copy");
             return CopyResult::Failed;
         }
-        if (out.ok) dos::Seek(out.value, dos::SeekFrom::End, 0, &start);
+        if (out.ok) {
+            Status end = dos::Seek(out.value, dos::SeekFrom::End, 0, &start);
+            if (!end.ok) {
+                dos::Close(out.value);
+                out = end;
+            }
+        }
     } else {
         out = dos::Create(to, 0);
     }
@@ -320,8 +333,14 @@ void CommandInterpreter::CmdCopy(const char* tail) {
                             continue;
                         }
                         uint32_t size = 0;
-                        dos::Seek(check.value, dos::SeekFrom::End, 0, &size);
+                        // Without its length the join could not be undone; it is not started.
+                        Status end = dos::Seek(check.value, dos::SeekFrom::End, 0, &size);
                         dos::Close(check.value);
+                        if (!end.ok) {
+                            ErrorMessage(end.Error());
+                            stop = true;
+                            continue;
+                        }
                         join.Kept(dest, size);
                         first_write = false;
                     } else {

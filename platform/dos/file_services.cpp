@@ -254,7 +254,7 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
             return {-1, DosError::AccessDenied, 0};
         }
         drive.Resized(identity.Size, 0);
-    } else if (action == 1 && how.Access != HostAccess::Read && !Failed(opened_stat)) {
+    } else if (action == 1 && how.Access != HostAccess::Read && (identity.Device != 0 || identity.Inode != 0)) {
         // Nor is it written through another name while one reads it: what is written would
         // come back to the reader, as in a copy that appends a file to itself.
         std::string path_text = at.path.PathText();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/dos/host_fs.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace ku::test {
@@ -70,6 +71,33 @@ TEST(ShellCopy, ASourceThatIsTheTargetIsSkippedAndNothingIsLost) {
         ExpectFile(shell, "HL.TXT", c.a);
         shell.pc().dos().files().drives().Unmap('D');
     }
+}
+
+// A host that tells DOS nothing of which names are one file: DOS cannot see that a source is
+// the target, but the copy still ends, having read the source as long as it was.
+class NoIdentityFs : public pc::dos::ForwardingHostFs {
+public:
+    NoIdentityFs() : ForwardingHostFs(pc::dos::MakeHostFs()) {}
+    pc::dos::HostResult<pc::dos::HostStat> StatFile(int file) override {
+        auto stat = ForwardingHostFs::StatFile(file);
+        if (auto* s = std::get_if<pc::dos::HostStat>(&stat)) s->Device = s->Inode = 0;
+        return stat;
+    }
+};
+
+TEST(ShellCopy, ASourceIsReadOnlyAsFarAsItWentWhenOpened) {
+    NoIdentityFs fs;
+    ShellPc shell;
+    Prepare(shell);
+    auto& drives = shell.pc().dos().files().drives();
+    // Of C:'s size, so that a copy that grew without end would stop at a full disk.
+    pc::dos::DriveOptions options;
+    options.SizeLimit = ShellPc::DiskBytes;
+    ASSERT_FALSE(drives.Map('E', fs, shell.pc().HostFolder('C'), options));
+    EXPECT_EQ(RunLines(shell, {"E:", "COPY A.TXT+HL.TXT"}), "A.TXT\nHL.TXT\n" + One);
+    ExpectFile(shell, "A.TXT", Original + Original);
+    drives.Unmap('E');
+    drives.Unmap('D');
 }
 
 // Every source of a long join arrives, byte for byte, with or without blanks around the '+'.
