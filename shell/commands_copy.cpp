@@ -1,8 +1,10 @@
 // COPY: one file or a wildcard of files to a file, a folder, a drive or a name template, and
 // files joined with '+' (or a wildcard onto one file) into one; a device (CON, NUL, PRN, AUX)
 // as a source or a target, text from a device ending at Ctrl+Z. Data moves through the transfer
-// buffer in 4 KB blocks; the copy keeps the source's date and time; a disk that fills up leaves
-// no partial file behind.
+// buffer in 4 KB blocks; the copy keeps the source's date and time. A source is read up to the
+// length it had when opened; Ctrl+C stops the copy between blocks. A copy that stops (a full
+// disk, an error, Ctrl+C) leaves no partial file behind: a join onto its first source gives it
+// back its old length.
 
 #include "shell/interpreter.h"
 #include "shell/name_batch.h"
@@ -42,6 +44,51 @@ bool SameFile(const char* a, const char* b) {
     return dos::Canonical(a, full_a, sizeof full_a).ok && dos::Canonical(b, full_b, sizeof full_b).ok &&
            EqualNoCase(full_a, full_b);
 }
+
+// The COPY tail with the blanks around each '+' taken out: "A + B" is the one source "A+B".
+void CloseUpJoins(const char* tail, char* out, size_t room) {
+    size_t n = 0;
+    for (const char* p = tail; *p && n + 1 < room;) {
+        const char* after = SkipSpaces(p);
+        if (after != p && (*after == '+' || (n > 0 && out[n - 1] == '+'))) {
+            p = after;
+            continue;
+        }
+        out[n++] = *p++;
+    }
+    out[n] = 0;
+}
+
+// The one file a join writes: one it made, or its first source with the rest appended.
+class JoinTarget {
+public:
+    void Made(const char* path) { Set(path, true, 0); }
+    void Kept(const char* path, uint32_t size) { Set(path, false, size); }
+    // Takes back what the join wrote: the file it made goes, its first source gets its length
+    // back (a write of no bytes sets it). A device keeps what it was sent.
+    void Undo() const {
+        char device[8];
+        if (!path_[0] || DeviceName(path_, device, sizeof device)) return;
+        if (made_) {
+            dos::Delete(path_);
+            return;
+        }
+        Status h = dos::Open(path_, dos::OpenMode::Write);
+        if (!h.ok) return;
+        if (dos::Seek(h.value, dos::SeekFrom::Start, size_).ok) dos::Write(h.value, At(area::Buffer), 0);
+        dos::Close(h.value);
+    }
+
+private:
+    void Set(const char* path, bool made, uint32_t size) {
+        CopyText(path_, sizeof path_, path);
+        made_ = made;
+        size_ = size;
+    }
+    char path_[PathRoom] = {};
+    bool made_ = false;
+    uint32_t size_ = 0;
+};
 }  // namespace
 
 CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from, const char* to, CopyMode mode) {
@@ -57,12 +104,44 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
         ErrorMessage(in.Error());
         return CopyResult::Failed;
     }
+    // A file is read up to the length it had when it was opened, so a copy that reaches its own
+    // source ends. A device (and a file that is empty) reads to its end as it comes.
+    uint32_t left = 0;
+    if (!from_device && dos::Seek(in.value, dos::SeekFrom::End, 0, &left).ok) {
+        Status back = dos::Seek(in.value, dos::SeekFrom::Start, 0);
+        if (!back.ok) {
+            dos::Close(in.value);
+            ErrorMessage(back.Error());
+            return CopyResult::Failed;
+        }
+    }
+    bool bounded = left > 0;
     uint16_t time = 0, date = 0;
     bool dated = dos::GetFileTime(in.value, time, date).ok;
     Status out{false, 0};
+    uint32_t start = 0;  // the target's length before an append
     if (append) {
         out = dos::Open(to, dos::OpenMode::Write);
-        if (out.ok) dos::Seek(out.value, dos::SeekFrom::End, 0);
+        if (!out.ok && out.Error() == dos::DosError::SharingViolation) {
+            // DOS keeps a file that is being read from being written under another name: if the
+            // target opens once the source is closed, the source was the target itself.
+            dos::Close(in.value);
+            Status again = dos::Open(to, dos::OpenMode::Write);
+            if (!again.ok) {
+                ErrorMessage(again.Error());
+                return CopyResult::Stop;
+            }
+            dos::Close(again.value);
+            WriteLine("Content of destination lost before copy");
+            return CopyResult::Failed;
+        }
+        if (out.ok) {
+            Status end = dos::Seek(out.value, dos::SeekFrom::End, 0, &start);
+            if (!end.ok) {
+                dos::Close(out.value);
+                out = end;
+            }
+        }
     } else {
         out = dos::Create(to, 0);
     }
@@ -74,13 +153,23 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
     pc::FarPtr buffer = At(area::Buffer);
     CopyResult result = CopyResult::Copied;
     for (;;) {
-        Status r = dos::Read(in.value, buffer, area::BufferBytes);
+        if (bounded && left == 0) break;
+        // Ctrl+C stops the copy between blocks, with BREAK ON or OFF.
+        CheckBreak();
+        if (break_) {
+            result = CopyResult::Stop;
+            break;
+        }
+        uint16_t want = area::BufferBytes;
+        if (bounded && left < want) want = uint16_t(left);
+        Status r = dos::Read(in.value, buffer, want);
         if (!r.ok) {
             ErrorMessage(r.Error());
             result = CopyResult::Stop;
             break;
         }
         if (r.value == 0) break;
+        if (bounded) left -= r.value;
         // Text from a device ends at Ctrl+Z (F6 at the keyboard).
         uint16_t n = r.value;
         bool text_end = false;
@@ -100,6 +189,9 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
         if (text_end) break;
     }
     if (result == CopyResult::Copied && dated && !append) dos::SetFileTime(out.value, time, date);
+    // An append that stopped gives the target its old length back (a write of no bytes sets it).
+    if (result != CopyResult::Copied && append && dos::Seek(out.value, dos::SeekFrom::Start, start).ok)
+        dos::Write(out.value, buffer, 0);
     dos::Close(out.value);
     dos::Close(in.value);
     if (result != CopyResult::Copied && !append) dos::Delete(to);
@@ -107,8 +199,10 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
 }
 
 void CommandInterpreter::CmdCopy(const char* tail) {
+    char closed_up[LineRoom];
+    CloseUpJoins(tail, closed_up, sizeof closed_up);
     Arguments args;
-    SplitArguments(tail, args);
+    SplitArguments(closed_up, args);
     const char* source = nullptr;
     const char* target = nullptr;
     for (size_t i = 0; i < args.Count; ++i) {
@@ -126,15 +220,26 @@ void CommandInterpreter::CmdCopy(const char* tail) {
         return;
     }
     char line[PathRoom + 24];
-    // The sources, split at '+'.
+    // The sources, split at '+'. Each takes at least one character and a '+', so the line holds
+    // no more than the array.
     char sources[LineRoom];
     CopyText(sources, sizeof sources, source);
-    const char* parts[8];
+    const char* parts[(sizeof sources + 1) / 2];
     size_t part_count = 0;
-    for (char* p = sources; *p && part_count < 8;) {
-        parts[part_count++] = p;
+    for (char* p = sources; *p;) {
+        char* start = p;
         while (*p && *p != '+') ++p;
         if (*p == '+') *p++ = 0;
+        if (*start == 0) continue;
+        if (part_count == sizeof parts / sizeof parts[0]) {
+            WriteLine("Too many parameters");
+            return;
+        }
+        parts[part_count++] = start;
+    }
+    if (part_count == 0) {
+        WriteLine("Required parameter missing");
+        return;
     }
     const char* to = target ? target : "";
     bool to_place = IsPlace(to);
@@ -143,6 +248,7 @@ void CommandInterpreter::CmdCopy(const char* tail) {
 
     uint32_t copied = 0;
     bool first_write = true;
+    JoinTarget join;
     // A join into a drive or folder (or into the current folder, without a target) makes one
     // file there with the first source's name.
     char join_dest[PathRoom];
@@ -162,9 +268,11 @@ void CommandInterpreter::CmdCopy(const char* tail) {
             else if (to_place) JoinPath(to, device, dest, sizeof dest);
             else CopyText(dest, sizeof dest, to);
             if (joining && join_dest[0] == 0) CopyText(join_dest, sizeof join_dest, dest);
+            bool making = joining && first_write;
             CopyResult r = CopyOneFile(device, dest, joining && !first_write ? CopyMode::Append : CopyMode::Create);
             if (r == CopyResult::Stop || critical_abort_ || break_) stop = true;
             if (r == CopyResult::Copied) {
+                if (making) join.Made(dest);
                 first_write = false;
                 if (!joining) ++copied;
             }
@@ -224,17 +332,28 @@ void CommandInterpreter::CmdCopy(const char* tail) {
                             stop = true;
                             continue;
                         }
+                        uint32_t size = 0;
+                        // Without its length the join could not be undone; it is not started.
+                        Status end = dos::Seek(check.value, dos::SeekFrom::End, 0, &size);
                         dos::Close(check.value);
+                        if (!end.ok) {
+                            ErrorMessage(end.Error());
+                            stop = true;
+                            continue;
+                        }
+                        join.Kept(dest, size);
                         first_write = false;
                     } else {
                         WriteLine("Content of destination lost before copy");
                     }
                     continue;
                 }
+                bool making = joining && first_write;
                 CopyMode mode = joining && !first_write ? CopyMode::Append : CopyMode::Create;
                 CopyResult r = CopyOneFile(from, dest, mode);
                 if (r == CopyResult::Stop || critical_abort_ || break_) stop = true;
                 if (r == CopyResult::Copied) {
+                    if (making) join.Made(dest);
                     first_write = false;
                     if (!joining) ++copied;
                 }
@@ -244,7 +363,9 @@ void CommandInterpreter::CmdCopy(const char* tail) {
             CollectNames(pattern, done, batch);
         }
     }
-    if (joining && !first_write) copied = 1;
+    // A join that stopped is undone, unless the user aborted a failing disk.
+    if (joining && stop && !critical_abort_) join.Undo();
+    if (joining && !first_write && !stop) copied = 1;
     TextBuilder(line, sizeof line).Number(copied, 9).Add(" file(s) copied");
     WriteLine(line);
 }

@@ -31,7 +31,10 @@ void CommandInterpreter::CmdType(const char* tail) {
         return;
     }
     pc::FarPtr buffer = At(area::Buffer);
-    while (!break_) {
+    for (;;) {
+        // Ctrl+C stops it between blocks, also when the output goes to a file.
+        CheckBreak();
+        if (break_) break;
         Status r = dos::Read(h.value, buffer, area::BufferBytes);
         if (!r.ok || r.value == 0) break;
         // Text ends at a Ctrl+Z.

@@ -254,6 +254,17 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
             return {-1, DosError::AccessDenied, 0};
         }
         drive.Resized(identity.Size, 0);
+    } else if (action == 1 && how.Access != HostAccess::Read && (identity.Device != 0 || identity.Inode != 0)) {
+        // Nor is it written through another name while one reads it: what is written would
+        // come back to the reader, as in a copy that appends a file to itself.
+        std::string path_text = at.path.PathText();
+        for (const OpenFile& f : sft_) {
+            if (f.Refs == 0 || f.Host < 0 || f.Access() == 1) continue;
+            if (f.HostDevice != identity.Device || f.HostInode != identity.Inode) continue;
+            if (f.DriveIndex == at.path.Drive && f.PathText == path_text) continue;
+            drive.fs().Close(fd);
+            return {-1, DosError::SharingViolation, 0};
+        }
     }
     if (action == 2) {
         drive.Added(at.host_dir, names::DosToHost(at.path.Name()), HostKind::File);

@@ -1,6 +1,6 @@
 // Calls that could lose data: a create that would empty a file still open for reading (under
-// its own name, through a link, or through a second drive on an overlapping folder), and host
-// files too large for DOS's 32-bit sizes.
+// its own name, through a link, or through a second drive on an overlapping folder), an open
+// that would write it through another name, and host files too large for DOS's 32-bit sizes.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,39 @@ TEST_F(FilesTest, ACreateNeverEmptiesAFileOpenForReading) {
     Close(created.ax);
     Close(writer.ax);
     pc_.dos().files().drives().Unmap('D');
+}
+
+// Nor is a file written through another name while it is open for reading: what was written
+// would come back to the reader. Under its own name, and once the reader is closed, it may be.
+TEST_F(FilesTest, AFileOpenForReadingIsNotWrittenThroughAnotherName) {
+    std::string folder = pc_.HostFolder('C');
+    pc_.WriteHostFile('C', "SUB/A.TXT", "all of it");
+    fs::create_symlink("SUB/A.TXT", folder + "/IN.TXT");
+    fs::create_hard_link(folder + "/SUB/A.TXT", folder + "/HL.TXT");
+    Call reader = Open("C:\\SUB\\A.TXT");
+    ASSERT_TRUE(reader.ok);
+    for (const char* name : {"C:\\IN.TXT", "C:\\HL.TXT"}) {
+        for (uint8_t mode : {1, 2}) {
+            Call c = Open(name, mode);
+            EXPECT_FALSE(c.ok) << name << " mode " << int(mode);
+            EXPECT_EQ(c.ax, SharingViolation) << name << " mode " << int(mode);
+        }
+        Call other_reader = Open(name);
+        EXPECT_TRUE(other_reader.ok) << name;
+        Close(other_reader.ax);
+    }
+    Call same_name = Open("C:\\SUB\\A.TXT", 2);
+    EXPECT_TRUE(same_name.ok);
+    Close(same_name.ax);
+    ASSERT_TRUE(Close(reader.ax).ok);
+    Call writer = Open("C:\\HL.TXT", 1);
+    ASSERT_TRUE(writer.ok);
+    // A writer does not keep the file from being read through another name.
+    Call later_reader = Open("C:\\IN.TXT");
+    EXPECT_TRUE(later_reader.ok);
+    Close(later_reader.ax);
+    Close(writer.ax);
+    EXPECT_EQ(pc_.ReadHostFile('C', "SUB/A.TXT"), "all of it");
 }
 
 // DOS keeps sizes in 32 bits: a host file of FFFFFFFFh bytes is the largest it can have, and

@@ -80,5 +80,56 @@ TEST_F(ShellBreak, BreakShowsAndSetsDosChecking) {
               "C:\\>@ECHO OFF\nBREAK is off\nBREAK is on\nBREAK is off\nMust specify ON or OFF\nMust specify ON or OFF\n");
 }
 
+
+// COPY and TYPE of a large file stop between blocks, with BREAK ON or OFF and output that never
+// reaches the console; a copy's partial target goes, a join onto its first source is undone.
+TEST(ShellBreakLong, CopyAndTypeStopBetweenBlocks) {
+    const std::string big(4 << 20, 'x');
+    struct Case {
+        const char* setting;
+        const char* line;
+        const char* key;
+        const char* listed = "";  // the names a join shows
+    };
+    const Case cases[] = {
+        {"BREAK OFF", "COPY E:BIG.DAT E:OUT.DAT", "{Ctrl+C}"},
+        {"BREAK ON", "COPY E:BIG.DAT E:OUT.DAT", "{Ctrl+C}"},
+        {"BREAK OFF", "COPY E:BIG.DAT E:OUT.DAT", "{Ctrl+Break}"},
+        {"BREAK OFF", "COPY E:A.TXT+E:BIG.DAT E:OUT.DAT", "{Ctrl+C}", "E:A.TXT\nE:BIG.DAT\n"},
+        {"BREAK OFF", "COPY E:A.TXT+E:BIG.DAT", "{Ctrl+C}", "E:A.TXT\nE:BIG.DAT\n"},
+        {"BREAK OFF", "TYPE E:BIG.DAT > NUL", "{Ctrl+C}"},
+        {"BREAK ON", "TYPE E:BIG.DAT > E:OUT.DAT", "{Ctrl+C}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + ", " + c.line + ", " + c.key);
+        ShellPc shell;
+        shell.pc().MapDrive('E');
+        shell.File('E', "BIG.DAT", big);
+        shell.File('E', "A.TXT", "aaa\r\n");
+        shell.Run({"@ECHO OFF", c.setting, c.line, "ECHO after"}, c.key);
+        EXPECT_EQ(shell.Output(), std::string("C:\\>@ECHO OFF\n") + c.listed + "^C\nafter\n");
+        EXPECT_EQ(shell.Read('E', "A.TXT"), "aaa\r\n");
+        auto out = shell.Read('E', "OUT.DAT");
+        // TYPE into a file stops with part of it there.
+        if (std::string(c.line).find("TYPE") != std::string::npos && out) EXPECT_LT(out->size(), big.size());
+        else EXPECT_FALSE(out);
+        EXPECT_TRUE(shell.pc().InputSpent());
+    }
+}
+
+// The key reaches the console while TYPE shows the file: at most the block that DOS was writing
+// when it saw the key follows the ^C, then the next command runs.
+TEST(ShellBreakLong, TypeToTheScreenStops) {
+    ShellPc shell;
+    shell.pc().MapDrive('E');
+    shell.File('E', "BIG.TXT", std::string(4 << 20, 'x'));
+    shell.Run({"@ECHO OFF", "TYPE E:BIG.TXT", "ECHO after"}, "{Ctrl+C}");
+    std::string out = shell.Output();
+    size_t at = out.find("^C\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LE(out.size() - at, 4096 + std::string("^C\nafter\n").size());
+    EXPECT_EQ(out.substr(out.size() - 6), "after\n");
+}
+
 }  // namespace
 }  // namespace ku::test
