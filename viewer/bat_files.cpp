@@ -42,6 +42,16 @@ void ListOwnFileAsItself(char* found_name, const char* prefix, const WholeFileSa
     if (!dos::Canonical(bat_name, own_path, sizeof own_path).ok) return;
     CopyText(found_name, 13, NamePart(own_path));
 }
+
+// The old BAT file that the one being written replaces: it is left out, since the temporary file
+// stands for it under its own name and is listed in its place.
+bool IsReplacedFile(const char* found_name, const char* prefix, const char* bat_name) {
+    if (!EqualNoCase(found_name, NamePart(bat_name))) return false;
+    char path[128], found_path[128], own_path[128];
+    TextBuilder(path, sizeof path).Add(prefix).Add(found_name);
+    if (!dos::Canonical(path, found_path, sizeof found_path).ok) return false;
+    return dos::Canonical(bat_name, own_path, sizeof own_path).ok && EqualNoCase(found_path, own_path);
+}
 }  // namespace
 
 void Viewer::ShowBatFileMessage() {
@@ -140,11 +150,12 @@ void Viewer::CreateUnusedBat(UnusedMode mode) {
     }
     bool error = false;
     for (;;) {
+        bool replaced = IsReplacedFile(found.Name, prefix, bat_name_);
         ListOwnFileAsItself(found.Name, prefix, save, bat_name_);
         SplitFoundName(found.Name);
         char path[128];
         TextBuilder(path, sizeof path).Add(prefix).Add(found.Name);
-        if (!IsUsed(PathKey)) {
+        if (!replaced && !IsUsed(PathKey)) {
             bool asked_no = false;
             if (!WriteBatLine(save.Handle(), mode == UnusedMode::Copy ? "copy " : "del ", path, true, asked_no)) {
                 error = true;

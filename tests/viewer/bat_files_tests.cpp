@@ -105,6 +105,17 @@ TEST_F(BatFilesTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
     EXPECT_EQ(Bat("KUCOPUS.BAT").substr(0, 24), "copy C:\\UTIL\\EDIT.COM a:");
 }
 
+// The BAT file replaced in the directory it lists is one file: the old one and the new one that is
+// written beside it before it takes the old one's place give one line between them.
+TEST_F(BatFilesTest, AReplacedFileInTheComparedDirectoryIsListedOnce) {
+    pc_.WriteHostFile('C', "KUCOPUN.BAT", "old\r\n");
+    pc_.Keys(Options("\\") + "{Alt+A}{Alt+N}Y{Esc}Y");
+    ASSERT_EQ(RunViewer(), 0);
+    std::string bat = Bat("KUCOPUN.BAT");
+    EXPECT_EQ(Lines(bat), (std::set<std::string>{"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}));
+    EXPECT_EQ(std::count(bat.begin(), bat.end(), '\n'), 2) << bat;
+}
+
 TEST_F(BatFilesTest, NothingToCompareLeavesAnEmptyFileAndSaysSo) {
     pc_.Keys(Options("c:\\nowhere") + "{Alt+A}{Alt+D}{Screen}{Down}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
