@@ -153,6 +153,52 @@ TEST_F(FilesTest, ACopyThatTookTheAttributesAlongDoesNotTakeTheAlias) {
     Close(c.ax);
 }
 
+// DOS opens a device by its name whatever the extension, so host files and folders named like
+// devices are known to DOS by aliases; the device names still reach the devices.
+TEST_F(FilesTest, HostFilesNamedLikeDevicesAreKnownByAliases) {
+    struct Case {
+        const char* host;
+        const char* dos;
+    };
+    const Case cases[] = {
+        {"CON", "CON~1"},         {"aux", "AUX~1"},   {"nul.txt", "NUL~1.TXT"},
+        {"LPT1", "LPT1~1"},       {"clock$", "CLOCK$~1"}, {"COM1.TXT", "COM1~1.TXT"},
+        {"PRN", "PRN~1"},         {"AUX.DAT", "AUX~1.DAT"},
+    };
+    V expected{"LPT2~1"};
+    for (const Case& c : cases) {
+        pc_.WriteHostFile('C', c.host, c.host);
+        expected.push_back(c.dos);
+    }
+    pc_.WriteHostFile('C', "lpt2/inner.txt", "inside");
+    std::sort(expected.begin(), expected.end());
+    V found = FindAll("*.*", 0x10);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+    auto read_all = [&](const std::string& name, uint8_t mode = 0) {
+        Call c = Open(name, mode);
+        if (!c.ok) return "(error " + std::to_string(c.ax) + ")";
+        auto bytes = Read(c.ax, 100);
+        Close(c.ax);
+        return bytes.value_or("?");
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_all(c.dos), c.host) << c.dos;
+    EXPECT_EQ(read_all("LPT2~1\\INNER.TXT"), "inside");
+    EXPECT_EQ(pc_.dos().files().drives().ByLetter('C')->DosPathOf("aux"), "\\AUX~1");
+    // The devices: nothing is read from the files, and nothing written or emptied.
+    EXPECT_EQ(read_all("NUL.TXT"), "");
+    EXPECT_EQ(read_all("AUX.DAT"), "");
+    Call prn = Open("PRN", 1);
+    ASSERT_TRUE(prn.ok);
+    Write(prn.ax, "x");
+    Close(prn.ax);
+    Call made = Create("COM1.TXT");
+    ASSERT_TRUE(made.ok);
+    Close(made.ax);
+    EXPECT_EQ(pc_.ReadHostFile('C', "PRN"), "PRN");
+    EXPECT_EQ(pc_.ReadHostFile('C', "COM1.TXT"), "COM1.TXT");
+}
+
 // Host paths back to DOS paths, for the host's reports of file use: the names DOS lists, aliases
 // included, and nothing for what DOS cannot reach by a name.
 TEST_F(FilesTest, AHostPathHasTheDosPathOfTheNamesDosGivesItsParts) {
