@@ -123,6 +123,7 @@ std::optional<std::string> ShortForm(std::string_view host) {
         out.push_back(char(Upper(uint8_t(c))));
     }
     if (ext.find('.') != std::string_view::npos) return std::nullopt;
+    if (Device(out) != DeviceKind::None) return std::nullopt;
     return out;
 }
 

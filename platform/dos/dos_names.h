@@ -36,9 +36,10 @@ std::optional<std::string> HostToDos(std::string_view host);
 // component holds a character DOS refuses, more than one dot, or no name.
 std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards wildcards);
 
-// The host name as a DOS name when it already is a valid 8.3 name apart from case.
+// The host name as a DOS name when DOS can hold it as its own: a valid 8.3 name apart from case,
+// and no device's (with any extension, DOS opens the device by that name, never the file).
 std::optional<std::string> ShortForm(std::string_view host_name);
-// The alias NAME~n.EXT of a host name that is not an 8.3 name.
+// The alias NAME~n.EXT of a host name that DOS cannot hold as its own.
 std::string Alias(std::string_view host_name, int n);
 
 FcbName ToFcb(std::string_view name);  // "NAME.EXT" to "NAME    EXT"

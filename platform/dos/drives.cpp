@@ -79,6 +79,23 @@ std::optional<std::string> Drive::NewAlias(DirTable& table, const std::string& h
     return std::nullopt;
 }
 
+namespace {
+// A slot named by an alias rather than by its host name.
+bool Aliased(const DirSlot& slot) {
+    auto own = names::ShortForm(slot.Host);
+    return !own || *own != slot.Dos;
+}
+
+// How strongly a file claims a DOS name kept for it, strongest first.
+enum class Claim : uint8_t {
+    SameFile,      // kept for this name and this very file
+    FollowsFile,   // kept by the file itself, or by the name it had before the host renamed it
+    NameReplaced,  // kept for this name, whose file is gone: the name was written anew (a new file saved over it)
+    Name,          // kept for this name while its file lives on (under another name, or its inode is a new file's)
+    Copied,        // the attribute of another file, which a copy took along
+};
+}  // namespace
+
 void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing) {
     std::vector<HostEntry>& entries = listing.Entries;
     if (host_dir.empty())
@@ -86,14 +103,14 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
                                      [](const HostEntry& e) { return NameBindings::IsStoreName(e.Name); }),
                       entries.end());
     table.Stamp = listing.Stamp;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, uint64_t> seen;  // name: inode
+    std::unordered_map<uint64_t, uint32_t> links;    // names per inode
     seen.reserve(entries.size());
-    std::unordered_map<uint64_t, uint32_t> links;  // names per inode
     for (const HostEntry& e : entries) {
-        seen.insert(e.Name);
+        seen.emplace(e.Name, e.Inode);
         ++links[e.Inode];
     }
-    // Slots whose file went away release their DOS name.
+    // Slots whose file went away release their DOS name; the slot remembers it for this run.
     for (DirSlot& slot : table.Slots) {
         if (slot.Present && seen.count(slot.Host) == 0) {
             slot.Present = false;
@@ -102,86 +119,98 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
     }
     table.ShortNames.clear();
     // The slots that need a name: files new to the table or back in it. Slots still present keep
-    // the names they have.
-    std::vector<size_t> unnamed;
+    // the names they have; those whose name now stands for a new file record it anew.
+    std::vector<size_t> unnamed, rebind;
+    std::unordered_map<size_t, NameBindings::Bound> earlier;  // slots back: the name and file they had
     for (const HostEntry& e : entries) {
         if (auto short_form = names::ShortForm(e.Name)) ++table.ShortNames[*short_form];
         auto it = table.ByHost.find(e.Name);
         if (it != table.ByHost.end()) {
             DirSlot& slot = table.Slots[it->second];
             slot.Kind = e.Kind;
-            slot.Inode = e.Inode;
             if (!slot.Present) {
+                if (!slot.Dos.empty()) earlier[it->second] = NameBindings::Bound{slot.Dos, slot.Inode};
                 slot.Present = true;
                 unnamed.push_back(it->second);
+            } else if (slot.Inode != e.Inode && Aliased(slot)) {
+                rebind.push_back(it->second);
             }
+            slot.Inode = e.Inode;
             continue;
         }
         table.ByHost[e.Name] = table.Slots.size();
         unnamed.push_back(table.Slots.size());
         table.Slots.push_back(DirSlot{e.Name, std::string(), e.Kind, true, e.Inode});
     }
-    if (unnamed.empty()) return;
     // Byte order of the host names makes new names the same from run to run.
     std::sort(unnamed.begin(), unnamed.end(),
               [&](size_t a, size_t b) { return table.Slots[a].Host < table.Slots[b].Host; });
 
-    // 1. Names bound to files that are not 8.3 names. Where two files claim one name (a copy that
-    //    took the attributes along), the file it was bound to wins, then byte order.
-    std::vector<size_t> plain, short_named;
-    std::vector<std::string> hosts;
-    std::vector<uint64_t> inodes;
+    // 1. Host names that DOS can hold take them: a host file always has its own 8.3 name, even
+    //    from the file that held it as an alias, unless another spelling of it has it already.
+    std::vector<size_t> claimants, pending;
     for (size_t slot : unnamed) {
-        if (names::ShortForm(table.Slots[slot].Host)) {
-            short_named.push_back(slot);
-        } else {
-            plain.push_back(slot);
+        auto own = names::ShortForm(table.Slots[slot].Host);
+        if (!own) {
+            claimants.push_back(slot);
+            continue;
+        }
+        auto holder = table.ByDos.find(*own);
+        if (holder != table.ByDos.end() && Aliased(table.Slots[holder->second])) {
+            pending.push_back(holder->second);
+            table.ByDos.erase(holder);
+        }
+        if (table.ByDos.count(*own) == 0) Name(table, slot, *own);
+        else claimants.push_back(slot);
+    }
+    // 2. Names kept for the others, strongest claim first; among equals, byte order. No kept name
+    //    takes the name of a host file that is an 8.3 name.
+    if (!claimants.empty()) {
+        std::vector<std::string> hosts;
+        std::vector<uint64_t> inodes;
+        for (size_t slot : claimants) {
             hosts.push_back(table.Slots[slot].Host);
             inodes.push_back(table.Slots[slot].Inode);
         }
-    }
-    std::vector<size_t> pending;
-    if (!plain.empty()) {
-        auto bound = bindings_.Read(host_dir, hosts, inodes, seen);
-        struct Claim {
+        auto kept = bindings_.Read(host_dir, hosts, inodes, seen);
+        struct Want {
+            Claim claim;
             std::string dos;
-            bool same_file;
-            size_t slot;
+            size_t index;
         };
-        std::vector<Claim> claims;
-        std::vector<bool> claimed(plain.size(), false);
-        for (size_t i = 0; i < plain.size(); ++i) {
-            if (!bound[i] || !UsableName(bound[i]->Dos)) continue;
-            claims.push_back(Claim{bound[i]->Dos, bound[i]->Inode == table.Slots[plain[i]].Inode, i});
+        std::vector<Want> wants;
+        auto want = [&](size_t i, const std::optional<NameBindings::Bound>& bound, Claim claim) {
+            if (bound && UsableName(bound->Dos) && table.ShortNames.count(bound->Dos) == 0)
+                wants.push_back(Want{claim, bound->Dos, i});
+        };
+        auto by_name = [&](uint64_t kept_inode, uint64_t inode) {
+            if (kept_inode == inode) return Claim::SameFile;
+            return links.count(kept_inode) == 0 ? Claim::NameReplaced : Claim::Name;
+        };
+        for (size_t i = 0; i < claimants.size(); ++i) {
+            const NameBindings::Kept& k = kept[i];
+            if (k.ByName) want(i, k.ByName, by_name(k.ByName->Inode, inodes[i]));
+            auto before = earlier.find(claimants[i]);
+            if (before != earlier.end()) want(i, before->second, by_name(before->second.Inode, inodes[i]));
+            want(i, k.Moved, Claim::FollowsFile);
+            if (k.ByAttribute)
+                want(i, k.ByAttribute, k.ByAttribute->Inode == inodes[i] ? Claim::FollowsFile : Claim::Copied);
         }
-        std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) {
+        std::sort(wants.begin(), wants.end(), [](const Want& a, const Want& b) {
+            if (a.claim != b.claim) return a.claim < b.claim;
             if (a.dos != b.dos) return a.dos < b.dos;
-            if (a.same_file != b.same_file) return a.same_file;
-            return a.slot < b.slot;
+            return a.index < b.index;
         });
-        for (const Claim& c : claims) {
-            if (table.ByDos.count(c.dos)) continue;
-            Name(table, plain[c.slot], c.dos);
-            claimed[c.slot] = true;
+        std::vector<bool> named(claimants.size(), false);
+        for (const Want& w : wants) {
+            if (named[w.index] || table.ByDos.count(w.dos)) continue;
+            Name(table, claimants[w.index], w.dos);
+            named[w.index] = true;
         }
-        for (size_t i = 0; i < plain.size(); ++i)
-            if (!claimed[i]) pending.push_back(plain[i]);
+        for (size_t i = 0; i < claimants.size(); ++i)
+            if (!named[i]) pending.push_back(claimants[i]);
     }
-    // 2. 8.3 host names keep their own names where those are free, else the alias bound to them.
-    for (size_t slot : short_named) {
-        std::string short_form = *names::ShortForm(table.Slots[slot].Host);
-        if (table.ByDos.count(short_form) == 0) {
-            Name(table, slot, short_form);
-            continue;
-        }
-        auto bound = bindings_.Read(host_dir, {table.Slots[slot].Host}, {table.Slots[slot].Inode}, seen);
-        if (bound[0] && UsableName(bound[0]->Dos) && table.ByDos.count(bound[0]->Dos) == 0) {
-            Name(table, slot, bound[0]->Dos);
-            continue;
-        }
-        pending.push_back(slot);
-    }
-    // 3. New aliases, bound to their files at once.
+    // 3. New aliases.
     std::sort(pending.begin(), pending.end(),
               [&](size_t a, size_t b) { return table.Slots[a].Host < table.Slots[b].Host; });
     for (size_t slot : pending) {
@@ -192,9 +221,22 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
             continue;
         }
         Name(table, slot, *alias);
-        bindings_.Bind(host_dir, s.Host, *alias, s.Inode, links[s.Inode] > 1);
     }
-    bindings_.Prune(host_dir, seen);
+    // 4. Every alias is kept as it now stands, for its name and its file.
+    auto keep = [&](size_t slot) {
+        const DirSlot& s = table.Slots[slot];
+        if (!s.Present || !Aliased(s)) return;
+        auto stored = bindings_.Stored(host_dir, s.Host);
+        if (stored && *stored == NameBindings::Bound{s.Dos, s.Inode}) return;
+        bindings_.Bind(host_dir, s.Host, s.Dos, s.Inode, links[s.Inode] > 1);
+    };
+    for (size_t slot : claimants) keep(slot);
+    for (size_t slot : pending) keep(slot);
+    for (size_t slot : rebind) keep(slot);
+    bindings_.Prune(host_dir, [&](const std::string& host) {
+        auto it = table.ByHost.find(host);
+        return it != table.ByHost.end() && table.Slots[it->second].Present && Aliased(table.Slots[it->second]);
+    });
     bindings_.Flush();
 }
 

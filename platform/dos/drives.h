@@ -67,7 +67,9 @@ struct DirSlot {
 };
 
 // Invariant: ByDos holds every present slot under its DOS name and nothing else; no two present
-// slots share a DOS name; a name handed out stays with its slot while the slot is present.
+// slots share a DOS name; a name handed out stays with its slot while the slot is present, unless
+// it is an alias and a host file of that very name appears, which DOS then reaches by it. A slot
+// no longer present keeps the name it had, to take again where free when its host name comes back.
 struct DirTable {
     std::vector<DirSlot> Slots;
     std::unordered_map<std::string, size_t> ByDos;   // present slots only

@@ -59,42 +59,42 @@ void NameBindings::Load() {
     }
 }
 
-std::vector<std::optional<NameBindings::Bound>> NameBindings::Read(const std::string& dir,
-                                                                   const std::vector<std::string>& hosts,
-                                                                   const std::vector<uint64_t>& inodes,
-                                                                   const std::unordered_set<std::string>& present) {
+std::vector<NameBindings::Kept> NameBindings::Read(const std::string& dir, const std::vector<std::string>& hosts,
+                                                   const std::vector<uint64_t>& inodes,
+                                                   const std::unordered_map<std::string, uint64_t>& present) {
     Load();
-    std::vector<std::optional<Bound>> out(hosts.size());
+    std::vector<Kept> out(hosts.size());
     auto stored = store_.find(dir);
     auto values = fs_.GetAttributes(root_, dir, hosts, AttributeName);
-    std::map<uint64_t, std::string> orphans;  // stored bindings of names gone, by inode
+    // The records of names gone, by the inode of their file. A name still there that stands for
+    // a new file leaves its record with the name: the old file's inode may already be a new one's.
+    std::map<uint64_t, Bound> moved;
     if (stored != store_.end())
-        for (const auto& [host, value] : stored->second)
-            if (present.count(host) == 0)
-                if (auto bound = Parse(value); bound && bound->Inode != 0) orphans[bound->Inode] = host;
+        for (const auto& [host, value] : stored->second) {
+            auto bound = Parse(value);
+            if (bound && bound->Inode != 0 && present.count(host) == 0) moved.emplace(bound->Inode, *bound);
+        }
     for (size_t i = 0; i < hosts.size(); ++i) {
         if (stored != store_.end()) {
             auto it = stored->second.find(hosts[i]);
-            if (it != stored->second.end()) {
-                out[i] = Parse(it->second);
-                continue;
-            }
+            if (it != stored->second.end()) out[i].ByName = Parse(it->second);
         }
-        if (i < values.size() && values[i]) {
-            out[i] = Parse(*values[i]);
-            continue;
-        }
-        auto orphan = i < inodes.size() ? orphans.find(inodes[i]) : orphans.end();
-        if (orphan != orphans.end()) {
-            auto node = stored->second.extract(orphan->second);
-            out[i] = Parse(node.mapped());
-            node.key() = hosts[i];
-            stored->second.insert(std::move(node));
-            orphans.erase(orphan);
-            dirty_ = true;
+        if (i < values.size() && values[i]) out[i].ByAttribute = Parse(*values[i]);
+        if (i < inodes.size()) {
+            auto it = moved.find(inodes[i]);
+            if (it != moved.end()) out[i].Moved = it->second;
         }
     }
     return out;
+}
+
+std::optional<NameBindings::Bound> NameBindings::Stored(const std::string& dir, const std::string& host) {
+    Load();
+    auto stored = store_.find(dir);
+    if (stored == store_.end()) return std::nullopt;
+    auto it = stored->second.find(host);
+    if (it == stored->second.end()) return std::nullopt;
+    return Parse(it->second);
 }
 
 void NameBindings::Bind(const std::string& dir, const std::string& host, const std::string& dos, uint64_t inode,
@@ -103,13 +103,11 @@ void NameBindings::Bind(const std::string& dir, const std::string& host, const s
     Load();
     std::string value = Format(dos, inode);
     std::string path = Join(dir, host);
-    if (!shared_inode && fs_.SetAttribute(root_, path, AttributeName, value)) {
-        auto stored = store_.find(dir);
-        if (stored != store_.end() && stored->second.erase(host) > 0) dirty_ = true;
-        return;
-    }
-    if (!Storable(path)) return;  // kept for this run only
-    store_[dir][host] = value;
+    if (!shared_inode) fs_.SetAttribute(root_, path, AttributeName, value);
+    if (!Storable(path)) return;  // kept in the attribute, or for this run only
+    std::string& line = store_[dir][host];
+    if (line == value) return;
+    line = value;
     dirty_ = true;
 }
 
