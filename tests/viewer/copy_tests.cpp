@@ -111,23 +111,28 @@ TEST_F(CopyTest, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOne) {
 }
 
 // A file used through a second drive on the directory's own host folder is a used file when the
-// unused files of the directory are deleted through C:.
-TEST_F(CopyTest, AFileUsedThroughAnOverlappingDriveIsNotDeletedAsUnused) {
+// unused files of the directory are deleted, whichever of the two drives names the directory.
+class OverlappingDriveTest : public CopyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) {
     pc_.WriteHostFile('C', "DATA/USED.TXT", "used");
     pc_.WriteHostFile('C', "DATA/UNUSED.TXT", "unused");
     pc::dos::Drives& drives = pc_.dos().files().drives();
     ASSERT_FALSE(drives.Map('D', pc_.HostFolder('C') + "/DATA"));
     ASSERT_EQ(InstallMonitor(pc_, "700"), 0x0300);
-    SetScript("EDIT", [] {
-        Open("D:\\USED.TXT");
+    std::string used_through = std::string(GetParam()) == "d:\\" ? "C:\\DATA\\USED.TXT" : "D:\\USED.TXT";
+    SetScript("EDIT", [used_through] {
+        Open(used_through.c_str());
         return 0;
     });
     ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
-    pc_.Keys(Options("c:\\data") + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
+    pc_.Keys(Options(GetParam()) + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Files('C', "DATA"), std::set<std::string>{"USED.TXT"});
     drives.Unmap('D');
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest, ::testing::Values("c:\\data", "d:\\"));
 
 TEST_F(CopyTest, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     MakeData();
