@@ -7,9 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/dos_error.h"
-#include "platform/layouts.h"
-#include "platform/program_api.h"
+#include "program_interface/dos_error.h"
+#include "program_interface/layouts.h"
+#include "program_interface/program_api.h"
 
 namespace ku::dos {
 

@@ -1,7 +1,7 @@
 // The DOS screen around a program's run: taken before the program draws anything and given back,
 // cell for cell with mode, attribute, cursor place and cursor shape, when it ends.
 #include "common/toolkit.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku {
 

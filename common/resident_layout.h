@@ -7,8 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/layouts.h"
-#include "platform/program_api.h"
+#include "program_interface/layouts.h"
+#include "program_interface/program_api.h"
 
 namespace ku {
 

@@ -3,7 +3,7 @@
 
 #include "common/bytes.h"
 #include "common/keys.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku {
 

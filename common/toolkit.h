@@ -12,7 +12,7 @@
 
 #include "common/critical_error.h"
 #include "common/dos_api.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace ku {
 

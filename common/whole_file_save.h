@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "common/toolkit.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace ku {
 

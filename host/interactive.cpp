@@ -5,7 +5,7 @@
 #include "platform/bios/bios.h"
 #include "platform/bios/cp437.h"
 #include "host/input/key_script.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku::host {
 

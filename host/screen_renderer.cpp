@@ -1,7 +1,7 @@
 #include "host/screen_renderer.h"
 
 #include "platform/bios/cp437.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "platform/machine.h"
 
 namespace ku::host {

@@ -13,7 +13,7 @@
 #include "common/line_reader.h"
 #include "common/form_field.h"
 #include "common/toolkit.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace ku::installer {
 

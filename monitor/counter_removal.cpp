@@ -2,7 +2,7 @@
 // keyboard handlers of the monitor.
 
 #include "monitor/monitor.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku::monitor {
 

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "common/resident_layout.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace ku::monitor {
 

@@ -10,7 +10,7 @@
 
 #include "common/resident_layout.h"
 #include "monitor/watched_calls.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace ku::monitor {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc {
 

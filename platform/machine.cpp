@@ -1,9 +1,9 @@
+// The machine's own parts: the current machine, interrupts raised at its safe points, the host's
+// events and the debug log. Knows nothing of the BIOS and DOS that run on it (machine_assembly.cpp
+// makes them).
 #include "platform/machine.h"
 
 #include <algorithm>
-
-#include "platform/bios/bios.h"
-#include "platform/dos/dos.h"
 
 namespace pc {
 
@@ -16,20 +16,12 @@ Machine& CurrentMachine() {
     return *current_machine;
 }
 
-Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
-    : config_(config), programs_(programs) {
+void Machine::BecomeCurrent() {
     outer_ = current_machine;
     current_machine = this;
-    clock.Set(config.Start);
-    bios_ = std::make_unique<Bios>(*this);
-    dos_ = std::make_unique<dos::Dos>(*this);
-    bios_->Install();
-    dos_->Install();
 }
 
-Machine::~Machine() {
-    dos_.reset();
-    bios_.reset();
+void Machine::StopBeingCurrent() {
     if (current_machine == this) current_machine = outer_;
 }
 
@@ -37,9 +29,6 @@ void Machine::Raise(uint8_t number, Regs& regs) {
     if (number == 0x21) Poll();
     interrupts.Raise(number, regs);
 }
-
-void Machine::PressKey(const KeyEvent& key) { bios_->DeliverKey(key); }
-void Machine::TimerTick() { bios_->DeliverTick(); }
 
 void Machine::WaitForInput() {
     if (!events_) throw PowerOff(InputSpentExit, "a program waits for a key and no keyboard input is given");

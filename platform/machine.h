@@ -1,6 +1,7 @@
 #pragma once
 // The PC as a whole: memory, vectors, ports, clock, BIOS and DOS, and the few host hooks (events
-// in, console text out). One thread of execution runs inside it; the host hands it keys and
+// in, console text out). The BIOS and DOS are made by machine_assembly.cpp, above bios/ and dos/,
+// which include this header. One thread of execution runs inside it; the host hands it keys and
 // ticks only at safe points (a program waiting for input, entry to INT 21h).
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc {
 
@@ -112,6 +113,10 @@ public:
     const std::vector<std::string>& log() const { return log_; }
 
 private:
+    // The machine that program code talks to is the newest one alive (CurrentMachine).
+    void BecomeCurrent();
+    void StopBeingCurrent();
+
     MachineConfig config_;
     const ProgramRegistry& programs_;
     std::unique_ptr<Bios> bios_;

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc {
 

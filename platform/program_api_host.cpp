@@ -1,7 +1,7 @@
 // The program interface on the simulated PC: every call goes to the machine that runs the
 // program.
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 #include "platform/program_stats.h"
 

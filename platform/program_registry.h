@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc {
 

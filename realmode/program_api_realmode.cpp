@@ -3,7 +3,7 @@
 // start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
 // another, with DS = ES = SS = the data segment whenever C++ code runs.
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 #include "realmode/program_image.h"
 

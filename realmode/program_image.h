@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc::realmode {
 

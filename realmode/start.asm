@@ -27,7 +27,7 @@ ModeInterrupt equ 1              ; IF and TF off on entry, as INT leaves them
 ModeNoReturn equ 2               ; the call does not return: handlers may have the whole stack
 FlagsNoIfTf equ 0FCFFh           ; IF (bit 9) and TF (bit 8) off, as an INT leaves them
 
-; The offsets of the Regs fields (platform/program_api.h).
+; The offsets of the Regs fields (program_interface/program_api.h).
 RegAX equ 0
 RegBX equ 2
 RegCX equ 4

@@ -3,7 +3,7 @@
 // they install their own. Inside INT 24h only the DOS character functions may be used, so the
 // handler talks through 02h and 08h alone.
 
-#include "platform/critical_errors.h"
+#include "program_interface/critical_errors.h"
 #include "shell/interpreter.h"
 #include "common/text.h"
 

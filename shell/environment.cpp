@@ -1,7 +1,7 @@
 #include "shell/environment.h"
 
-#include "platform/layouts.h"
-#include "platform/program_api.h"
+#include "program_interface/layouts.h"
+#include "program_interface/program_api.h"
 #include "shell/shell_transfer_area.h"
 #include "common/text.h"
 

@@ -3,7 +3,7 @@
 #include "shell/filters.h"
 
 #include "common/text.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku::shell {
 

@@ -11,7 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 #include "shell/shell_transfer_area.h"
 #include "shell/environment.h"
 #include "shell/line_parser.h"

@@ -1,7 +1,7 @@
 #include "shell/mem.h"
 
 #include "common/text.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku::shell {
 

@@ -13,7 +13,7 @@
 #include "common/resident_layout.h"
 #include "common/toolkit.h"
 #include "common/whole_file_save.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 #include "viewer/viewer_transfer_area.h"
 
 namespace ku::viewer {

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/bios/cp437.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku::host {
 

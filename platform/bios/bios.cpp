@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "platform/machine.h"
 
 namespace pc {

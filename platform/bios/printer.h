@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc {
 

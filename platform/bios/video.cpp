@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/bios/speaker.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "platform/machine.h"
 
 namespace pc {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc {
 

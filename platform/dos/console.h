@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/dos/line_editor.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc::dos {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/critical_errors.h"
+#include "program_interface/critical_errors.h"
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/processes.h"

@@ -8,7 +8,7 @@
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
 #include "platform/dos/service_table.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace pc::dos {
 

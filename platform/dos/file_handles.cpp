@@ -6,7 +6,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace pc::dos {
 

@@ -7,7 +7,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/processes.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace pc::dos {
 

@@ -16,7 +16,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace pc::dos {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace pc::dos {
 

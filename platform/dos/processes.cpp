@@ -6,7 +6,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/memory_blocks.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "platform/machine.h"
 
 namespace pc::dos {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc::dos {
 

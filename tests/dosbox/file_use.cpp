@@ -4,7 +4,7 @@
 #include "common/dos_api.h"
 #include "common/resident_layout.h"
 #include "common/text.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku::test {
 

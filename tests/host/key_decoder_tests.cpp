@@ -6,7 +6,7 @@
 #include "host/key_decoder.h"
 #include "platform/bios/cp437.h"
 #include "host/input/key_script.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 
 namespace ku::host {
 namespace {

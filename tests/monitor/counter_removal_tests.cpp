@@ -2,7 +2,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/bios/speaker.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "tests/monitor/monitor_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/dos_api.h"
 #include "monitor/monitor.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "tests/monitor/monitor_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/resident_layout.h"
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 #include "tests/support/test_pc.h"
 
 namespace ku::test {

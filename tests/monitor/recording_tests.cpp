@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "tests/monitor/monitor_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/bios/bios.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "tests/support/test_pc.h"
 
 namespace {

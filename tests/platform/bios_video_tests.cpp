@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/bios.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "tests/support/test_pc.h"
 
 namespace {

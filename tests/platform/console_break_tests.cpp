@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "tests/support/test_pc.h"
 
 namespace {

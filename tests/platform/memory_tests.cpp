@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "platform/memory.h"
 #include "tests/support/test_pc.h"
 

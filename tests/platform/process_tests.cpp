@@ -4,7 +4,7 @@
 
 #include "common/call_counter.h"
 #include "common/dos_api.h"
-#include "platform/layouts.h"
+#include "program_interface/layouts.h"
 #include "tests/support/test_pc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/program_api.h"
+#include "program_interface/program_api.h"
 
 namespace pc {
 

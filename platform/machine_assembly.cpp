@@ -1,0 +1,29 @@
+// The PC put together: the BIOS and DOS made over the machine's memory, vectors and ports and
+// installed in that order, and the host's keys and ticks handed to the BIOS. The one file of the
+// machine that knows bios/ and dos/, which both build on machine.h.
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
+    : config_(config), programs_(programs) {
+    BecomeCurrent();
+    clock.Set(config.Start);
+    bios_ = std::make_unique<Bios>(*this);
+    dos_ = std::make_unique<dos::Dos>(*this);
+    bios_->Install();
+    dos_->Install();
+}
+
+Machine::~Machine() {
+    dos_.reset();
+    bios_.reset();
+    StopBeingCurrent();
+}
+
+void Machine::PressKey(const KeyEvent& key) { bios_->DeliverKey(key); }
+void Machine::TimerTick() { bios_->DeliverTick(); }
+
+}  // namespace pc
