@@ -89,50 +89,27 @@ private:
     bool made_ = false;
     uint32_t size_ = 0;
 };
-}  // namespace
+enum class CopyResult : uint8_t { Copied, Failed, Stop };
+enum class CopyMode : uint8_t { Create, Append };
 
-CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from, const char* to, CopyMode mode) {
-    bool append = mode == CopyMode::Append;
-    char device[8];
-    bool from_device = DeviceName(from, device, sizeof device);
-    if (!append && !from_device && SameFile(from, to)) {
-        WriteLine("File cannot be copied onto itself");
-        return CopyResult::Failed;
-    }
-    Status in = dos::Open(from, dos::OpenMode::Read);
-    if (!in.ok) {
-        ErrorMessage(in.Error());
-        return CopyResult::Failed;
-    }
-    // A file is read up to the length it had when it was opened, so a copy that reaches its own
-    // source ends. A device (and a file that is empty) reads to its end as it comes.
-    uint32_t left = 0;
-    if (!from_device && dos::Seek(in.value, dos::SeekFrom::End, 0, &left).ok) {
-        Status back = dos::Seek(in.value, dos::SeekFrom::Start, 0);
-        if (!back.ok) {
-            dos::Close(in.value);
-            ErrorMessage(back.Error());
-            return CopyResult::Failed;
-        }
-    }
-    bool bounded = left > 0;
-    uint16_t time = 0, date = 0;
-    bool dated = dos::GetFileTime(in.value, time, date).ok;
+// The target opened for a copy: created, or opened at its end for an append (`start` is its
+// length then). When it cannot be, `in` is closed and the result says how the copy ends.
+CopyResult OpenTarget(OutputWriter& output, uint16_t in, const char* to, bool append, uint16_t& target,
+                      uint32_t& start) {
     Status out{false, 0};
-    uint32_t start = 0;  // the target's length before an append
     if (append) {
         out = dos::Open(to, dos::OpenMode::Write);
         if (!out.ok && out.Error() == dos::DosError::SharingViolation) {
             // DOS keeps a file that is being read from being written under another name: if the
             // target opens once the source is closed, the source was the target itself.
-            dos::Close(in.value);
+            dos::Close(in);
             Status again = dos::Open(to, dos::OpenMode::Write);
             if (!again.ok) {
-                ErrorMessage(again.Error());
+                output.ErrorMessage(again.Error());
                 return CopyResult::Stop;
             }
             dos::Close(again.value);
-            WriteLine("Content of destination lost before copy");
+            output.WriteLine("Content of destination lost before copy");
             return CopyResult::Failed;
         }
         if (out.ok) {
@@ -146,29 +123,32 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
         out = dos::Create(to, 0);
     }
     if (!out.ok) {
-        dos::Close(in.value);
-        ErrorMessage(out.Error());
+        dos::Close(in);
+        output.ErrorMessage(out.Error());
         return CopyResult::Stop;
     }
+    target = out.value;
+    return CopyResult::Copied;
+}
+
+// The data from `in` to `target` in blocks of the transfer buffer: `left` bytes when `bounded`,
+// else to the end (a device's text to its Ctrl+Z).
+CopyResult CopyBlocks(OutputWriter& output, const BreakState& breaks, uint16_t in, uint16_t target,
+                      bool from_device, bool bounded, uint32_t left) {
     pc::FarPtr buffer = At(area::Buffer);
-    CopyResult result = CopyResult::Copied;
     for (;;) {
-        if (bounded && left == 0) break;
+        if (bounded && left == 0) return CopyResult::Copied;
         // Ctrl+C stops the copy between blocks, with BREAK ON or OFF.
-        CheckBreak();
-        if (break_) {
-            result = CopyResult::Stop;
-            break;
-        }
+        BreakState::CheckBreak();
+        if (breaks.Pending()) return CopyResult::Stop;
         uint16_t want = area::BufferBytes;
         if (bounded && left < want) want = uint16_t(left);
-        Status r = dos::Read(in.value, buffer, want);
+        Status r = dos::Read(in, buffer, want);
         if (!r.ok) {
-            ErrorMessage(r.Error());
-            result = CopyResult::Stop;
-            break;
+            output.ErrorMessage(r.Error());
+            return CopyResult::Stop;
         }
-        if (r.value == 0) break;
+        if (r.value == 0) return CopyResult::Copied;
         if (bounded) left -= r.value;
         // Text from a device ends at Ctrl+Z (F6 at the keyboard).
         uint16_t n = r.value;
@@ -179,195 +159,285 @@ CommandInterpreter::CopyResult CommandInterpreter::CopyOneFile(const char* from,
             text_end = i < n;
             n = i;
         }
-        Status w = dos::Write(out.value, buffer, n);
+        Status w = dos::Write(target, buffer, n);
         if (!w.ok || w.value < n) {
-            if (w.ok) WriteLine("Insufficient disk space");
-            else ErrorMessage(w.Error());
-            result = CopyResult::Stop;
-            break;
+            if (w.ok) output.WriteLine("Insufficient disk space");
+            else output.ErrorMessage(w.Error());
+            return CopyResult::Stop;
         }
-        if (text_end) break;
+        if (text_end) return CopyResult::Copied;
     }
-    if (result == CopyResult::Copied && dated && !append) dos::SetFileTime(out.value, time, date);
+}
+
+CopyResult CopyOneFile(OutputWriter& output, const BreakState& breaks, const char* from, const char* to,
+                       CopyMode mode) {
+    bool append = mode == CopyMode::Append;
+    char device[8];
+    bool from_device = DeviceName(from, device, sizeof device);
+    if (!append && !from_device && SameFile(from, to)) {
+        output.WriteLine("File cannot be copied onto itself");
+        return CopyResult::Failed;
+    }
+    Status in = dos::Open(from, dos::OpenMode::Read);
+    if (!in.ok) {
+        output.ErrorMessage(in.Error());
+        return CopyResult::Failed;
+    }
+    // A file is read up to the length it had when it was opened, so a copy that reaches its own
+    // source ends. A device (and a file that is empty) reads to its end as it comes.
+    uint32_t left = 0;
+    if (!from_device && dos::Seek(in.value, dos::SeekFrom::End, 0, &left).ok) {
+        Status back = dos::Seek(in.value, dos::SeekFrom::Start, 0);
+        if (!back.ok) {
+            dos::Close(in.value);
+            output.ErrorMessage(back.Error());
+            return CopyResult::Failed;
+        }
+    }
+    bool bounded = left > 0;
+    uint16_t time = 0, date = 0;
+    bool dated = dos::GetFileTime(in.value, time, date).ok;
+    uint16_t out = 0;
+    uint32_t start = 0;  // the target's length before an append
+    CopyResult opened = OpenTarget(output, in.value, to, append, out, start);
+    if (opened != CopyResult::Copied) return opened;
+    CopyResult result = CopyBlocks(output, breaks, in.value, out, from_device, bounded, left);
+    if (result == CopyResult::Copied && dated && !append) dos::SetFileTime(out, time, date);
     // An append that stopped gives the target its old length back (a write of no bytes sets it).
-    if (result != CopyResult::Copied && append && dos::Seek(out.value, dos::SeekFrom::Start, start).ok)
-        dos::Write(out.value, buffer, 0);
-    dos::Close(out.value);
+    if (result != CopyResult::Copied && append && dos::Seek(out, dos::SeekFrom::Start, start).ok)
+        dos::Write(out, At(area::Buffer), 0);
+    dos::Close(out);
     dos::Close(in.value);
     if (result != CopyResult::Copied && !append) dos::Delete(to);
     return result;
 }
 
-void CommandInterpreter::CmdCopy(const char* tail) {
-    char closed_up[LineRoom];
-    CloseUpJoins(tail, closed_up, sizeof closed_up);
-    Arguments args;
-    SplitArguments(closed_up, args);
+// One COPY command: its sources, split at '+', copied or joined into its target.
+class CopyCommand {
+public:
+    CopyCommand(OutputWriter& out, const BreakState& breaks, const CriticalErrors& critical)
+        : out_(out), breaks_(breaks), critical_(critical) {}
+
+    void Run(const char* tail);
+
+private:
+    bool ReadArguments(const char* tail);
+    bool CopyDevice(const char* device);
+    void CopyPart(const char* part);
+    void CopyFound(const char* folder, const char* name, bool show_names);
+    void Destination(const char* name, char* dest, size_t room);
+    void JoinOntoItself(const char* dest);
+    void CopyTo(const char* from, const char* dest);
+
+    OutputWriter& out_;
+    const BreakState& breaks_;
+    const CriticalErrors& critical_;
+
+    char closed_up_[LineRoom] = {};
+    Arguments args_;
+    const char* target_ = nullptr;
+    // The sources, split at '+'. Each takes at least one character and a '+', so the line holds
+    // no more than the array.
+    char sources_[LineRoom] = {};
+    const char* parts_[(LineRoom + 1) / 2] = {};
+    size_t part_count_ = 0;
+
+    const char* to_ = "";
+    bool to_place_ = false;
+    bool to_template_ = false;
+    bool joining_ = false;
+    uint32_t copied_ = 0;
+    bool first_write_ = true;
+    JoinTarget join_;
+    // A join into a drive or folder (or into the current folder, without a target) makes one
+    // file there with the first source's name.
+    char join_dest_[PathRoom] = {};
+    bool stop_ = false;
+    char line_[PathRoom + 24] = {};
+};
+
+void CopyCommand::Run(const char* tail) {
+    if (!ReadArguments(tail)) return;
+    to_ = target_ ? target_ : "";
+    to_place_ = IsPlace(to_);
+    to_template_ = !to_place_ && HasWildcards(to_);
+    joining_ = part_count_ > 1 || (!to_place_ && !to_template_ && HasWildcards(parts_[0]));
+    for (size_t k = 0; k < part_count_ && !stop_; ++k) {
+        char device[8];
+        if (!DeviceName(parts_[k], device, sizeof device)) {
+            CopyPart(parts_[k]);
+        } else if (!CopyDevice(device)) {
+            break;
+        }
+    }
+    // A join that stopped is undone, unless the user aborted a failing disk.
+    if (joining_ && stop_ && !critical_.Aborted()) join_.Undo();
+    if (joining_ && !first_write_ && !stop_) copied_ = 1;
+    TextBuilder(line_, sizeof line_).Number(copied_, 9).Add(" file(s) copied");
+    out_.WriteLine(line_);
+}
+
+// The source and the target; false when the command ends with a message.
+bool CopyCommand::ReadArguments(const char* tail) {
+    CloseUpJoins(tail, closed_up_, sizeof closed_up_);
+    SplitArguments(closed_up_, args_);
     const char* source = nullptr;
-    const char* target = nullptr;
-    for (size_t i = 0; i < args.Count; ++i) {
-        const char* a = args.Items[i];
+    for (size_t i = 0; i < args_.Count; ++i) {
+        const char* a = args_.Items[i];
         if (a[0] == '/') continue;  // /A /B /V: text and binary copies are the same here
         if (!source) source = a;
-        else if (!target) target = a;
+        else if (!target_) target_ = a;
         else {
-            WriteLine("Too many parameters");
-            return;
+            out_.WriteLine("Too many parameters");
+            return false;
         }
     }
     if (!source) {
-        WriteLine("Required parameter missing");
-        return;
+        out_.WriteLine("Required parameter missing");
+        return false;
     }
-    char line[PathRoom + 24];
-    // The sources, split at '+'. Each takes at least one character and a '+', so the line holds
-    // no more than the array.
-    char sources[LineRoom];
-    CopyText(sources, sizeof sources, source);
-    const char* parts[(sizeof sources + 1) / 2];
-    size_t part_count = 0;
-    for (char* p = sources; *p;) {
+    CopyText(sources_, sizeof sources_, source);
+    for (char* p = sources_; *p;) {
         char* start = p;
         while (*p && *p != '+') ++p;
         if (*p == '+') *p++ = 0;
         if (*start == 0) continue;
-        if (part_count == sizeof parts / sizeof parts[0]) {
-            WriteLine("Too many parameters");
-            return;
+        if (part_count_ == sizeof parts_ / sizeof parts_[0]) {
+            out_.WriteLine("Too many parameters");
+            return false;
         }
-        parts[part_count++] = start;
+        parts_[part_count_++] = start;
     }
-    if (part_count == 0) {
-        WriteLine("Required parameter missing");
+    if (part_count_ == 0) {
+        out_.WriteLine("Required parameter missing");
+        return false;
+    }
+    return true;
+}
+
+// A device is one source with no name of its own to give a copy; false when the command ends.
+bool CopyCommand::CopyDevice(const char* device) {
+    if (!target_) {
+        out_.WriteLine("File cannot be copied onto itself");
+        return false;
+    }
+    char dest[PathRoom];
+    if (joining_ && join_dest_[0]) CopyText(dest, sizeof dest, join_dest_);
+    else if (to_place_) JoinPath(to_, device, dest, sizeof dest);
+    else CopyText(dest, sizeof dest, to_);
+    if (joining_ && join_dest_[0] == 0) CopyText(join_dest_, sizeof join_dest_, dest);
+    CopyTo(device, dest);
+    return true;
+}
+
+void CopyCommand::CopyPart(const char* part) {
+    char folder[PathRoom], name[PathRoom];
+    SplitPath(part, folder, sizeof folder, name, sizeof name);
+    if (!HasWildcards(part) && IsDirectory(part)) {
+        CopyText(folder, sizeof folder, part);
+        CopyText(name, sizeof name, "*.*");
+    }
+    char pattern[PathRoom];
+    JoinPath(folder, name, pattern, sizeof pattern);
+    bool show_names = joining_ || HasWildcards(pattern);
+    NameBatch batch;
+    Status s = CollectNames(pattern, 0, batch);
+    if (!s.ok || batch.Count == 0) {
+        char shown[PathRoom];
+        CopyText(shown, sizeof shown, part);
+        UpperCase(shown);
+        TextBuilder(line_, sizeof line_).Add("File not found - ").Add(shown);
+        out_.WriteLine(line_);
         return;
     }
-    const char* to = target ? target : "";
-    bool to_place = IsPlace(to);
-    bool to_template = !to_place && HasWildcards(to);
-    bool joining = part_count > 1 || (!to_place && !to_template && HasWildcards(parts[0]));
-
-    uint32_t copied = 0;
-    bool first_write = true;
-    JoinTarget join;
-    // A join into a drive or folder (or into the current folder, without a target) makes one
-    // file there with the first source's name.
-    char join_dest[PathRoom];
-    join_dest[0] = 0;
-    bool stop = false;
-    for (size_t k = 0; k < part_count && !stop; ++k) {
-        const char* part = parts[k];
-        char device[8];
-        if (DeviceName(part, device, sizeof device)) {
-            // A device is one source with no name of its own to give a copy.
-            if (!target) {
-                WriteLine("File cannot be copied onto itself");
-                break;
-            }
-            char dest[PathRoom];
-            if (joining && join_dest[0]) CopyText(dest, sizeof dest, join_dest);
-            else if (to_place) JoinPath(to, device, dest, sizeof dest);
-            else CopyText(dest, sizeof dest, to);
-            if (joining && join_dest[0] == 0) CopyText(join_dest, sizeof join_dest, dest);
-            bool making = joining && first_write;
-            CopyResult r = CopyOneFile(device, dest, joining && !first_write ? CopyMode::Append : CopyMode::Create);
-            if (r == CopyResult::Stop || critical_abort_ || break_) stop = true;
-            if (r == CopyResult::Copied) {
-                if (making) join.Made(dest);
-                first_write = false;
-                if (!joining) ++copied;
-            }
-            continue;
-        }
-        char folder[PathRoom], name[PathRoom];
-        SplitPath(part, folder, sizeof folder, name, sizeof name);
-        if (!HasWildcards(part) && IsDirectory(part)) {
-            CopyText(folder, sizeof folder, part);
-            CopyText(name, sizeof name, "*.*");
-        }
-        char pattern[PathRoom];
-        JoinPath(folder, name, pattern, sizeof pattern);
-        bool show_names = joining || HasWildcards(pattern);
-        NameBatch batch;
-        Status s = CollectNames(pattern, 0, batch);
-        if (!s.ok || batch.Count == 0) {
-            char shown[PathRoom];
-            CopyText(shown, sizeof shown, part);
-            UpperCase(shown);
-            TextBuilder(line, sizeof line).Add("File not found - ").Add(shown);
-            WriteLine(line);
-            continue;
-        }
-        // Copies land after the names already in the folder, so a batch that starts after the
-        // names done so far finds the rest of the sources.
-        for (size_t done = 0; !stop;) {
-            for (size_t i = 0; i < batch.Count && !stop; ++i) {
-                char from[PathRoom], dest[PathRoom];
-                JoinPath(folder, batch.Names[i], from, sizeof from);
-                if (to_place && joining) {
-                    if (join_dest[0] == 0) JoinPath(to, batch.Names[i], join_dest, sizeof join_dest);
-                    CopyText(dest, sizeof dest, join_dest);
-                } else if (to_place) {
-                    JoinPath(to, batch.Names[i], dest, sizeof dest);
-                } else if (to_template) {
-                    char dest_folder[PathRoom], dest_name[PathRoom], made[16];
-                    SplitPath(to, dest_folder, sizeof dest_folder, dest_name, sizeof dest_name);
-                    ApplyTemplate(dest_name, batch.Names[i], made, sizeof made);
-                    JoinPath(dest_folder, made, dest, sizeof dest);
-                } else {
-                    CopyText(dest, sizeof dest, to);
-                }
-                if (show_names) {
-                    CopyText(line, sizeof line, from);
-                    UpperCase(line);
-                    WriteLine(line);
-                }
-                if (joining && SameFile(from, dest)) {
-                    // The target as the join's first source keeps its bytes and the rest is
-                    // appended; as a later one its bytes were already replaced.
-                    if (first_write) {
-                        // Nothing is read or written, but the target must take the appended rest.
-                        Status check = dos::Open(dest, dos::OpenMode::Write);
-                        if (!check.ok) {
-                            ErrorMessage(check.Error());
-                            stop = true;
-                            continue;
-                        }
-                        uint32_t size = 0;
-                        // Without its length the join could not be undone; it is not started.
-                        Status end = dos::Seek(check.value, dos::SeekFrom::End, 0, &size);
-                        dos::Close(check.value);
-                        if (!end.ok) {
-                            ErrorMessage(end.Error());
-                            stop = true;
-                            continue;
-                        }
-                        join.Kept(dest, size);
-                        first_write = false;
-                    } else {
-                        WriteLine("Content of destination lost before copy");
-                    }
-                    continue;
-                }
-                bool making = joining && first_write;
-                CopyMode mode = joining && !first_write ? CopyMode::Append : CopyMode::Create;
-                CopyResult r = CopyOneFile(from, dest, mode);
-                if (r == CopyResult::Stop || critical_abort_ || break_) stop = true;
-                if (r == CopyResult::Copied) {
-                    if (making) join.Made(dest);
-                    first_write = false;
-                    if (!joining) ++copied;
-                }
-            }
-            if (!batch.More) break;
-            done += batch.Count;
-            CollectNames(pattern, done, batch);
-        }
+    // Copies land after the names already in the folder, so a batch that starts after the
+    // names done so far finds the rest of the sources.
+    for (size_t done = 0; !stop_;) {
+        for (size_t i = 0; i < batch.Count && !stop_; ++i) CopyFound(folder, batch.Names[i], show_names);
+        if (!batch.More) break;
+        done += batch.Count;
+        CollectNames(pattern, done, batch);
     }
-    // A join that stopped is undone, unless the user aborted a failing disk.
-    if (joining && stop && !critical_abort_) join.Undo();
-    if (joining && !first_write && !stop) copied = 1;
-    TextBuilder(line, sizeof line).Number(copied, 9).Add(" file(s) copied");
-    WriteLine(line);
+}
+
+void CopyCommand::CopyFound(const char* folder, const char* name, bool show_names) {
+    char from[PathRoom], dest[PathRoom];
+    JoinPath(folder, name, from, sizeof from);
+    Destination(name, dest, sizeof dest);
+    if (show_names) {
+        CopyText(line_, sizeof line_, from);
+        UpperCase(line_);
+        out_.WriteLine(line_);
+    }
+    if (joining_ && SameFile(from, dest)) {
+        JoinOntoItself(dest);
+        return;
+    }
+    CopyTo(from, dest);
+}
+
+// Where the file `name` found goes.
+void CopyCommand::Destination(const char* name, char* dest, size_t room) {
+    if (to_place_ && joining_) {
+        if (join_dest_[0] == 0) JoinPath(to_, name, join_dest_, sizeof join_dest_);
+        CopyText(dest, room, join_dest_);
+    } else if (to_place_) {
+        JoinPath(to_, name, dest, room);
+    } else if (to_template_) {
+        char dest_folder[PathRoom], dest_name[PathRoom], made[16];
+        SplitPath(to_, dest_folder, sizeof dest_folder, dest_name, sizeof dest_name);
+        ApplyTemplate(dest_name, name, made, sizeof made);
+        JoinPath(dest_folder, made, dest, room);
+    } else {
+        CopyText(dest, room, to_);
+    }
+}
+
+// The target as the join's first source keeps its bytes and the rest is appended; as a later one
+// its bytes were already replaced.
+void CopyCommand::JoinOntoItself(const char* dest) {
+    if (!first_write_) {
+        out_.WriteLine("Content of destination lost before copy");
+        return;
+    }
+    // Nothing is read or written, but the target must take the appended rest.
+    Status check = dos::Open(dest, dos::OpenMode::Write);
+    if (!check.ok) {
+        out_.ErrorMessage(check.Error());
+        stop_ = true;
+        return;
+    }
+    uint32_t size = 0;
+    // Without its length the join could not be undone; it is not started.
+    Status end = dos::Seek(check.value, dos::SeekFrom::End, 0, &size);
+    dos::Close(check.value);
+    if (!end.ok) {
+        out_.ErrorMessage(end.Error());
+        stop_ = true;
+        return;
+    }
+    join_.Kept(dest, size);
+    first_write_ = false;
+}
+
+// One copy into `dest`: the join's first file, or one more appended to it.
+void CopyCommand::CopyTo(const char* from, const char* dest) {
+    bool making = joining_ && first_write_;
+    CopyMode mode = joining_ && !first_write_ ? CopyMode::Append : CopyMode::Create;
+    CopyResult r = CopyOneFile(out_, breaks_, from, dest, mode);
+    if (r == CopyResult::Stop || critical_.Aborted() || breaks_.Pending()) stop_ = true;
+    if (r == CopyResult::Copied) {
+        if (making) join_.Made(dest);
+        first_write_ = false;
+        if (!joining_) ++copied_;
+    }
+}
+
+}  // namespace
+
+void CommandInterpreter::CmdCopy(const char* tail) {
+    CopyCommand command(out_, breaks_, critical_);
+    command.Run(tail);
 }
 
 }  // namespace ku::shell

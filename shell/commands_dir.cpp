@@ -36,7 +36,7 @@ bool CommandInterpreter::WriteVolumeLines(uint8_t drive) {
     Status s = dos::FindFirst(pattern, dos::attr::Volume, found);
     while (s.ok && !(found.Attribute & dos::attr::Volume)) s = dos::FindNext(found);
     if (!s.ok && s.Error() != dos::DosError::FileNotFound && s.Error() != dos::DosError::NoMoreFiles) {
-        ErrorMessage(s.Error());
+        out_.ErrorMessage(s.Error());
         return false;
     }
     if (s.ok) {
@@ -46,12 +46,12 @@ bool CommandInterpreter::WriteVolumeLines(uint8_t drive) {
     } else {
         b.Add(" has no label");
     }
-    WriteLine(line);
+    out_.WriteLine(line);
     uint32_t serial = 0;
     if (dos::SerialNumber(uint8_t(drive + 1), serial)) {
         TextBuilder n(line, sizeof line);
         n.Add(" Volume Serial Number is ").Hex(serial >> 16, 4).Add('-').Hex(serial & 0xFFFF, 4);
-        WriteLine(line);
+        out_.WriteLine(line);
     }
     return true;
 }
@@ -63,17 +63,17 @@ void CommandInterpreter::CmdVol(const char* tail) {
     if (args.Count > 0) {
         const char* a = args.Items[0];
         if (a[1] != ':' || a[2] != 0) {
-            WriteLine("Invalid drive specification");
+            out_.WriteLine("Invalid drive specification");
             return;
         }
         drive = uint8_t(Upper(a[0]) - 'A');
     }
     char cwd[68];
     if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) {
-        WriteLine("Invalid drive specification");
+        out_.WriteLine("Invalid drive specification");
         return;
     }
-    NewLine();
+    out_.NewLine();
     WriteVolumeLines(drive);
 }
 
@@ -157,35 +157,35 @@ void CommandInterpreter::CmdDir(const char* tail) {
     char line[96];
     ParseDirArguments(args, request, line, sizeof line);
     if (line[0] != 0) {
-        WriteLine(line);
+        out_.WriteLine(line);
         return;
     }
     char pattern[PathRoom];
     char folder[PathRoom];
     if (!DirPattern(request.Target, pattern, folder)) {
-        WriteLine("Invalid drive specification");
+        out_.WriteLine("Invalid drive specification");
         return;
     }
     uint8_t drive = uint8_t(folder[0] - 'A');
 
-    NewLine();
+    out_.NewLine();
     if (!WriteVolumeLines(drive)) return;
     TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
-    WriteLine(line);
-    NewLine();
+    out_.WriteLine(line);
+    out_.NewLine();
 
     DirTotals totals;
     if (!ListDirEntries(pattern, request.Wide, request.Pause, totals)) return;
     if (totals.Files == 0) {
-        WriteLine("File not found");
+        out_.WriteLine("File not found");
         return;
     }
     uint32_t free_bytes = 0;
     dos::FreeSpace(uint8_t(drive + 1), free_bytes);
     TextBuilder(line, sizeof line).Number(totals.Files, 9).Add(" file(s)").Number(totals.Bytes, 12).Add(" bytes");
-    WriteLine(line);
+    out_.WriteLine(line);
     TextBuilder(line, sizeof line).Number(free_bytes, 29).Add(" bytes free");
-    WriteLine(line);
+    out_.WriteLine(line);
 }
 
 // The entries that match `pattern`, one line each or five names to a line; false when a break
@@ -198,7 +198,7 @@ bool CommandInterpreter::ListDirEntries(const char* pattern, bool wide, bool pau
     char wide_line[96];
     TextBuilder w(wide_line, sizeof wide_line);
     int column = 0;
-    for (; s.ok && !break_; s = dos::FindNext(found)) {
+    for (; s.ok && !breaks_.Pending(); s = dos::FindNext(found)) {
         if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
         bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
         ++totals.Files;
@@ -209,23 +209,23 @@ bool CommandInterpreter::ListDirEntries(const char* pattern, bool wide, bool pau
             if (is_dir) w.Add('[').Add(found.Name).Add(']');
             else w.Add(found.Name);
             if (++column < 5) continue;
-            WriteLine(wide_line);
+            out_.WriteLine(wide_line);
             w = TextBuilder(wide_line, sizeof wide_line);
             column = 0;
         } else {
             char line[96];
             TextBuilder b(line, sizeof line);
             FormatDirLine(b, found);
-            WriteLine(line);
+            out_.WriteLine(line);
         }
         if (pause && ++lines >= 23) {
             lines = 0;
             CmdPause("");
-            NewLine();
+            out_.NewLine();
         }
     }
-    if (break_) return false;
-    if (column != 0) WriteLine(wide_line);
+    if (breaks_.Pending()) return false;
+    if (column != 0) out_.WriteLine(wide_line);
     return true;
 }
 
@@ -236,7 +236,7 @@ bool CommandInterpreter::ChangeDrive(const char* word) {
         char cwd[68];
         if (dos::CurrentDrive() == drive && dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) return true;
     }
-    WriteLine("Invalid drive specification");
+    out_.WriteLine("Invalid drive specification");
     return false;
 }
 
@@ -244,7 +244,7 @@ void CommandInterpreter::CmdCd(const char* tail) {
     Arguments args;
     SplitArguments(tail, args);
     if (args.Count > 1) {
-        WriteLine("Too many parameters");
+        out_.WriteLine("Too many parameters");
         return;
     }
     const char* a = args.Count ? args.Items[0] : "";
@@ -253,33 +253,34 @@ void CommandInterpreter::CmdCd(const char* tail) {
         uint8_t drive = a[0] ? uint8_t(Upper(a[0]) - 'A') : dos::CurrentDrive();
         char cwd[68];
         if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) {
-            WriteLine("Invalid drive specification");
+            out_.WriteLine("Invalid drive specification");
             return;
         }
         char line[80];
         TextBuilder(line, sizeof line).Add(char('A' + drive)).Add(":\\").Add(cwd);
-        WriteLine(line);
+        out_.WriteLine(line);
         return;
     }
     Status s = dos::ChangeDir(a);
-    if (!s.ok) WriteLine(s.Error() == dos::DosError::InvalidDrive ? "Invalid drive specification" : "Invalid directory");
+    if (!s.ok)
+        out_.WriteLine(s.Error() == dos::DosError::InvalidDrive ? "Invalid drive specification" : "Invalid directory");
 }
 
 void CommandInterpreter::CmdMd(const char* tail) {
     Arguments args;
     SplitArguments(tail, args);
     if (args.Count == 0) {
-        WriteLine("Required parameter missing");
+        out_.WriteLine("Required parameter missing");
         return;
     }
-    if (!dos::MakeDir(args.Items[0]).ok) WriteLine("Unable to create directory");
+    if (!dos::MakeDir(args.Items[0]).ok) out_.WriteLine("Unable to create directory");
 }
 
 void CommandInterpreter::CmdRd(const char* tail) {
     Arguments args;
     SplitArguments(tail, args);
     if (args.Count == 0) {
-        WriteLine("Required parameter missing");
+        out_.WriteLine("Required parameter missing");
         return;
     }
     Status s = dos::RemoveDir(args.Items[0]);
@@ -287,11 +288,11 @@ void CommandInterpreter::CmdRd(const char* tail) {
     if (s.Error() == dos::DosError::RemoveCurrentDirectory) {
         char line[PathRoom + 40];
         TextBuilder(line, sizeof line).Add("Attempt to remove current directory - ").Add(args.Items[0]);
-        WriteLine(line);
+        out_.WriteLine(line);
         return;
     }
-    WriteLine("Invalid path, not directory,");
-    WriteLine("or directory not empty");
+    out_.WriteLine("Invalid path, not directory,");
+    out_.WriteLine("or directory not empty");
 }
 
 }  // namespace ku::shell

@@ -18,23 +18,23 @@ void CommandInterpreter::CmdType(const char* tail) {
     Arguments args;
     SplitArguments(tail, args);
     if (args.Count == 0) {
-        WriteLine("Required parameter missing");
+        out_.WriteLine("Required parameter missing");
         return;
     }
     if (HasWildcards(args.Items[0])) {
-        WriteLine("Invalid filename or file not found");
+        out_.WriteLine("Invalid filename or file not found");
         return;
     }
     Status h = dos::Open(args.Items[0], dos::OpenMode::Read);
     if (!h.ok) {
-        ErrorMessage(h.Error());
+        out_.ErrorMessage(h.Error());
         return;
     }
     pc::FarPtr buffer = At(area::Buffer);
     for (;;) {
         // Ctrl+C stops it between blocks, also when the output goes to a file.
-        CheckBreak();
-        if (break_) break;
+        BreakState::CheckBreak();
+        if (breaks_.Pending()) break;
         Status r = dos::Read(h.value, buffer, area::BufferBytes);
         if (!r.ok || r.value == 0) break;
         // Text ends at a Ctrl+Z.
@@ -53,7 +53,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
     for (size_t i = 0; i < args.Count; ++i)
         if (args.Items[i][0] != '/' && !target) target = args.Items[i];
     if (!target) {
-        WriteLine("Required parameter missing");
+        out_.WriteLine("Required parameter missing");
         return;
     }
     char pattern[PathRoom];
@@ -66,13 +66,13 @@ void CommandInterpreter::CmdDel(const char* tail) {
     for (char c : fcb) every_name = every_name && c == '?';
     if (every_name) {
         // Every name matches: DOS asks first.
-        WriteLine("All files in directory will be deleted!");
+        out_.WriteLine("All files in directory will be deleted!");
         for (;;) {
-            Write("Are you sure (Y/N)?");
+            out_.Write("Are you sure (Y/N)?");
             char answer[8];
-            ReadInputLine(answer, sizeof answer);
-            if (break_) return;
-            Write("\n");
+            breaks_.ReadInputLine(answer, sizeof answer);
+            if (breaks_.Pending()) return;
+            out_.Write("\n");
             char c = Upper(*SkipSpaces(answer));
             if (c == 'N') return;
             if (c == 'Y') break;
@@ -84,7 +84,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
     for (;;) {
         Status s = CollectNames(pattern, skip, batch);
         if (!s.ok && s.Error() == dos::DosError::PathNotFound) {
-            WriteLine("Path not found");
+            out_.WriteLine("Path not found");
             return;
         }
         if (batch.Count == 0) break;
@@ -95,26 +95,26 @@ void CommandInterpreter::CmdDel(const char* tail) {
             Status d = dos::Delete(path);
             if (!d.ok) {
                 ++skip;
-                ErrorMessage(d.Error());
+                out_.ErrorMessage(d.Error());
             }
-            if (critical_abort_) return;
+            if (critical_.Aborted()) return;
         }
         if (!batch.More) break;
     }
-    if (!any) WriteLine("File not found");
+    if (!any) out_.WriteLine("File not found");
 }
 
 void CommandInterpreter::CmdRen(const char* tail) {
     Arguments args;
     SplitArguments(tail, args);
     if (args.Count < 2) {
-        WriteLine("Required parameter missing");
+        out_.WriteLine("Required parameter missing");
         return;
     }
     const char* to = args.Items[1];
     for (const char* c = to; *c; ++c) {
         if (*c == '\\' || *c == ':') {
-            WriteLine("Invalid parameter");
+            out_.WriteLine("Invalid parameter");
             return;
         }
     }
@@ -123,7 +123,7 @@ void CommandInterpreter::CmdRen(const char* tail) {
     // Renamed files may match the pattern again: only as many names as matched at the start.
     size_t total = CountNames(args.Items[0]);
     if (total == 0) {
-        WriteLine("Duplicate file name or file not found");
+        out_.WriteLine("Duplicate file name or file not found");
         return;
     }
     NameBatch batch;
@@ -149,8 +149,8 @@ void CommandInterpreter::CmdRen(const char* tail) {
             }
         }
     }
-    if (denied) WriteLine("Access denied");
-    if (failed) WriteLine("Duplicate file name or file not found");
+    if (denied) out_.WriteLine("Access denied");
+    if (failed) out_.WriteLine("Duplicate file name or file not found");
 }
 
 }  // namespace ku::shell

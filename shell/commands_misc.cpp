@@ -1,4 +1,4 @@
-// ECHO, VER, SET, PATH, PROMPT, DATE, TIME, CLS and EXIT.
+// ECHO, VER, SET, PATH, PROMPT, DATE, TIME, CLS, BREAK and EXIT.
 
 #include "shell/interpreter.h"
 #include "common/text.h"
@@ -32,7 +32,7 @@ int ReadNumbers(const char*& p, const char* separators, uint32_t out[], int max)
 void CommandInterpreter::CmdEcho(const char* tail) {
     // "ECHO." and "ECHO:" print an empty line; otherwise the text after the first blank.
     if (*tail == '.' || *tail == ':' || *tail == '/') {
-        WriteLine(tail + 1);
+        out_.WriteLine(tail + 1);
         return;
     }
     const char* text = SkipSpaces(tail);
@@ -40,13 +40,13 @@ void CommandInterpreter::CmdEcho(const char* tail) {
     CopyText(word, sizeof word, text);
     TrimRight(word);
     if (*text == 0) {
-        WriteLine(echo_on_ ? "ECHO is on" : "ECHO is off");
+        out_.WriteLine(batch_.EchoOn() ? "ECHO is on" : "ECHO is off");
     } else if (TextLength(text) < sizeof word - 1 && EqualNoCase(word, "ON")) {
-        echo_on_ = true;
+        batch_.SetEcho(true);
     } else if (TextLength(text) < sizeof word - 1 && EqualNoCase(word, "OFF")) {
-        echo_on_ = false;
+        batch_.SetEcho(false);
     } else {
-        WriteLine(text);
+        out_.WriteLine(text);
     }
 }
 
@@ -54,28 +54,28 @@ void CommandInterpreter::CmdVer(const char*) {
     uint16_t v = dos::Version();
     char line[40];
     TextBuilder(line, sizeof line).Add("MS-DOS Version ").Number(v & 0xFF).Add('.').Number(v >> 8, 2, '0');
-    NewLine();
-    WriteLine(line);
+    out_.NewLine();
+    out_.WriteLine(line);
 }
 
 void CommandInterpreter::CmdSet(const char* tail) {
     const char* text = SkipSpaces(tail);
     if (*text == 0) {
         char entry[LineRoom];
-        for (size_t i = 0; environment_.Entry(i, entry, sizeof entry); ++i) WriteLine(entry);
+        for (size_t i = 0; environment_.Entry(i, entry, sizeof entry); ++i) out_.WriteLine(entry);
         return;
     }
     const char* eq = text;
     while (*eq && *eq != '=') ++eq;
     if (*eq != '=' || eq == text) {
-        WriteLine("Syntax error");
+        out_.WriteLine("Syntax error");
         return;
     }
     char name[64];
     CopyText(name, sizeof name, text, size_t(eq - text));
     TrimRight(name);
     UpperCase(name);
-    if (!environment_.Set(name, eq + 1)) WriteLine("Out of environment space");
+    if (!environment_.Set(name, eq + 1)) out_.WriteLine("Out of environment space");
 }
 
 void CommandInterpreter::CmdPath(const char* tail) {
@@ -86,9 +86,9 @@ void CommandInterpreter::CmdPath(const char* tail) {
         if (environment_.Get("PATH", value, sizeof value) && value[0]) {
             char line[LineRoom + 8];
             TextBuilder(line, sizeof line).Add("PATH=").Add(value);
-            WriteLine(line);
+            out_.WriteLine(line);
         } else {
-            WriteLine("No Path");
+            out_.WriteLine("No Path");
         }
         return;
     }
@@ -96,13 +96,13 @@ void CommandInterpreter::CmdPath(const char* tail) {
     TrimRight(value);
     UpperCase(value);
     if (EqualNoCase(value, ";")) value[0] = 0;
-    if (!environment_.Set("PATH", value)) WriteLine("Out of environment space");
+    if (!environment_.Set("PATH", value)) out_.WriteLine("Out of environment space");
 }
 
 void CommandInterpreter::CmdPrompt(const char* tail) {
     const char* text = SkipSpaces(tail);
     if (*text == '=') text = SkipSpaces(text + 1);
-    if (!environment_.Set("PROMPT", text)) WriteLine("Out of environment space");
+    if (!environment_.Set("PROMPT", text)) out_.WriteLine("Out of environment space");
 }
 
 void CommandInterpreter::WriteDateText(char* out, size_t room) {
@@ -173,20 +173,20 @@ void CommandInterpreter::CmdDate(const char* tail) {
         WriteDateText(text, sizeof text);
         char line[48];
         TextBuilder(line, sizeof line).Add("Current date is ").Add(text);
-        WriteLine(line);
+        out_.WriteLine(line);
     } else if (SetDateFrom(given)) {
         return;
     } else {
-        WriteLine("Invalid date");
+        out_.WriteLine("Invalid date");
     }
     for (;;) {
-        Write("Enter new date (mm-dd-yy): ");
+        out_.Write("Enter new date (mm-dd-yy): ");
         char answer[32];
-        ReadInputLine(answer, sizeof answer);
-        if (break_) return;
-        Write("\n");
+        breaks_.ReadInputLine(answer, sizeof answer);
+        if (breaks_.Pending()) return;
+        out_.Write("\n");
         if (*SkipSpaces(answer) == 0 || SetDateFrom(answer)) return;
-        WriteLine("Invalid date");
+        out_.WriteLine("Invalid date");
     }
 }
 
@@ -197,20 +197,20 @@ void CommandInterpreter::CmdTime(const char* tail) {
         WriteTimeText(text, sizeof text, TimeStyle::Command);
         char line[48];
         TextBuilder(line, sizeof line).Add("Current time is ").Add(text);
-        WriteLine(line);
+        out_.WriteLine(line);
     } else if (SetTimeFrom(given)) {
         return;
     } else {
-        WriteLine("Invalid time");
+        out_.WriteLine("Invalid time");
     }
     for (;;) {
-        Write("Enter new time: ");
+        out_.Write("Enter new time: ");
         char answer[32];
-        ReadInputLine(answer, sizeof answer);
-        if (break_) return;
-        Write("\n");
+        breaks_.ReadInputLine(answer, sizeof answer);
+        if (breaks_.Pending()) return;
+        out_.Write("\n");
         if (*SkipSpaces(answer) == 0 || SetTimeFrom(answer)) return;
-        WriteLine("Invalid time");
+        out_.WriteLine("Invalid time");
     }
 }
 
@@ -236,9 +236,35 @@ void CommandInterpreter::CmdCls(const char*) {
     cursor.SetBH(mode.BH());
     cursor.DX = 0;
     pc::Interrupt(0x10, cursor);
-    command_ran_ = false;
+    out_.ForgetCommandRan();
 }
 
-void CommandInterpreter::CmdExit(const char*) { exit_ = true; }
+void CommandInterpreter::CmdBreak(const char* tail) {
+    const char* p = SkipSpaces(tail);
+    pc::Regs r;
+    if (*p == 0) {
+        r.AX = 0x3300;
+        pc::Interrupt(0x21, r);
+        out_.WriteLine(r.DL() ? "BREAK is on" : "BREAK is off");
+        return;
+    }
+    char word[8];
+    size_t n = 0;
+    while (p[n] && !IsSpace(p[n]) && n + 1 < sizeof word) {
+        word[n] = p[n];
+        ++n;
+    }
+    word[n] = 0;
+    bool on = EqualNoCase(word, "ON");
+    if ((!on && !EqualNoCase(word, "OFF")) || *SkipSpaces(p + n) != 0) {
+        out_.WriteLine("Must specify ON or OFF");
+        return;
+    }
+    r.AX = 0x3301;
+    r.SetDL(on ? 1 : 0);
+    pc::Interrupt(0x21, r);
+}
+
+void CommandInterpreter::CmdExit(const char*) { lines_.RequestExit(); }
 
 }  // namespace ku::shell

@@ -33,46 +33,45 @@ void CommandInterpreter::RunForItem(char variable, const char* command, const ch
             b.Add(*p);
         }
     }
-    if (echo_on_) {
+    if (batch_.EchoOn()) {
         BeginPrompt();
-        WriteLine(line);
+        out_.WriteLine(line);
     }
-    command_ran_ = true;
+    out_.MarkCommandRan();
     RunCommand(line);
 }
 
 void CommandInterpreter::CmdFor(const char* tail) {
     const char* p = SkipSpaces(tail);
     if (p[0] != '%' || p[1] == 0 || IsSpace(p[1]) || p[1] == '%') {
-        WriteLine("Syntax error");
+        out_.WriteLine("Syntax error");
         return;
     }
     char variable = p[1];
     p += 2;
     if (!IsSpace(*p) || !TakeWord(p, "IN") || *p != '(') {
-        WriteLine("Syntax error");
+        out_.WriteLine("Syntax error");
         return;
     }
     const char* set = p + 1;
     const char* close = set;
     while (*close && *close != ')') ++close;
     if (*close != ')') {
-        WriteLine("Syntax error");
+        out_.WriteLine("Syntax error");
         return;
     }
     const char* command = close + 1;
     if (!TakeWord(command, "DO") || *command == 0) {
-        WriteLine("Syntax error");
+        out_.WriteLine("Syntax error");
         return;
     }
-    if (in_for_) {
-        WriteLine("FOR cannot be nested");
+    if (!batch_.EnterFor()) {
+        out_.WriteLine("FOR cannot be nested");
         return;
     }
-    in_for_ = true;
-    uint32_t starts = batch_starts_;
+    uint32_t starts = batch_.Starts();
     // A batch file started by the command takes the place of the running one, FOR included.
-    auto stopped = [&] { return break_ || exit_ || batch_starts_ != starts; };
+    auto stopped = [&] { return breaks_.Pending() || lines_.ExitRequested() || batch_.Starts() != starts; };
     for (const char* q = set; q < close && !stopped();) {
         while (q < close && IsSetGap(*q)) ++q;
         const char* start = q;
@@ -100,7 +99,7 @@ void CommandInterpreter::CmdFor(const char* tail) {
             done += batch.Count;
         }
     }
-    in_for_ = false;
+    batch_.LeaveFor();
 }
 
 }  // namespace ku::shell

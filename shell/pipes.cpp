@@ -39,19 +39,19 @@ void CommandInterpreter::RunPipe(char* line) {
     char* commands[MaxPipeCommands];
     size_t count = 0;
     if (!SplitPipe(line, commands, MaxPipeCommands, count)) {
-        WriteLine("Syntax error");
+        out_.WriteLine("Syntax error");
         return;
     }
     char files[2][PathRoom];
     if (!PipeFileName(0, files[0], sizeof files[0]) || !PipeFileName(1, files[1], sizeof files[1])) {
-        WriteLine("Intermediate file error during pipe");
+        out_.WriteLine("Intermediate file error during pipe");
         return;
     }
     bool made[2] = {false, false};
-    for (size_t i = 0; i < count && !break_ && !exit_; ++i) {
+    for (size_t i = 0; i < count && !breaks_.Pending() && !lines_.ExitRequested(); ++i) {
         Redirections r;
         if (ExtractRedirections(commands[i], r) == ParseStatus::SyntaxError) {
-            WriteLine("Syntax error");
+            out_.WriteLine("Syntax error");
             break;
         }
         const char* from = i > 0 ? files[(i - 1) % 2] : nullptr;
@@ -65,15 +65,15 @@ void CommandInterpreter::RunPipe(char* line) {
             // The next command reads this file even when this one writes nothing to it.
             Status created = dos::Create(to, 0);
             if (!created.ok) {
-                WriteLine("Intermediate file error during pipe");
+                out_.WriteLine("Intermediate file error during pipe");
                 break;
             }
             dos::Close(created.value);
             made[i % 2] = true;
         }
-        if (!ApplyRedirections(r)) break;
+        if (!redirection_.Apply(r)) break;
         RunCommand(commands[i]);
-        UndoRedirections();
+        redirection_.Undo();
     }
     for (int k = 0; k < 2; ++k)
         if (made[k]) dos::Delete(files[k]);

@@ -1,8 +1,10 @@
 // Finding and running programs: .COM, .EXE and .BAT files in the named folder, else in the
 // current directory and then along PATH, in that order of extensions, as COMMAND.COM searches.
 
-#include "shell/interpreter.h"
+#include "shell/program_search.h"
+
 #include "common/text.h"
+#include "shell/shell_transfer_area.h"
 
 namespace ku::shell {
 
@@ -24,7 +26,7 @@ bool Exists(const char* folder, const char* name, const char* ext, char* path, s
 }
 }  // namespace
 
-CommandInterpreter::ProgramKind CommandInterpreter::FindProgram(const char* word, char* path, size_t room) {
+ProgramKind ProgramSearch::FindProgram(const char* word, char* path, size_t room) const {
     if (HasWildcards(word)) return ProgramKind::None;
     char folder[PathRoom], file[PathRoom];
     SplitPath(word, folder, sizeof folder, file, sizeof file);
@@ -71,15 +73,15 @@ CommandInterpreter::ProgramKind CommandInterpreter::FindProgram(const char* word
     return ProgramKind::None;
 }
 
-void CommandInterpreter::RunProgram(const char* word, const char* tail) {
+void ProgramSearch::RunProgram(const char* word, const char* tail) {
     char path[PathRoom];
     ProgramKind kind = FindProgram(word, path, sizeof path);
     if (kind == ProgramKind::None) {
-        WriteLine("Bad command or file name");
+        out_.WriteLine("Bad command or file name");
         return;
     }
     if (kind == ProgramKind::Batch) {
-        StartBatch(path, tail, BatchStart::Chain);
+        batch_.StartBatch(path, tail, BatchStart::Chain);
         return;
     }
     Status s = dos::Execute(path, tail);
@@ -87,10 +89,10 @@ void CommandInterpreter::RunProgram(const char* word, const char* tail) {
     if (!s.ok) {
         switch (s.Error()) {
         case dos::DosError::FileNotFound:
-        case dos::DosError::PathNotFound: WriteLine("Bad command or file name"); break;
-        case dos::DosError::AccessDenied: WriteLine("Access denied"); break;
-        case dos::DosError::InsufficientMemory: WriteLine("Program too big to fit in memory"); break;
-        default: WriteLine("EXEC failure"); break;
+        case dos::DosError::PathNotFound: out_.WriteLine("Bad command or file name"); break;
+        case dos::DosError::AccessDenied: out_.WriteLine("Access denied"); break;
+        case dos::DosError::InsufficientMemory: out_.WriteLine("Program too big to fit in memory"); break;
+        default: out_.WriteLine("EXEC failure"); break;
         }
         return;
     }

@@ -1,5 +1,5 @@
-// The Action pull-down: its drawing, its key loop and the dispatch of its commands. The commands
-// are reached with Alt and the item's hot letter only.
+// The Action pull-down: its drawing, its key loop and the dispatch of its commands to the pieces
+// that carry them out. The commands are reached with Alt and the item's hot letter only.
 #include "common/keys.h"
 #include "viewer/menu_drawing.h"
 #include "viewer/viewer.h"
@@ -33,98 +33,88 @@ constexpr MenuRow ActionRows[] = {
 
 constexpr const char* OverwriteQuestion = "Overwrite - Are you sure?  Y/N";
 
+void DrawActionMenu(Toolkit& ui) {
+    DrawMenuRows(ui, ActionRows, sizeof ActionRows / sizeof ActionRows[0], 1, 0, 45, "Action", 0);
+}
+
 }  // namespace
 
-void Viewer::DrawActionMenu() {
-    DrawMenuRows(ui_, ActionRows, sizeof ActionRows / sizeof ActionRows[0], 1, 0, 45, "Action", 0);
-}
-
 void Viewer::ActionMenu() {
-    PullDownClosed = 0;
-    ui_.SetColour(colours::MenuText);
-    OpenPullDown(MenuId::Action);
-    DrawActionMenu();
-    for (bool done = false; !done;) {
+    menus_.OpenPullDown(MenuId::Action);
+    DrawActionMenu(ui_);
+    for (;;) {
         ui_.ReadKey();
-        KeepMessage = 0;
+        menus_.ReleaseMessage();
         if (ui_.KeyIs(key::Esc) || ui_.ScanIs(key::Alt('X'))) break;
-        if (ui_.KeyChar != 0) continue;
-        done = true;
-        switch (ui_.KeyScan) {
-        case key::Alt('A'):
-            CloseBefore();
-            CopyMarkedFiles();
-            break;
-        case key::Alt('Y'):
-            CloseBefore();
-            ProcessUnusedFiles(UnusedMode::Copy);
-            break;
-        case key::Alt('F'):
-            CloseBefore();
-            ProcessUnusedFiles(UnusedMode::Delete);
-            break;
-        case key::Alt('U'): CreateUsedBat(); break;
-        case key::Alt('N'): CreateUnusedBat(UnusedMode::Copy); break;
-        case key::Alt('D'): CreateUnusedBat(UnusedMode::Delete); break;
-        case key::Alt('K'):
-            ClosePullDown(MenuId::Action);
-            PullDownClosed = 1;
-            MarkingMode();
-            break;
-        case key::Alt('I'): EliminateMarkedEntries(); break;
-        case key::Alt('L'): RunLoad(); break;
-        case key::Alt('C'): RunClear(); break;
-        case key::Alt('S'): RunSave(); break;
-        case key::Alt('O'): RunSend(); break;
-        case key::Alt('G'):
-            if (MonitorUsable) FetchExclusions();
-            break;
-        case key::Alt('T'): ToggleCountDisplay(); break;
-        case key::Alt('P'): PrintDirectory(); break;
-        case key::Alt('M'): PrintManual(); break;
-        case key::Alt('H'):
-        case key::F1:
-            ClosePullDown(MenuId::Action);
-            PullDownClosed = 1;
-            RunHelp(MenuId::Action);
-            PullDownClosed = 0;
-            ui_.SetColour(colours::MenuText);
-            OpenPullDown(MenuId::Action);
-            DrawActionMenu();
-            done = false;
-            break;
-        case key::Left:
-            ClosePullDown(MenuId::Action);
-            PullDownClosed = 1;
-            DrawMenuBar();
-            HandOver(key::Esc, 0);
-            break;
-        case key::Right:
-            ClosePullDown(MenuId::Action);
-            PullDownClosed = 1;
-            HandOver(0, key::Alt('F'));
-            break;
-        default: done = false; break;
-        }
+        if (ui_.KeyChar == 0 && ActionCommand()) break;
     }
-    if (!PullDownClosed) ClosePullDown(MenuId::Action);
+    menus_.CloseIfOpen(MenuId::Action);
 }
 
-// For the commands that draw over the list: the pull-down goes before they start.
-void Viewer::CloseBefore() {
-    ClosePullDown(MenuId::Action);
-    PullDownClosed = 1;
+// One Alt key of the open menu; false when the menu stays open for the next key.
+bool Viewer::ActionCommand() {
+    switch (ui_.KeyScan) {
+    // The commands that draw over the list: the pull-down goes before they start.
+    case key::Alt('A'):
+        menus_.ClosePullDown(MenuId::Action);
+        copy_.CopyMarkedFiles();
+        break;
+    case key::Alt('Y'):
+        menus_.ClosePullDown(MenuId::Action);
+        copy_.ProcessUnusedFiles(UnusedMode::Copy);
+        break;
+    case key::Alt('F'):
+        menus_.ClosePullDown(MenuId::Action);
+        copy_.ProcessUnusedFiles(UnusedMode::Delete);
+        break;
+    case key::Alt('U'): copy_.CreateUsedBat(); break;
+    case key::Alt('N'): copy_.CreateUnusedBat(UnusedMode::Copy); break;
+    case key::Alt('D'): copy_.CreateUnusedBat(UnusedMode::Delete); break;
+    case key::Alt('K'):
+        menus_.ClosePullDown(MenuId::Action);
+        list_.MarkingMode();
+        break;
+    case key::Alt('I'): list_.EliminateMarkedEntries(); break;
+    case key::Alt('L'): saved_.RunLoad(); break;
+    case key::Alt('C'): list_.RunClear(); break;
+    case key::Alt('S'): saved_.RunSave(); break;
+    case key::Alt('O'): RunSend(); break;
+    case key::Alt('G'):
+        if (monitor_.State().MonitorUsable) context_.FetchExclusions(monitor_.State().MonitorHeader);
+        break;
+    case key::Alt('T'):
+        if (monitor_.State().MonitorUsable && monitor_.ToggleCountDisplay()) menus_.DrawMenuBar();
+        break;
+    case key::Alt('P'): list_.PrintDirectory(); break;
+    case key::Alt('M'): menus_.PrintManual(); break;
+    case key::Alt('H'):
+    case key::F1:
+        menus_.ClosePullDown(MenuId::Action);
+        menus_.RunHelp(MenuId::Action);
+        menus_.OpenPullDown(MenuId::Action);
+        DrawActionMenu(ui_);
+        return false;
+    case key::Left:
+        menus_.ClosePullDown(MenuId::Action);
+        menus_.DrawMenuBar();
+        menus_.HandOver(key::Esc, 0);
+        break;
+    case key::Right:
+        menus_.ClosePullDown(MenuId::Action);
+        menus_.HandOver(0, key::Alt('F'));
+        break;
+    default: return false;
+    }
+    return true;
 }
 
-void Viewer::RunClear() {
-    MessageShown = 0;
-    if (ui_.AskYesNo(OverwriteQuestion) == Answer::No || !MonitorUsable) return;
-    ClearDirectory();
-    if (MessageShown) return;
-    ClosePullDown(MenuId::Action);
-    PullDownClosed = 1;
-    DrawListPage(0);
-    SortKey = ' ';
+void Viewer::RunSend() {
+    if (ui_.AskYesNo(OverwriteQuestion) == Answer::No || !monitor_.State().MonitorUsable) return;
+    menus_.StartCommand();
+    if (!monitor_.SendExclusions(context_.State().Options)) {
+        ui_.ShowMessage("In-memory directory in use; try later");
+        menus_.HoldCommandMessage();
+    }
 }
 
 }  // namespace ku::viewer

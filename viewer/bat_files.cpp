@@ -4,7 +4,7 @@
 #include "common/dos_api.h"
 #include "common/text.h"
 #include "viewer/progress_texts.h"
-#include "viewer/viewer.h"
+#include "viewer/copy_job.h"
 
 namespace ku::viewer {
 
@@ -54,19 +54,22 @@ bool IsReplacedFile(const char* found_name, const char* prefix, const char* bat_
 }
 }  // namespace
 
-void Viewer::ShowBatFileMessage() {
+void CopyJob::ShowBatFileMessage() {
     char message[160];
     TextBuilder(message, sizeof message).Add("Cannot open file").Add(" - ").Add(bat_name_);
     ShortenMiddle(message, 78, 45, 28);
     ui_.ShowMessage(message);
-    KeepMessage = 1;
+    menus_.HoldMessage();
 }
 
 // The common start: the name, the overwrite question and the create. False when the command
 // ends here (its message, if any, is shown).
-bool Viewer::StartBatFile(uint8_t which, WholeFileSave& save) {
+bool CopyJob::StartBatFile(uint8_t which, WholeFileSave& save) {
     ui_.ShowMessage(texts::WorkingShort);
-    TextBuilder(bat_name_, sizeof bat_name_).Add(StartDirectory).Add('\\').Add(options_.BatNames[which]);
+    TextBuilder(bat_name_, sizeof bat_name_)
+        .Add(settings_.StartDirectory)
+        .Add('\\')
+        .Add(settings_.Options.BatNames[which]);
     bool refused = false;
     dos::Status existing = ui_.DiskOpGuard([&] { return dos::Open(bat_name_, dos::OpenMode::Read); }, texts::WorkingShort, &refused);
     if (refused) {
@@ -89,13 +92,13 @@ bool Viewer::StartBatFile(uint8_t which, WholeFileSave& save) {
 }
 
 // One line in one DOS write; false when it was not written whole.
-bool Viewer::WriteBatLine(uint16_t handle, const char* command, const char* path, bool with_retry, bool& asked_no) {
+bool CopyJob::WriteBatLine(uint16_t handle, const char* command, const char* path, bool with_retry, bool& asked_no) {
     char line[LineRoom];
     TextBuilder b(line, sizeof line);
     b.Add(command);
     AddBatchText(b, path);
     if (command[0] == 'c') {
-        char drive[2] = {options_.TargetDrive[0], 0};
+        char drive[2] = {settings_.Options.TargetDrive[0], 0};
         b.Add(' ');
         AddBatchText(b, drive);
         b.Add(':');
@@ -115,13 +118,13 @@ bool Viewer::WriteBatLine(uint16_t handle, const char* command, const char* path
     return written.ok && written.value == size;
 }
 
-void Viewer::CreateUsedBat() {
-    WholeFileSave save(ui_, texts::WorkingShort, MonitorPointer());
+void CopyJob::CreateUsedBat() {
+    WholeFileSave save(ui_, texts::WorkingShort, monitor_.MonitorPointer());
     if (!StartBatFile(0, save)) return;
     bool failed = false;
-    for (int16_t i = 0; i <= LastIndex && !failed; ++i) {
+    for (int16_t i = 0; i <= list_.State().LastIndex && !failed; ++i) {
         DirEntry e;
-        pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(i * resident::EntryBytes)), &e, sizeof e);
+        list_.ReadEntry(i, e);
         char path[EntryPathRoom];
         FormatEntryPath(e, path);
         bool asked_no;
@@ -132,9 +135,9 @@ void Viewer::CreateUsedBat() {
     if (failed) ShowBatFileMessage();
 }
 
-void Viewer::CreateUnusedBat(UnusedMode mode) {
+void CopyJob::CreateUnusedBat(UnusedMode mode) {
     if (mode == UnusedMode::Delete && DeletionRefused(true)) return;
-    WholeFileSave save(ui_, texts::WorkingShort, MonitorPointer());
+    WholeFileSave save(ui_, texts::WorkingShort, monitor_.MonitorPointer());
     if (!StartBatFile(mode == UnusedMode::Copy ? 1 : 2, save)) return;
     char prefix[130], pattern[134];
     bool usable = MakeComparisonPrefix(prefix, sizeof prefix, texts::WorkingShort);
@@ -145,7 +148,7 @@ void Viewer::CreateUnusedBat(UnusedMode mode) {
     if (!search.ok) {
         if (!save.Commit()) return ShowBatFileMessage();
         ui_.ShowMessage(texts::NothingFound);
-        KeepMessage = 1;
+        menus_.HoldMessage();
         return;
     }
     bool error = false;

@@ -3,7 +3,9 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "common/dos_api.h"
-#include "viewer/viewer.h"
+#include "common/whole_file_save.h"
+#include "viewer/viewer_context.h"
+#include "viewer/viewer_transfer_area.h"
 
 namespace ku::viewer {
 
@@ -20,9 +22,8 @@ void SetText(char* to, uint16_t room, const char* from) {
 
 }  // namespace
 
-// `StartDirectory` + "\" + `name`; the start directory, not the current one, which commands may
-// have changed since.
-void Viewer::BuildFileName(char* out, const char* name) const {
+// The start directory, not the current one, which commands may have changed since.
+void ViewerContext::BuildFileName(char* out, const char* name) const {
     uint16_t n = uint16_t(TextLength(StartDirectory, sizeof StartDirectory));
     CopyBytes(out, StartDirectory, n);
     out[n++] = '\\';
@@ -31,7 +32,7 @@ void Viewer::BuildFileName(char* out, const char* name) const {
     out[n + k] = 0;
 }
 
-void Viewer::ReadConfig() {
+void ViewerContext::ReadConfig() {
     char name[sizeof StartDirectory + 13];
     BuildFileName(name, ConfigName);
     reader_.Reset(dos::At(area::LineBuffer));
@@ -49,19 +50,19 @@ void Viewer::ReadConfig() {
         uint16_t Longest;
     };
     char version[VersionLineLongest + 1];
-    Line lines[17] = {{version, VersionLineLongest}, {options_.ComparisonDir, 79}, {options_.TargetDrive, 1}};
-    for (uint16_t i = 0; i < resident::ExclusionSlots; ++i) lines[3 + i] = {options_.ExclusionList[i], 8};
-    for (uint16_t i = 0; i < 3; ++i) lines[13 + i] = {options_.BatNames[i], 12};
-    lines[16] = {options_.DateFormat, 1};
-    static_assert(sizeof options_.ComparisonDir > 79 && sizeof options_.BatNames[0] > 12);
+    Line lines[17] = {{version, VersionLineLongest}, {Options.ComparisonDir, 79}, {Options.TargetDrive, 1}};
+    for (uint16_t i = 0; i < resident::ExclusionSlots; ++i) lines[3 + i] = {Options.ExclusionList[i], 8};
+    for (uint16_t i = 0; i < 3; ++i) lines[13 + i] = {Options.BatNames[i], 12};
+    lines[16] = {Options.DateFormat, 1};
+    static_assert(sizeof Options.ComparisonDir > 79 && sizeof Options.BatNames[0] > 12);
     for (Line& line : lines) reader_.ReadLine(handle, line.Field, line.Longest, nullptr);
     dos::Close(handle);
 }
 
-void Viewer::WriteConfig() {
+void ViewerContext::WriteConfig(pc::FarPtr monitor) {
     char name[sizeof StartDirectory + 13];
     BuildFileName(name, ConfigName);
-    WholeFileSave save(ui_, nullptr, MonitorPointer());
+    WholeFileSave save(ui_, nullptr, monitor);
     bool failed = !save.Create(name);
     if (!failed) {
         // Each value ended by CR LF, one DOS write per line, as a text-mode write gives it: an LF
@@ -83,11 +84,11 @@ void Viewer::WriteConfig() {
         SetText(version, sizeof version, "Version ");
         SetText(version + 8, sizeof version - 8, VersionText);
         put(version, VersionLineLongest);
-        put(options_.ComparisonDir, 79);
-        put(options_.TargetDrive, 1);
-        for (const char* slot : options_.ExclusionList) put(slot, resident::ExclusionSlotBytes);
-        for (const char* bat : options_.BatNames) put(bat, 12);
-        put(options_.DateFormat, 1);
+        put(Options.ComparisonDir, 79);
+        put(Options.TargetDrive, 1);
+        for (const char* slot : Options.ExclusionList) put(slot, resident::ExclusionSlotBytes);
+        for (const char* bat : Options.BatNames) put(bat, 12);
+        put(Options.DateFormat, 1);
         if (failed) save.Abandon();
         else failed = !save.Commit();
     }

@@ -6,7 +6,7 @@
 #include "common/keys.h"
 #include "common/text.h"
 #include "viewer/progress_texts.h"
-#include "viewer/viewer.h"
+#include "viewer/copy_job.h"
 
 namespace ku::viewer {
 
@@ -37,21 +37,21 @@ pc::FarPtr CopyBuffer() { return pc::DataArea() + data_area::CopyBuffer; }
 
 }  // namespace
 
-void Viewer::ShowWorking() { ui_.ShowMessage(texts::Working); }
+void CopyJob::ShowWorking() { ui_.ShowMessage(texts::Working); }
 
-void Viewer::ClearListForProgress() {
+void CopyJob::ClearListForProgress() {
     ui_.SetColour(colours::Frame);
     ui_.DrawBox(LineStyle::Double, 2, 0, MessageRow, ScreenColumns - 1);
     ShowWorking();
 }
 
-void Viewer::EndWithKey(const char* message, int16_t top) {
+void CopyJob::EndWithKey(const char* message, int16_t top) {
     ui_.ShowMessage(message);
     ui_.ReadKey();
-    DrawListPage(top);
+    list_.DrawListPage(top);
 }
 
-void Viewer::ProgressLine(uint16_t n, ProgressKind kind) {
+void CopyJob::ProgressLine(uint16_t n, ProgressKind kind) {
     const ProgressForm& form = ProgressForms[uint8_t(kind)];
     if (form.StartsFile && n >= 21) {
         ui_.SetColour(colours::EntryLine);
@@ -70,7 +70,7 @@ void Viewer::ProgressLine(uint16_t n, ProgressKind kind) {
 }
 
 // Closes both files, deletes the partial copy and writes the not-copied line.
-CopyResult Viewer::FailCopy(uint16_t n, uint16_t source, uint16_t target) {
+CopyResult CopyJob::FailCopy(uint16_t n, uint16_t source, uint16_t target) {
     ui_.DiskOpGuard([&] { return dos::Close(target); }, texts::Working);
     ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, texts::Working);
     ui_.DiskOpGuard([&] { return dos::Close(source); }, texts::Working);
@@ -78,7 +78,7 @@ CopyResult Viewer::FailCopy(uint16_t n, uint16_t source, uint16_t target) {
     return CopyResult::CopyFailed;
 }
 
-CopyResult Viewer::CopyOneFile(uint16_t n) {
+CopyResult CopyJob::CopyOneFile(uint16_t n) {
     dos::Status source = ui_.DiskOpGuard([&] { return dos::Open(SourcePath, dos::OpenMode::Read); }, texts::Working);
     if (!source.ok) {
         ProgressLine(n, ProgressKind::CannotOpen);

@@ -4,37 +4,38 @@
 #include "common/dos_api.h"
 #include "common/text.h"
 #include "viewer/progress_texts.h"
-#include "viewer/viewer.h"
+#include "viewer/copy_job.h"
 
 namespace ku::viewer {
 
 // TargetDrive, ":\", the name up to its first NUL and, with an extension, "." and the extension.
-void Viewer::MakeTargetPath(const char* name, uint16_t name_room, const char* extension, uint16_t extension_room) {
+void CopyJob::MakeTargetPath(const char* name, uint16_t name_room, const char* extension, uint16_t extension_room) {
     TextBuilder b(TargetPath, sizeof TargetPath);
-    b.Add(options_.TargetDrive[0] ? options_.TargetDrive[0] : ' ').Add(":\\").Add(name, name_room);
+    b.Add(settings_.Options.TargetDrive[0] ? settings_.Options.TargetDrive[0] : ' ').Add(":\\").Add(name, name_room);
     if (extension[0] != 0) b.Add('.').Add(extension, extension_room);
 }
 
-void Viewer::CopyMarkedFiles() {
-    if (LastIndex < 0 || MarkedCount == 0) return;
+void CopyJob::CopyMarkedFiles() {
+    const ListState& list = list_.State();
+    if (list.LastIndex < 0 || list.MarkedCount == 0) return;
     char question[64];
     TextBuilder(question, sizeof question)
         .Add("Insert formatted diskette in drive \"")
-        .Add(options_.TargetDrive[0] ? options_.TargetDrive[0] : ' ')
+        .Add(settings_.Options.TargetDrive[0] ? settings_.Options.TargetDrive[0] : ' ')
         .Add("\".  Continue? Y/N");
     if (ui_.AskYesNo(question) == Answer::No) return;
-    int16_t top = ListTop;
+    int16_t top = list.ListTop;
     ClearListForProgress();
     uint16_t n = 0;
     bool error = false;
-    for (int16_t i = 0; i <= LastIndex; ++i) {
+    for (int16_t i = 0; i <= list.LastIndex; ++i) {
         if (ui_.PollEscape()) {
             EndWithKey(texts::Terminated, top);
             return;
         }
-        if (MarkTable[i] != '*') continue;
+        if (list.MarkTable[i] != '*') continue;
         DirEntry e;
-        pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(i * resident::EntryBytes)), &e, sizeof e);
+        list_.ReadEntry(i, e);
         FormatEntryPath(e, SourcePath);
         MakeTargetPath(e.FileName, sizeof e.FileName, e.Extension, sizeof e.Extension);
         ProgressLine(n, ProgressKind::CopyStart);
@@ -47,8 +48,7 @@ void Viewer::CopyMarkedFiles() {
         if (result == CopyResult::CopyDone) ProgressLine(n, ProgressKind::Copied);
         else error = true;
         ++n;
-        MarkTable[i] = '#';
-        --MarkedCount;
+        list_.MarkCopied(i);
     }
     EndWithKey(error ? texts::DoneWithError : texts::Done, top);
 }

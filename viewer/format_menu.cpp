@@ -1,4 +1,5 @@
-// The Format pull-down: its drawing, with the letter of the last sort, and its key loop.
+// The Format pull-down: its drawing, with the letter of the last sort, and its key loop, which
+// hands the sort and the inversion to the list.
 #include "common/keys.h"
 #include "viewer/menu_drawing.h"
 #include "viewer/viewer.h"
@@ -33,53 +34,47 @@ const char* SortLetter(uint16_t character, uint16_t scan) {
     return nullptr;
 }
 
-}  // namespace
-
-void Viewer::DrawFormatMenu() {
-    DrawMenuRows(ui_, FormatRows, sizeof FormatRows / sizeof FormatRows[0], 12, 11, 38, "Format", 11);
-    if (SortKey != ' ') {
-        ui_.SetColour(colours::Hot);
-        ui_.GotoRowCol(2, SortKeyColumn);
-        ui_.PutCell(uint8_t(SortKey));
-        ui_.SetColour(colours::MenuText);
+void DrawFormatMenu(Toolkit& ui, char sort_key) {
+    DrawMenuRows(ui, FormatRows, sizeof FormatRows / sizeof FormatRows[0], 12, 11, 38, "Format", 11);
+    if (sort_key != ' ') {
+        ui.SetColour(colours::Hot);
+        ui.GotoRowCol(2, SortKeyColumn);
+        ui.PutCell(uint8_t(sort_key));
+        ui.SetColour(colours::MenuText);
     }
 }
 
+}  // namespace
+
 void Viewer::FormatMenu() {
-    PullDownClosed = 0;
-    ui_.SetColour(colours::MenuText);
-    OpenPullDown(MenuId::Format);
-    DrawFormatMenu();
+    menus_.OpenPullDown(MenuId::Format);
+    DrawFormatMenu(ui_, list_.State().SortKey);
     for (;;) {
         ui_.ReadKey();
-        KeepMessage = 0;
+        menus_.ReleaseMessage();
         if (ui_.KeyIs(key::Esc) || ui_.ScanIs(key::Alt('X'))) break;
         if (const char* sort = SortLetter(ui_.KeyChar, ui_.KeyScan)) {
-            SortDirectory(*sort);
+            list_.SortDirectory(*sort);
             break;
         }
         if (ui_.ScanIs(key::Alt('V'))) {
-            InvertDirectory();
+            list_.InvertDirectory();
             break;
         }
         if (ui_.ScanIs(key::Alt('H')) || ui_.ScanIs(key::F1)) {
-            ClosePullDown(MenuId::Format);
-            PullDownClosed = 1;
-            RunHelp(MenuId::Format);
-            PullDownClosed = 0;
-            ui_.SetColour(colours::MenuText);
-            OpenPullDown(MenuId::Format);
-            DrawFormatMenu();
+            menus_.ClosePullDown(MenuId::Format);
+            menus_.RunHelp(MenuId::Format);
+            menus_.OpenPullDown(MenuId::Format);
+            DrawFormatMenu(ui_, list_.State().SortKey);
             continue;
         }
         if (ui_.ScanIs(key::Left) || ui_.ScanIs(key::Right)) {
-            ClosePullDown(MenuId::Format);
-            PullDownClosed = 1;
-            HandOver(0, key::Alt(ui_.ScanIs(key::Left) ? 'A' : 'O'));
+            menus_.ClosePullDown(MenuId::Format);
+            menus_.HandOver(0, key::Alt(ui_.ScanIs(key::Left) ? 'A' : 'O'));
             break;
         }
     }
-    if (!PullDownClosed) ClosePullDown(MenuId::Format);
+    menus_.CloseIfOpen(MenuId::Format);
 }
 
 }  // namespace ku::viewer

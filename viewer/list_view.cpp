@@ -1,8 +1,9 @@
 // The directory list: one line per entry of the local copy in a double frame, 21 lines at a time,
-// moved by one line without redrawing the page; and the count-display switch of the monitor.
+// moved by one line without redrawing the page; and the Clear command, which empties the list and
+// the monitor's table.
 #include "common/bytes.h"
 #include "common/text.h"
-#include "viewer/viewer.h"
+#include "viewer/directory_list.h"
 
 namespace ku::viewer {
 
@@ -47,11 +48,36 @@ uint16_t AppendWord(char* out, uint16_t at, const char* field, uint16_t width) {
     return at;
 }
 
+constexpr const char* OverwriteQuestion = "Overwrite - Are you sure?  Y/N";
+
 }  // namespace
 
-void Viewer::FormatEntryLine(int16_t index) {
+void DirectoryList::Replace(int16_t last_index) {
+    LastIndex = last_index;
+    ClearMarks();
+}
+
+void DirectoryList::ClearMarks() {
+    FillBytes(MarkTable, ' ', sizeof MarkTable);
+    MarkedCount = 0;
+}
+
+void DirectoryList::ReadEntry(int16_t index, DirEntry& entry) const {
+    pc::ReadBlock(monitor_.LocalEntry(index), &entry, sizeof entry);
+}
+
+void DirectoryList::WriteEntry(int16_t index, const DirEntry& entry) {
+    pc::WriteBlock(monitor_.LocalEntry(index), &entry, sizeof entry);
+}
+
+void DirectoryList::MarkCopied(int16_t index) {
+    MarkTable[index] = '#';
+    --MarkedCount;
+}
+
+void DirectoryList::FormatEntryLine(int16_t index) {
     DirEntry e;
-    pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(index * resident::EntryBytes)), &e, sizeof e);
+    ReadEntry(index, e);
     char* l = line_;
     FillBytes(l, ' ', PathPosition);
     PutNumber(l, 3, uint16_t(index + 1));
@@ -66,7 +92,7 @@ void Viewer::FormatEntryLine(int16_t index) {
     // Dates in the form the options choose; any other choice shows the first form, so the date
     // stays five places wide.
     char* date = l + 23;
-    switch (options_.DateFormat[0]) {
+    switch (settings_.Options.DateFormat[0]) {
     case '2': PutTwoDigits(date, e.AccessDay), date[2] = '/', PutTwoDigits(date + 3, e.AccessMonth); break;
     case '3': PutTwoDigits(date, e.AccessDay), date[2] = '.', PutTwoDigits(date + 3, e.AccessMonth); break;
     case '4': PutTwoDigits(date, e.AccessDay), date[2] = ' ', PutTwoDigits(date + 3, e.AccessMonth); break;
@@ -98,7 +124,7 @@ void Viewer::FormatEntryLine(int16_t index) {
     l[n] = 0;
 }
 
-void Viewer::WriteEntryLine(int16_t index, uint8_t row) {
+void DirectoryList::WriteEntryLine(int16_t index, uint8_t row) {
     FormatEntryLine(index);
     line_[MarkPosition] = MarkTable[index];
     ui_.SetColour(colours::EntryLine);
@@ -106,17 +132,17 @@ void Viewer::WriteEntryLine(int16_t index, uint8_t row) {
     ui_.WriteText(line_);
 }
 
-void Viewer::DrawTitleLine() {
+void DirectoryList::DrawTitleLine() {
     ui_.SetColour(colours::Title);
     ui_.GotoRowCol(1, 0);
-    ui_.WriteText(title_);
+    ui_.WriteText(settings_.Title);
 }
 
-void Viewer::DrawListPage(int16_t top) {
-    DrawMenuBar();
+void DirectoryList::DrawListPage(int16_t top) {
+    menus_.DrawMenuBar();
     DrawTitleLine();
     ui_.SetColour(colours::Frame);
-    if (!KeepMessage) {
+    if (!menus_.MessageHeld()) {
         ui_.DrawBox(LineStyle::Double, 2, 0, MessageRow, ScreenColumns - 1);
     } else {
         // A message stands on the bottom border: the rest of the frame is drawn anew, so that no
@@ -143,7 +169,7 @@ void Viewer::DrawListPage(int16_t top) {
     for (int16_t k = 0; k < n; ++k) WriteEntryLine(int16_t(top + k), uint8_t(FirstListRow + k));
 }
 
-void Viewer::ScrollListDown() {
+void DirectoryList::ScrollListDown() {
     if (LastIndex < 0 || ListBottom >= LastIndex) return;
     ui_.SetColour(colours::EntryLine);
     ui_.ScrollWindow(ScrollDirection::Up, 1, FirstListRow, 1, LastListRow, LineWidth);
@@ -152,7 +178,7 @@ void Viewer::ScrollListDown() {
     WriteEntryLine(ListBottom, LastListRow);
 }
 
-void Viewer::ScrollListUp() {
+void DirectoryList::ScrollListUp() {
     if (LastIndex < 0 || ListTop <= 0) return;
     ui_.SetColour(colours::EntryLine);
     ui_.ScrollWindow(ScrollDirection::Down, 1, FirstListRow, 1, LastListRow, LineWidth);
@@ -161,15 +187,18 @@ void Viewer::ScrollListUp() {
     WriteEntryLine(ListTop, FirstListRow);
 }
 
-void Viewer::ToggleCountDisplay() {
-    if (!MonitorUsable) return;
-    if (MonitorWord(offsetof(ResidentHeader, CountDisplay)) != 0) {
-        SetMonitorWord(offsetof(ResidentHeader, CountDisplay), 0);
-        DrawMenuBar();
-    } else {
-        // The monitor paints the count on its next tick.
-        SetMonitorWord(offsetof(ResidentHeader, CountDisplay), 1);
+void DirectoryList::RunClear() {
+    menus_.StartCommand();
+    if (ui_.AskYesNo(OverwriteQuestion) == Answer::No || !monitor_.State().MonitorUsable) return;
+    if (!monitor_.ClearTable()) {
+        ui_.ShowMessage("In-memory directory in use; try later");
+        menus_.HoldCommandMessage();
+        return;
     }
+    Replace(-1);
+    menus_.ClosePullDown(MenuId::Action);
+    DrawListPage(0);
+    SortKey = ' ';
 }
 
 }  // namespace ku::viewer

@@ -4,7 +4,7 @@
 #include "common/bytes.h"
 #include "common/dos_api.h"
 #include "common/keys.h"
-#include "viewer/viewer.h"
+#include "viewer/directory_list.h"
 
 namespace ku::viewer {
 
@@ -24,21 +24,21 @@ uint8_t LastEntryRow(int16_t last_index) {
 
 }  // namespace
 
-void Viewer::ShowMarkingHeading() {
+void DirectoryList::ShowMarkingHeading() {
     ui_.SetColour(colours::Frame);
     ui_.GotoRowCol(2, MarkColumn);
     ui_.PutCell('*');
     ui_.ShowMessage(MarkingMessage);
 }
 
-void Viewer::PlaceMarkCursor(int16_t index, uint8_t row) {
+void DirectoryList::PlaceMarkCursor(int16_t index, uint8_t row) {
     mark_index_ = index;
     mark_row_ = row;
     ui_.SetColour(colours::EntryLine);
     ui_.GotoRowCol(row, MarkColumn);
 }
 
-void Viewer::MoveMarkDown() {
+void DirectoryList::MoveMarkDown() {
     if (mark_index_ >= LastIndex) return;
     if (mark_row_ == LastListRow) {
         ScrollListDown();
@@ -48,7 +48,7 @@ void Viewer::MoveMarkDown() {
     }
 }
 
-void Viewer::MarkingMode() {
+void DirectoryList::MarkingMode() {
     if (LastIndex < 0) return;
     ShowMarkingHeading();
     PlaceMarkCursor(ListTop, FirstListRow);
@@ -66,7 +66,7 @@ void Viewer::MarkingMode() {
 }
 
 // One key of marking mode; the cursor always stays on a row that shows an entry.
-void Viewer::MarkingKey() {
+void DirectoryList::MarkingKey() {
     if (ui_.KeyIs('*')) {
         char& mark = MarkTable[mark_index_];
         if (mark == '*') {
@@ -139,7 +139,7 @@ void Viewer::MarkingKey() {
     if (page_redrawn) {
         // The redraw wrote the plain menu bar, the frame and the message line: the open Action
         // menu's name, the "*" heading and the message go back.
-        DrawPlainMenuBar();
+        menus_.DrawPlainMenuBar();
         ui_.SetColour(colours::Hot);
         ui_.GotoRowCol(0, 0);
         ui_.WriteText("Action");
@@ -150,13 +150,13 @@ void Viewer::MarkingKey() {
     }
 }
 
-void Viewer::EliminateMarkedEntries() {
+void DirectoryList::EliminateMarkedEntries() {
     if (LastIndex < 0 || MarkedCount == 0) return;
-    uint16_t capacity = LocalHeader.Capacity;
+    uint16_t capacity = monitor_.State().LocalHeader.Capacity;
     dos::Status block = dos::Allocate(resident::TableParagraphs(capacity));
     if (!block.ok) {
         ui_.ShowMessage("Not enough memory to eliminate directory entries");
-        KeepMessage = 1;
+        menus_.HoldMessage();
         return;
     }
     uint16_t work = block.value;
@@ -171,34 +171,30 @@ void Viewer::EliminateMarkedEntries() {
     uint16_t n = 0;
     for (int16_t i = 0; i <= LastIndex; ++i) {
         if (MarkTable[i] == '*') continue;
-        pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(uint16_t(i) * resident::EntryBytes)), &entry, sizeof entry);
+        ReadEntry(i, entry);
         pc::WriteBlock(pc::FarPtr(work, uint16_t(n * resident::EntryBytes)), &entry, sizeof entry);
         ++n;
     }
 
-    if (MonitorWord(offsetof(ResidentHeader, MonitorBusy)) != 0) {
+    if (monitor_.MonitorBusy()) {
         dos::Free(work);
         ui_.ShowMessage("In-memory directory in use; try later");
-        KeepMessage = 1;
+        menus_.HoldMessage();
         return;
     }
     // The monitor records nothing while the lock is up, so the table and its count change as one.
-    SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 1);
-    pc::FarPtr table = pc::ReadFar(MonitorHeader + uint16_t(offsetof(ResidentHeader, TablePointer)));
+    monitor_.LockTable(true);
     for (uint16_t i = 0; i < n; ++i) {
-        uint16_t at = uint16_t(i * resident::EntryBytes);
-        pc::ReadBlock(pc::FarPtr(work, at), &entry, sizeof entry);
-        pc::WriteBlock(table + at, &entry, sizeof entry);
-        pc::WriteBlock(pc::FarPtr(local_segment_, at), &entry, sizeof entry);
+        pc::ReadBlock(pc::FarPtr(work, uint16_t(i * resident::EntryBytes)), &entry, sizeof entry);
+        pc::WriteBlock(monitor_.TableEntry(i), &entry, sizeof entry);
+        WriteEntry(int16_t(i), entry);
     }
-    SetMonitorWord(offsetof(ResidentHeader, EntryCount), n);
+    monitor_.SetEntryCount(n);
     LastIndex = int16_t(n - 1);
-    SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
+    monitor_.LockTable(false);
 
-    FillBytes(MarkTable, ' ', sizeof MarkTable);
-    MarkedCount = 0;
-    ClosePullDown(MenuId::Action);
-    PullDownClosed = 1;
+    ClearMarks();
+    menus_.ClosePullDown(MenuId::Action);
     DrawListPage(0);
     dos::Free(work);
 }

@@ -1,18 +1,17 @@
-// The Action menu's print commands: the directory list as printed lines, and the manual.
+// The Action menu's print command for the list: the directory list as printed lines.
 #include "common/bytes.h"
 #include "common/printing.h"
 #include "common/text.h"
-#include "viewer/viewer.h"
+#include "viewer/directory_list.h"
 
 namespace ku::viewer {
 
 namespace {
 constexpr uint16_t MarkPosition = 34;  // the mark's place on the screen line, and on paper
-constexpr uint16_t ManualPageLines = 56;
 }  // namespace
 
-void Viewer::PrintDirectory() {
-    if (ui_.AskYesNo(PrinterOnLineQuestion) == Answer::No || !MonitorUsable) return;
+void DirectoryList::PrintDirectory() {
+    if (ui_.AskYesNo(PrinterOnLineQuestion) == Answer::No || !monitor_.State().MonitorUsable) return;
     ui_.ShowMessage(WorkingEscMessage);
     // One continuous run of lines in the list's order; the printer's own page length decides
     // where pages end.
@@ -20,7 +19,7 @@ void Viewer::PrintDirectory() {
     for (int16_t i = 0; i <= LastIndex; ++i) {
         if (ui_.PollEscape()) {
             ui_.ShowMessage(TerminatedMessage);
-            KeepMessage = 1;
+            menus_.HoldMessage();
             return;
         }
         FormatEntryLine(i);
@@ -33,11 +32,6 @@ void Viewer::PrintDirectory() {
         if (PrintLine(ui_, paper) == PrintAnswer::PrinterAbort) return;
     }
     PrintLine(ui_, FormFeed);
-}
-
-void Viewer::PrintManual() {
-    PrintSetup setup{StartDirectory, MessageForm::Shortened, &KeepMessage, &reader_, dos::At(area::LineBuffer)};
-    PrintTextFile(ui_, setup, "KuDir.HLP", ManualPageLines);
 }
 
 }  // namespace ku::viewer

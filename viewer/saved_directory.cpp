@@ -5,7 +5,8 @@
 #include "common/dos_api.h"
 #include "common/whole_file_save.h"
 #include "viewer/saved_record.h"
-#include "viewer/viewer.h"
+#include "viewer/saved_directory.h"
+#include "viewer/viewer_transfer_area.h"
 
 namespace ku::viewer {
 
@@ -21,7 +22,7 @@ constexpr uint16_t MessageTail = 28;
 
 // "Cannot open file - " and the name; a text wider than the message line keeps its first 45 and
 // its last 28 characters around " ... ".
-void Viewer::ShowFileMessage(const char* file_name) {
+void SavedDirectory::ShowFileMessage(const char* file_name) {
     char text[128];
     constexpr char Lead[] = "Cannot open file - ";
     uint16_t n = sizeof Lead - 1;
@@ -42,16 +43,16 @@ void Viewer::ShowFileMessage(const char* file_name) {
     }
 }
 
-void Viewer::SaveDirectory() {
-    char name[sizeof StartDirectory + 13];
-    BuildFileName(name, SavedName);
-    WholeFileSave save(ui_, Working, MonitorPointer());
+void SavedDirectory::SaveDirectory() {
+    char name[sizeof Settings::StartDirectory + 13];
+    context_.BuildFileName(name, SavedName);
+    WholeFileSave save(ui_, Working, monitor_.MonitorPointer());
     bool failed = !save.Create(name);
     if (!failed) {
         char record[SavedRecordRoom];
         DirEntry entry;
-        for (int16_t i = 0; i <= LastIndex; ++i) {
-            pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(uint16_t(i) * resident::EntryBytes)), &entry, sizeof entry);
+        for (int16_t i = 0; i <= list_.State().LastIndex; ++i) {
+            list_.ReadEntry(i, entry);
             uint16_t length = FormatSavedRecord(entry, uint16_t(i + 1), VersionText, record);
             dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(save.Handle(), record, length); }, Working);
             if (!wrote.ok || wrote.value != length) {
@@ -64,35 +65,32 @@ void Viewer::SaveDirectory() {
     }
     if (failed) {
         ShowFileMessage(name);
-        MessageShown = 1;
-        KeepMessage = 1;
+        menus_.HoldCommandMessage();
     }
 }
 
-void Viewer::LoadDirectory() {
-    char name[sizeof StartDirectory + 13];
-    BuildFileName(name, SavedName);
+void SavedDirectory::LoadDirectory() {
+    char name[sizeof Settings::StartDirectory + 13];
+    context_.BuildFileName(name, SavedName);
     reader_.Reset(dos::At(area::LineBuffer));
     dos::Status opened =
         ui_.DiskOpGuard([&] { return dos::Open(name, dos::OpenMode::Read); }, [this] { ui_.ShowMessage(Working); });
     if (!opened.ok) {
         ShowFileMessage(name);
-        MessageShown = 1;
-        KeepMessage = 1;
+        menus_.HoldCommandMessage();
         return;
     }
     uint16_t handle = opened.value;
-    if (MonitorWord(offsetof(ResidentHeader, MonitorBusy)) != 0) {
+    if (monitor_.MonitorBusy()) {
         ui_.DiskOpGuard([&] { return dos::Close(handle); });
         ui_.ShowMessage("In-memory directory in use; try later");
-        MessageShown = 1;
-        KeepMessage = 1;
+        menus_.HoldCommandMessage();
         return;
     }
 
     // From here to the new count the monitor records nothing: what the load's own reads cause is
     // not recorded, and the table never stands half replaced in front of a recording.
-    SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 1);
+    monitor_.LockTable(true);
     // The line, one character more to tell a line too long, and NULs after it up to the longest
     // record, so every column parsed is defined.
     char line[SavedRecordLongest + 2];
@@ -105,73 +103,66 @@ void Viewer::LoadDirectory() {
     while (reader_.ReadLine(handle, line, Longest, Working)) {
         ++lines;
         if (!IsSavedRecord(line, reader_.Length())) {
-            SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
+            monitor_.LockTable(false);
             ui_.DiskOpGuard([&] { return dos::Close(handle); });
             char message[80];
             TextBuilder(message, sizeof message).Add(SavedName).Add(" line ").Number(lines).Add(" is not a record; nothing loaded");
             ui_.ShowMessage(message);
-            MessageShown = 1;
-            KeepMessage = 1;
+            menus_.HoldCommandMessage();
             return;
         }
     }
     reader_.Reset(dos::At(area::LineBuffer));
     if (!ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::Start, 0); }, Working).ok) {
-        SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
+        monitor_.LockTable(false);
         ui_.DiskOpGuard([&] { return dos::Close(handle); });
         ShowFileMessage(name);
-        MessageShown = 1;
-        KeepMessage = 1;
+        menus_.HoldCommandMessage();
         return;
     }
 
     // The lines checked, and no more: a read that failed the first time may not fail again.
-    uint16_t capacity = LocalHeader.Capacity;
+    uint16_t capacity = monitor_.State().LocalHeader.Capacity;
     uint16_t n = 0;
     DirEntry entry;
     while (n < lines && n < capacity) {
         FillBytes(line, 0, sizeof line);
         if (!reader_.ReadLine(handle, line, Longest, Working)) break;
         ParseSavedRecord(line, entry);
-        pc::WriteBlock(pc::FarPtr(local_segment_, uint16_t(n * resident::EntryBytes)), &entry, sizeof entry);
+        list_.WriteEntry(int16_t(n), entry);
         ++n;
     }
     if (n == capacity && lines > capacity) {
         // The rest of the file stays unread.
         ui_.ShowMessage("Done; however, one or more saved entries at the end could not be loaded");
-        KeepMessage = 1;
+        menus_.HoldMessage();
     }
-    pc::FarPtr table = pc::ReadFar(MonitorHeader + uint16_t(offsetof(ResidentHeader, TablePointer)));
     for (uint16_t i = 0; i < n; ++i) {
-        uint16_t at = uint16_t(i * resident::EntryBytes);
-        pc::ReadBlock(pc::FarPtr(local_segment_, at), &entry, sizeof entry);
-        pc::WriteBlock(table + at, &entry, sizeof entry);
+        list_.ReadEntry(int16_t(i), entry);
+        pc::WriteBlock(monitor_.TableEntry(i), &entry, sizeof entry);
     }
-    SetMonitorWord(offsetof(ResidentHeader, EntryCount), n);
-    SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
+    monitor_.SetEntryCount(n);
+    monitor_.LockTable(false);
     ui_.DiskOpGuard([&] { return dos::Close(handle); });
 
-    LastIndex = int16_t(n - 1);
-    FillBytes(MarkTable, ' ', sizeof MarkTable);
-    MarkedCount = 0;
+    list_.Replace(int16_t(n - 1));
 }
 
-void Viewer::RunSave() {
+void SavedDirectory::RunSave() {
     ui_.ShowMessage(Working);
-    MessageShown = 0;
+    menus_.StartCommand();
     SaveDirectory();
 }
 
-void Viewer::RunLoad() {
-    if (ui_.AskYesNo("Overwrite - Are you sure?  Y/N") == Answer::No || !MonitorUsable) return;
+void SavedDirectory::RunLoad() {
+    if (ui_.AskYesNo("Overwrite - Are you sure?  Y/N") == Answer::No || !monitor_.State().MonitorUsable) return;
     ui_.ShowMessage(Working);
-    MessageShown = 0;
+    menus_.StartCommand();
     LoadDirectory();
-    if (MessageShown) return;
-    ClosePullDown(MenuId::Action);
-    PullDownClosed = 1;
-    DrawListPage(0);
-    SortKey = ' ';
+    if (menus_.CommandMessageShown()) return;
+    menus_.ClosePullDown(MenuId::Action);
+    list_.DrawListPage(0);
+    list_.ResetSortKey();
 }
 
 }  // namespace ku::viewer

@@ -1,7 +1,7 @@
 // Sorting the local copy in place by one key, and inverting its order. The records stay in their
 // far block; the marks travel with their entries.
 #include "common/bytes.h"
-#include "viewer/viewer.h"
+#include "viewer/directory_list.h"
 
 namespace ku::viewer {
 
@@ -20,29 +20,25 @@ constexpr SortRange SortRanges[] = {
     {'P', offsetof(DirEntry, ProgramName)},
 };
 
-pc::FarPtr Record(uint16_t segment, int16_t index) {
-    return pc::FarPtr(segment, uint16_t(uint16_t(index) * resident::EntryBytes));
-}
+}  // namespace
 
 // Byte by byte as unsigned values over [start, 93): negative, 0 or positive.
-int CompareRecords(uint16_t segment, int16_t a, int16_t b, uint8_t start) {
+int DirectoryList::CompareEntries(int16_t a, int16_t b, uint8_t start) const {
     uint8_t x[resident::EntryBytes], y[resident::EntryBytes];
     uint16_t length = uint16_t(resident::EntryBytes - start);
-    pc::ReadBlock(Record(segment, a) + start, x, length);
-    pc::ReadBlock(Record(segment, b) + start, y, length);
+    pc::ReadBlock(monitor_.LocalEntry(a) + start, x, length);
+    pc::ReadBlock(monitor_.LocalEntry(b) + start, y, length);
     for (uint16_t i = 0; i < length; ++i)
         if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
     return 0;
 }
 
-}  // namespace
-
-void Viewer::ExchangeEntries(int16_t a, int16_t b) {
+void DirectoryList::ExchangeEntries(int16_t a, int16_t b) {
     DirEntry first, second;
-    pc::ReadBlock(Record(local_segment_, a), &first, sizeof first);
-    pc::ReadBlock(Record(local_segment_, b), &second, sizeof second);
-    pc::WriteBlock(Record(local_segment_, a), &second, sizeof second);
-    pc::WriteBlock(Record(local_segment_, b), &first, sizeof first);
+    ReadEntry(a, first);
+    ReadEntry(b, second);
+    WriteEntry(a, second);
+    WriteEntry(b, first);
     char mark = MarkTable[a];
     MarkTable[a] = MarkTable[b];
     MarkTable[b] = mark;
@@ -50,18 +46,17 @@ void Viewer::ExchangeEntries(int16_t a, int16_t b) {
 
 // The count is stored low byte first; with its bytes the other way round, the byte comparison
 // orders counts as numbers.
-void Viewer::SwapUsageCountBytes() {
+void DirectoryList::SwapUsageCountBytes() {
     for (int16_t i = 0; i <= LastIndex; ++i) {
-        pc::FarPtr count = Record(local_segment_, i) + uint16_t(offsetof(DirEntry, UsageCount));
+        pc::FarPtr count = monitor_.LocalEntry(i) + uint16_t(offsetof(DirEntry, UsageCount));
         uint16_t v = pc::Read16(count);
         pc::Write16(count, uint16_t(v << 8 | v >> 8));
     }
 }
 
-void Viewer::SortDirectory(char key) {
+void DirectoryList::SortDirectory(char key) {
     if (LastIndex < 1) {
-        ClosePullDown(MenuId::Format);
-        PullDownClosed = 1;
+        menus_.ClosePullDown(MenuId::Format);
         return;
     }
     ui_.ShowMessage("Working....");
@@ -79,9 +74,9 @@ void Viewer::SortDirectory(char key) {
     if (gap == 0) gap = 1;
     for (;;) {
         for (int16_t i = 0; i + gap <= n; ++i) {
-            if (CompareRecords(local_segment_, i, int16_t(i + gap), start) <= 0) continue;
+            if (CompareEntries(i, int16_t(i + gap), start) <= 0) continue;
             ExchangeEntries(i, int16_t(i + gap));
-            for (int16_t j = i; j > 0 && CompareRecords(local_segment_, j, int16_t(j - 1), start) < 0; --j)
+            for (int16_t j = i; j > 0 && CompareEntries(j, int16_t(j - 1), start) < 0; --j)
                 ExchangeEntries(j, int16_t(j - 1));
         }
         if (gap == 1) break;
@@ -90,21 +85,18 @@ void Viewer::SortDirectory(char key) {
     }
 
     if (key == 'U') SwapUsageCountBytes();
-    ClosePullDown(MenuId::Format);
-    PullDownClosed = 1;
+    menus_.ClosePullDown(MenuId::Format);
     DrawListPage(0);
 }
 
-void Viewer::InvertDirectory() {
+void DirectoryList::InvertDirectory() {
     if (LastIndex < 1) {
-        ClosePullDown(MenuId::Format);
-        PullDownClosed = 1;
+        menus_.ClosePullDown(MenuId::Format);
         return;
     }
     ui_.ShowMessage("Working....");
     for (int16_t i = 0, j = LastIndex; i < j; ++i, --j) ExchangeEntries(i, j);
-    ClosePullDown(MenuId::Format);
-    PullDownClosed = 1;
+    menus_.ClosePullDown(MenuId::Format);
     DrawListPage(0);
 }
 

@@ -5,7 +5,7 @@
 #include "common/dos_api.h"
 #include "common/text.h"
 #include "viewer/progress_texts.h"
-#include "viewer/viewer.h"
+#include "viewer/copy_job.h"
 
 namespace ku::viewer {
 
@@ -14,23 +14,23 @@ constexpr const char* FullNothingDeleted = "In-memory directory full; files used
 constexpr const char* FullNoBatFile = "In-memory directory full; files used since may look unused. No BAT written";
 }  // namespace
 
-bool Viewer::FindEntryByPath(int16_t k, const EntryKey& key) const {
+bool CopyJob::FindEntryByPath(int16_t k, const EntryKey& key) const {
     EntryKey entry;
-    pc::ReadBlock(pc::FarPtr(local_segment_, uint16_t(k * resident::EntryBytes + EntryKeyOffset)), &entry, sizeof entry);
+    pc::ReadBlock(monitor_.LocalEntry(k) + EntryKeyOffset, &entry, sizeof entry);
     return entry.Drive == key.Drive && EqualBytes(entry.Extension, key.Extension, sizeof key.Extension) &&
            EqualBytes(entry.FileName, key.FileName, sizeof key.FileName) &&
            EqualBytes(entry.Directory, key.Directory, sizeof key.Directory);
 }
 
-bool Viewer::IsUsed(const EntryKey& key) const {
-    for (int16_t k = 0; k <= LastIndex; ++k)
+bool CopyJob::IsUsed(const EntryKey& key) const {
+    for (int16_t k = 0; k <= list_.State().LastIndex; ++k)
         if (FindEntryByPath(k, key)) return true;
     return false;
 }
 
-void Viewer::MakeDirectoryPrefix(char* out, uint16_t room) const {
+void CopyJob::MakeDirectoryPrefix(char* out, uint16_t room) const {
     TextBuilder b(out, room);
-    b.Add(options_.ComparisonDir);
+    b.Add(settings_.Options.ComparisonDir);
     uint16_t n = uint16_t(b.Size());
     if (n == 0 || (out[n - 1] != '\\' && out[n - 1] != ':')) b.Add('\\');
 }
@@ -41,8 +41,8 @@ void Viewer::MakeDirectoryPrefix(char* out, uint16_t room) const {
 // was typed, and the search, the paths acted on and the lookup all mean the same directory. Also
 // fills the Drive and Directory of the key. False when DOS knows no such directory or the key
 // cannot hold it; then the command acts as if the directory held no file.
-bool Viewer::MakeComparisonPrefix(char* prefix, uint16_t room, const char* working) {
-    char typed[sizeof options_.ComparisonDir + 1];
+bool CopyJob::MakeComparisonPrefix(char* prefix, uint16_t room, const char* working) {
+    char typed[sizeof ViewerOptions::ComparisonDir + 1];
     MakeDirectoryPrefix(typed, sizeof typed);
     dos::Status canonical = ui_.DiskOpGuard([&] { return dos::Canonical(typed, prefix, room - 1); }, working);
     if (!canonical.ok) return false;
@@ -55,14 +55,14 @@ bool Viewer::MakeComparisonPrefix(char* prefix, uint16_t room, const char* worki
 // The drive and directory of the key, from the directory `dir`. False when the directory is deeper
 // than a recorded directory can be: then no lookup could be trusted, and the commands treat the
 // directory as holding no file rather than call every file in it unused.
-bool Viewer::MakeKeyBase(const char* dir) {
+bool CopyJob::MakeKeyBase(const char* dir) {
     FillBytes(&PathKey, 0, sizeof PathKey);
     char drive;
     if (dir[0] != 0 && dir[1] == ':') {
         drive = dir[0];
         dir += 2;
     } else {
-        drive = char('A' + StartDrive);
+        drive = char('A' + settings_.StartDrive);
     }
     PathKey.Drive = Upper(drive);
     uint16_t n = uint16_t(TextLength(dir));
@@ -78,22 +78,23 @@ bool Viewer::MakeKeyBase(const char* dir) {
 // entry and would look unused. The local header keeps the count and the capacity the attach
 // copied: the table was full then (entries eliminated or loaded since do not bring the lost
 // accesses back), or a load has filled the copy since.
-bool Viewer::DirectoryFull() const {
-    uint16_t capacity = LocalHeader.Capacity;
+bool CopyJob::DirectoryFull() const {
+    const ResidentHeader& local = monitor_.State().LocalHeader;
+    uint16_t capacity = local.Capacity;
     if (capacity == 0) return false;  // no monitor: nothing was recorded to be lost
-    return LocalHeader.EntryCount >= capacity || LastIndex + 1 >= int16_t(capacity);
+    return local.EntryCount >= capacity || list_.State().LastIndex + 1 >= int16_t(capacity);
 }
 
 // Deleting unused files, now or by a BAT file, waits for a directory that is not full; the
 // message says why.
-bool Viewer::DeletionRefused(bool bat_file) {
+bool CopyJob::DeletionRefused(bool bat_file) {
     if (!DirectoryFull()) return false;
     ui_.ShowMessage(bat_file ? FullNoBatFile : FullNothingDeleted);
-    KeepMessage = 1;
+    menus_.HoldMessage();
     return true;
 }
 
-void Viewer::SplitFoundName(const char* name) {
+void CopyJob::SplitFoundName(const char* name) {
     FillBytes(PathKey.FileName, 0, sizeof PathKey.FileName);
     FillBytes(PathKey.Extension, 0, sizeof PathKey.Extension);
     uint16_t i = 0;
@@ -105,24 +106,24 @@ void Viewer::SplitFoundName(const char* name) {
     }
 }
 
-void Viewer::ProcessUnusedFiles(UnusedMode mode) {
-    if (LastIndex < 0) return;
+void CopyJob::ProcessUnusedFiles(UnusedMode mode) {
+    if (list_.State().LastIndex < 0) return;
     if (mode == UnusedMode::Delete && DeletionRefused(false)) return;
     char question[160];
     TextBuilder q(question, sizeof question);
     if (mode == UnusedMode::Copy) {
         q.Add("Insert formatted diskette in drive \"")
-            .Add(options_.TargetDrive[0] ? options_.TargetDrive[0] : ' ')
+            .Add(settings_.Options.TargetDrive[0] ? settings_.Options.TargetDrive[0] : ' ')
             .Add("\" to copy ")
-            .Add(options_.ComparisonDir)
+            .Add(settings_.Options.ComparisonDir)
             .Add("  Continue? Y/N");
         ShortenMiddle(question, 78, 53, 20);
     } else {
-        q.Add("Deleting unused files in ").Add(options_.ComparisonDir).Add("  Continue? Y/N");
+        q.Add("Deleting unused files in ").Add(settings_.Options.ComparisonDir).Add("  Continue? Y/N");
         ShortenMiddle(question, 78, 36, 37);
     }
     if (ui_.AskYesNo(question) == Answer::No) return;
-    int16_t top = ListTop;
+    int16_t top = list_.State().ListTop;
     ClearListForProgress();
 
     char prefix[130], pattern[134];
@@ -132,9 +133,9 @@ void Viewer::ProcessUnusedFiles(UnusedMode mode) {
     dos::Status search{false, 0};
     if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::Working);
     if (!search.ok) {
-        DrawListPage(top);
+        list_.DrawListPage(top);
         ui_.ShowMessage(texts::NothingFound);
-        KeepMessage = 1;
+        menus_.HoldMessage();
         return;
     }
 

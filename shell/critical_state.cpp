@@ -3,9 +3,11 @@
 // they install their own. Inside INT 24h only the DOS character functions may be used, so the
 // handler talks through 02h and 08h alone.
 
-#include "program_interface/critical_errors.h"
-#include "shell/interpreter.h"
+#include "shell/critical_state.h"
+
 #include "common/text.h"
+#include "program_interface/critical_errors.h"
+#include "shell/break_state.h"
 
 namespace ku::shell {
 
@@ -33,8 +35,13 @@ constexpr uint8_t AllowIgnore = 0x20;
 constexpr uint8_t AnswerIgnore = 0, AnswerRetry = 1, AnswerAbort = 2, AnswerFail = 3;
 }  // namespace
 
-pc::HandlerResult CommandInterpreter::OnCriticalError(void* self, pc::Regs& regs) {
-    auto* shell = static_cast<CommandInterpreter*>(self);
+void CriticalErrors::Install(uint16_t shell_psp) {
+    shell_psp_ = shell_psp;
+    pc::HookVector(0x24, hook_, &CriticalErrors::OnCriticalError, this);
+}
+
+pc::HandlerResult CriticalErrors::OnCriticalError(void* self, pc::Regs& regs) {
+    auto* shell = static_cast<CriticalErrors*>(self);
     uint8_t allowed = regs.AH();
     char line[64];
     TextBuilder b(line, sizeof line);
@@ -71,21 +78,14 @@ pc::HandlerResult CommandInterpreter::OnCriticalError(void* self, pc::Regs& regs
         if (answer == 0xFF) continue;
         // Abort during one of the shell's own commands ends that command, not the shell: the call
         // fails and the command stops without a message of its own.
-        if (answer == AnswerAbort && shell->CallerIsShell()) {
+        if (answer == AnswerAbort && CallerIsShell(shell->shell_psp_)) {
             answer = (allowed & AllowFail) || !(allowed & AllowIgnore) ? AnswerFail : AnswerIgnore;
-            shell->critical_abort_ = true;
+            shell->aborted_ = true;
         }
-        if (answer == AnswerFail) shell->critical_failed_ = true;
+        if (answer == AnswerFail) shell->failed_ = true;
         regs.SetAL(answer);
         return pc::HandlerResult::Answered;
     }
-}
-
-bool CommandInterpreter::CallerIsShell() const {
-    pc::Regs r;
-    r.AX = 0x5100;  // current PSP: one of the calls DOS allows inside INT 24h
-    pc::Interrupt(0x21, r);
-    return r.BX == psp_;
 }
 
 }  // namespace ku::shell

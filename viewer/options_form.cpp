@@ -5,7 +5,7 @@
 #include "common/form_field.h"
 #include "common/keys.h"
 #include "viewer/menu_drawing.h"
-#include "viewer/viewer.h"
+#include "viewer/options_form.h"
 
 namespace ku::viewer {
 
@@ -57,9 +57,10 @@ void ReadField(const Toolkit& ui, const OptionField& f, char* out) {
 
 }  // namespace
 
-const OptionField& Viewer::Field() const { return OptionFields[CurrentField]; }
+const OptionField& OptionsForm::Field() const { return OptionFields[CurrentField]; }
 
-void Viewer::DrawOptionsMenu() {
+void OptionsForm::DrawOptionsMenu() {
+    const ViewerOptions& options = context_.State().Options;
     DrawMenuRows(ui_, OptionsRows, sizeof OptionsRows / sizeof OptionsRows[0], 23, 22, 77, "Options", 22);
     ui_.SetColour(colours::Field);
     const OptionField& dir = OptionFields[ComparisonField];
@@ -70,24 +71,23 @@ void Viewer::DrawOptionsMenu() {
         ui_.GotoRowCol(bat.Row, bat.First);
         ui_.WriteRepeated(' ', uint16_t(bat.Last - bat.First + 1));
     }
-    // The form shows at most 54 characters of the path, and keeps no more.
-    options_.ComparisonDir[ComparisonShown] = 0;
+    // The form shows at most 54 characters of the path, and keeps no more when it is read back.
     ui_.GotoRowCol(dir.Row, dir.First);
-    ui_.WriteText(options_.ComparisonDir);
+    ui_.WriteCount(options.ComparisonDir, ComparisonShown);
     ui_.GotoRowCol(OptionFields[TargetField].Row, OptionFields[TargetField].First);
-    ui_.WriteCount(options_.TargetDrive, 1);
+    ui_.WriteCount(options.TargetDrive, 1);
     for (uint8_t k = 0; k < 3; ++k) {
         const OptionField& bat = OptionFields[FirstBatField + k];
         ui_.GotoRowCol(bat.Row, bat.First);
-        ui_.WriteCount(options_.BatNames[k], 12);
+        ui_.WriteCount(options.BatNames[k], 12);
     }
     ui_.GotoRowCol(OptionFields[DateField].Row, OptionFields[DateField].First);
-    ui_.WriteCount(options_.DateFormat, 1);
+    ui_.WriteCount(options.DateFormat, 1);
     for (uint8_t k = 0; k < resident::ExclusionSlots; ++k) {
         const OptionField& name = OptionFields[FirstExclusionField + k];
         ui_.GotoRowCol(name.Row, name.First);
         ui_.WriteRepeated(' ', 8);
-        ui_.WriteCount(options_.ExclusionList[k], 8);
+        ui_.WriteCount(options.ExclusionList[k], 8);
     }
     ui_.SetColour(colours::Hot);
     ui_.GotoRowCol(17, 23);
@@ -98,31 +98,32 @@ void Viewer::DrawOptionsMenu() {
     ui_.GotoRowCol(form_row_, form_col_);
 }
 
-void Viewer::ReadBackOptions() {
+void OptionsForm::ReadBackOptions() {
+    ViewerOptions options = context_.State().Options;
     uint16_t row = ui_.CursorRow, column = ui_.CursorCol;
-    ReadField(ui_, OptionFields[ComparisonField], options_.ComparisonDir);
+    ReadField(ui_, OptionFields[ComparisonField], options.ComparisonDir);
     for (uint8_t k = 0; k < resident::ExclusionSlots; ++k)
-        ReadField(ui_, OptionFields[FirstExclusionField + k], options_.ExclusionList[k]);
-    for (uint8_t k = 0; k < 3; ++k) ReadField(ui_, OptionFields[FirstBatField + k], options_.BatNames[k]);
+        ReadField(ui_, OptionFields[FirstExclusionField + k], options.ExclusionList[k]);
+    for (uint8_t k = 0; k < 3; ++k) ReadField(ui_, OptionFields[FirstBatField + k], options.BatNames[k]);
     const OptionField& target = OptionFields[TargetField];
-    options_.TargetDrive[0] = char(ui_.CharAt(target.Row, target.First));
-    options_.TargetDrive[1] = 0;
+    options.TargetDrive[0] = char(ui_.CharAt(target.Row, target.First));
+    options.TargetDrive[1] = 0;
     const OptionField& date = OptionFields[DateField];
-    options_.DateFormat[0] = char(ui_.CharAt(date.Row, date.First));
-    options_.DateFormat[1] = 0;
+    options.DateFormat[0] = char(ui_.CharAt(date.Row, date.First));
+    options.DateFormat[1] = 0;
+    context_.StoreOptions(options);
     ui_.GotoRowCol(uint8_t(row), uint8_t(column));
 }
 
-void Viewer::OptionsMenu() {
-    ui_.SetColour(colours::MenuText);
-    OpenPullDown(MenuId::Options);
+void OptionsForm::OptionsMenu() {
+    menus_.OpenPullDown(MenuId::Options);
     form_row_ = OptionFields[ComparisonField].Row;
     form_col_ = OptionFields[ComparisonField].First;
     DrawOptionsMenu();
-    date_on_open_ = options_.DateFormat[0];
+    date_on_open_ = context_.State().Options.DateFormat[0];
     CurrentField = ComparisonField;
-    leaving_options_ = false;
-    while (!leaving_options_) {
+    leaving_ = false;
+    while (!leaving_) {
         uint8_t row = uint8_t(ui_.CursorRow), column = uint8_t(ui_.CursorCol);
         ui_.SetColour(colours::ModeLabel);
         ui_.GotoRowCol(ModeLabelRow, ModeLabelColumn);
@@ -131,27 +132,26 @@ void Viewer::OptionsMenu() {
         ui_.SetCursorShape(InsertMode ? CursorShape::Block : CursorShape::Underline);
         ui_.GotoRowCol(row, column);
         ui_.ReadKey();
-        KeepMessage = 0;
+        menus_.ReleaseMessage();
         if (!EditKey()) return;  // left towards a neighbouring menu
     }
     ui_.SetCursorShape(CursorShape::Hidden);
     ReadBackOptions();
-    ClosePullDown(MenuId::Options);
-    if (options_.DateFormat[0] != date_on_open_) DrawListPage(ListTop);
+    menus_.ClosePullDown(MenuId::Options);
+    if (context_.State().Options.DateFormat[0] != date_on_open_) list_.DrawListPage(list_.State().ListTop);
 }
 
-void Viewer::NextField(int8_t step) {
+void OptionsForm::NextField(int8_t step) {
     CurrentField = uint8_t((CurrentField + LastField + 1 + step) % (LastField + 1));
     ui_.GotoRowCol(Field().Row, Field().First);
 }
 
-void Viewer::LeaveOptions(uint8_t scan) {
+void OptionsForm::LeaveOptions(uint8_t scan) {
     ui_.SetCursorShape(CursorShape::Hidden);
     ReadBackOptions();
-    ClosePullDown(MenuId::Options);
-    if (options_.DateFormat[0] != date_on_open_) DrawListPage(ListTop);
-    PullDownClosed = 1;
-    HandOver(0, scan);
+    menus_.ClosePullDown(MenuId::Options);
+    if (context_.State().Options.DateFormat[0] != date_on_open_) list_.DrawListPage(list_.State().ListTop);
+    menus_.HandOver(0, scan);
 }
 
 // Only the digits of a date form are taken in the date field; every other field takes anything.
@@ -160,7 +160,7 @@ static bool IsDateDigit(uint8_t character) { return character >= '1' && characte
 // One key of the form; false when the form was left towards a neighbour (its key handed over).
 // Left at the start of the first field and Right at the end of the last leave the form towards
 // the neighbouring menus; the field editor has every other key that stays inside a field.
-bool Viewer::EditKey() {
+bool OptionsForm::EditKey() {
     const OptionField& f = Field();
     uint8_t column = uint8_t(ui_.CursorCol);
     if (ui_.KeyChar == 0 && ui_.KeyScan == key::Left && CurrentField == ComparisonField && column == f.First) {
@@ -177,7 +177,7 @@ bool Viewer::EditKey() {
     case 0: break;
     case key::Enter:
     case key::Tab: NextField(1); return true;
-    case key::Esc: leaving_options_ = true; return true;
+    case key::Esc: leaving_ = true; return true;
     default: return true;
     }
     switch (ui_.KeyScan) {
@@ -194,7 +194,7 @@ bool Viewer::EditKey() {
     case key::CtrlPgDn:
         if (CurrentField != LastField) NextField(int8_t(LastField - CurrentField));
         break;
-    case key::Alt('X'): leaving_options_ = true; break;
+    case key::Alt('X'): leaving_ = true; break;
     case key::Alt('H'):
     case key::F1:
         // The values are read back first, so the help's screen cannot lose an edit; the form is
@@ -202,11 +202,10 @@ bool Viewer::EditKey() {
         form_row_ = uint8_t(ui_.CursorRow);
         form_col_ = uint8_t(ui_.CursorCol);
         ReadBackOptions();
-        ClosePullDown(MenuId::Options);
+        menus_.ClosePullDown(MenuId::Options);
         ui_.SetCursorShape(CursorShape::Hidden);
-        RunHelp(MenuId::Options);
-        ui_.SetColour(colours::MenuText);
-        OpenPullDown(MenuId::Options);
+        menus_.RunHelp(MenuId::Options);
+        menus_.OpenPullDown(MenuId::Options);
         DrawOptionsMenu();
         break;
     default: break;
