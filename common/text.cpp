@@ -111,4 +111,20 @@ TextBuilder& TextBuilder::PadTo(size_t column) {
     return *this;
 }
 
+void PutNumber(char* at, uint16_t width, uint16_t value) {
+    for (uint16_t i = width; i-- > 0;) {
+        at[i] = char('0' + value % 10);
+        value = uint16_t(value / 10);
+        if (value == 0) {
+            while (i-- > 0) at[i] = ' ';
+            return;
+        }
+    }
+}
+
+void PutTwoDigits(char* at, uint8_t value) {
+    at[0] = char('0' + value / 10 % 10);
+    at[1] = char('0' + value % 10);
+}
+
 }  // namespace ku

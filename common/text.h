@@ -41,6 +41,11 @@ bool ParseDecimal(const char* text, uint32_t& value);
 // (callers choose head + 5 + tail = limit). Works in place.
 void ShortenMiddle(char* text, size_t limit, size_t head, size_t tail);
 
+// Fixed columns of a line: `value` right-aligned in `width` columns with blanks before it (its
+// lowest digits when it is wider), and `value` as two digits with a leading zero.
+void PutNumber(char* at, uint16_t width, uint16_t value);
+void PutTwoDigits(char* at, uint8_t value);
+
 // Builds a text in a fixed buffer; what does not fit is dropped.
 class TextBuilder {
 public:

@@ -25,23 +25,6 @@ struct Heading {
 constexpr Heading Headings[] = {{2, "#"}, {5, "RWEO"}, {10, "Uses"}, {24, "Last Access"}, {36, "File Name"}};
 constexpr uint8_t ProgramHeadingColumn = 15;
 
-// `value` right-aligned in `width` places with leading blanks.
-void PutNumber(char* at, uint16_t width, uint16_t value) {
-    for (uint16_t i = width; i-- > 0;) {
-        at[i] = char('0' + value % 10);
-        value = uint16_t(value / 10);
-        if (value == 0) {
-            while (i-- > 0) at[i] = ' ';
-            return;
-        }
-    }
-}
-
-void PutTwoDigits(char* at, uint8_t value) {
-    at[0] = char('0' + value / 10 % 10);
-    at[1] = char('0' + value % 10);
-}
-
 // The characters of a fixed field up to its first NUL or blank.
 uint16_t AppendWord(char* out, uint16_t at, const char* field, uint16_t width) {
     for (uint16_t i = 0; i < width && field[i] != 0 && field[i] != ' '; ++i) out[at++] = field[i];

@@ -1,6 +1,7 @@
 #include "viewer/saved_record.h"
 
 #include "common/bytes.h"
+#include "common/text.h"
 
 namespace ku::viewer {
 
@@ -8,23 +9,6 @@ namespace {
 
 constexpr uint16_t DirectoryColumn = 46;
 constexpr uint16_t LineBytes = SavedRecordLongest + 1;
-
-// `value` right-aligned in `width` columns: a digit only where the number reaches, blanks before.
-void PutNumber(char* at, uint16_t width, uint16_t value) {
-    for (uint16_t i = width; i-- > 0;) {
-        at[i] = char('0' + value % 10);
-        value = uint16_t(value / 10);
-        if (value == 0) {
-            while (i-- > 0) at[i] = ' ';
-            return;
-        }
-    }
-}
-
-void PutTwoDigits(char* at, uint8_t value) {
-    at[0] = char('0' + value / 10 % 10);
-    at[1] = char('0' + value % 10);
-}
 
 // The text of a fixed field up to its first NUL or blank, or "+" when that is empty (or, for
 // the directory, when its first byte is NUL); then `after` when it is not 0.
