@@ -162,12 +162,11 @@ std::optional<uint16_t> PlaceStartupLines(pc::Machine& machine, const std::vecto
     }
     block.push_back('\0');
     uint16_t largest = 0;
-    pc::dos::DosError error;
     auto& dos = machine.dos();
-    auto segment = dos.blocks().Allocate(uint16_t((block.size() + 15) / 16), dos.processes().RootPsp(), largest, error);
-    if (!segment) return std::nullopt;
-    machine.memory.WriteBlock(pc::FarPtr(*segment, 0), block.data(), uint32_t(block.size()));
-    return *segment;
+    auto segment = dos.blocks().Allocate(uint16_t((block.size() + 15) / 16), dos.processes().RootPsp(), largest);
+    if (!segment.Ok()) return std::nullopt;
+    machine.memory.WriteBlock(pc::FarPtr(segment.Value(), 0), block.data(), uint32_t(block.size()));
+    return segment.Value();
 }
 
 }  // namespace
@@ -379,13 +378,12 @@ RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions
                 ScriptInput& script, InteractiveSession* session, const OutputFailure& output, std::ostream& err) {
     RunEnd end{0, options.ScreenAtExit};
     try {
-        pc::dos::DosError exec_error = pc::dos::DosError::None;
-        std::optional<uint16_t> code = machine.dos().processes().RunFromHost("Z:\\COMMAND.COM", tail, exec_error);
-        if (!code) {
-            err << "kupc: cannot start Z:\\COMMAND.COM (DOS error " << int(exec_error) << ")\n";
+        pc::dos::DosResult<uint16_t> code = machine.dos().processes().RunFromHost("Z:\\COMMAND.COM", tail);
+        if (!code.Ok()) {
+            err << "kupc: cannot start Z:\\COMMAND.COM (DOS error " << int(code.Error()) << ")\n";
             end.ExitCode = SetupFailed;
         } else {
-            end.ExitCode = *code & 0xFF;
+            end.ExitCode = code.Value() & 0xFF;
         }
         if (options.Headless) script.ShowPendingScreens(machine);
     } catch (const pc::PowerOff& off) {

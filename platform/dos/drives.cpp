@@ -246,19 +246,19 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
         if (listing == Listing::Known) return &it->second;
         if (it->second.Stamp.Settled) {
             auto stamp = fs_.Stamp(root_, host_dir);
-            if (!Failed(stamp) && std::get<DirStamp>(stamp).Same(it->second.Stamp)) return &it->second;
+            if (stamp.Ok() && stamp.Value().Same(it->second.Stamp)) return &it->second;
         }
     }
     bool known = it != tables_.end();
     auto entries = fs_.List(root_, host_dir);
-    if (Failed(entries)) {
+    if (!entries.Ok()) {
         if (known) tables_.erase(it);
         return nullptr;
     }
     DirTable& table = tables_[host_dir];
     // The host changed the directory: it may have changed what the drive holds as well.
-    if (known && !std::get<HostListing>(entries).Stamp.Same(table.Stamp)) used_.reset();
-    Refresh(host_dir, table, std::get<HostListing>(entries));
+    if (known && !entries.Value().Stamp.Same(table.Stamp)) used_.reset();
+    Refresh(host_dir, table, entries.Value());
     return &table;
 }
 
@@ -342,12 +342,12 @@ void Drive::Restamp(const std::string& host_dir, DirTable& table) {
     // The table already holds DOS's change. A host change in the same instant would share the new
     // stamp; the table stays as trusted as it was.
     auto stamp = fs_.Stamp(root_, host_dir);
-    if (Failed(stamp)) {
+    if (!stamp.Ok()) {
         table.Stamp = DirStamp{};
         return;
     }
     bool settled = table.Stamp.Settled;
-    table.Stamp = std::get<DirStamp>(stamp);
+    table.Stamp = stamp.Value();
     table.Stamp.Settled = settled;
 }
 
@@ -380,7 +380,7 @@ void Drive::Added(const std::string& host_dir, const std::string& host_name, Hos
     } else if (auto alias = NewAlias(table, host_name)) {
         Name(table, index, *alias);
         auto stat = fs_.Stat(root_, Join(host_dir, host_name));
-        if (!Failed(stat)) table.Slots[index].Inode = std::get<HostStat>(stat).Inode;
+        if (stat.Ok()) table.Slots[index].Inode = stat.Value().Inode;
         bindings_.Bind(host_dir, host_name, *alias, table.Slots[index].Inode, false);
         bindings_.Flush();
     } else {
@@ -423,9 +423,9 @@ std::optional<std::string> Drives::Map(char letter, HostFs& fs, const std::strin
     uint8_t upper = names::Upper(uint8_t(letter));
     if (upper < 'A' || upper > 'Z') return "drive letter must be A to Z";
     auto root = fs.OpenRoot(folder);
-    if (Failed(root)) return "cannot open folder " + folder;
+    if (!root.Ok()) return "cannot open folder " + folder;
     uint8_t index = uint8_t(upper - 'A');
-    drives_[index] = std::make_unique<Drive>(char(upper), fs, std::get<int>(root), folder, std::move(options));
+    drives_[index] = std::make_unique<Drive>(char(upper), fs, root.Value(), folder, std::move(options));
     if (!drives_[default_]) default_ = index;
     ++changes_;
     FindOverlaps();
@@ -461,7 +461,7 @@ void Drives::FindOverlaps() {
         ++mapped;
         places[i].Path = drive->fs().FolderPath(drive->Root());
         auto stat = drive->fs().Stat(drive->Root(), "");
-        if (!Failed(stat)) places[i].Root = std::get<HostStat>(stat);
+        if (stat.Ok()) places[i].Root = stat.Value();
     }
     if (mapped < 2) return;
     auto same = [](const HostStat& a, const HostStat& b) { return a.Device == b.Device && a.Inode == b.Inode; };
@@ -478,7 +478,7 @@ void Drives::FindOverlaps() {
         // The outer drive must reach that very folder beneath its root.
         Drive& drive = *drives_[outer];
         auto there = drive.fs().Stat(drive.Root(), relative);
-        if (Failed(there) || !same(std::get<HostStat>(there), *in.Root)) return std::nullopt;
+        if (!there.Ok() || !same(there.Value(), *in.Root)) return std::nullopt;
         return relative;
     };
     for (uint8_t inner = 0; inner < LastDrive; ++inner) {
@@ -536,8 +536,8 @@ DosPath Drives::TrueName(const DosPath& path, OverlapsFound found) {
     // The host may have moved the inner drive's folder (a drive's root follows its folder): then
     // the overlaps are found afresh, once.
     auto there = outer->fs().Stat(outer->Root(), overlap->HostPath);
-    if (Failed(there) || std::get<HostStat>(there).Device != overlap->Device ||
-        std::get<HostStat>(there).Inode != overlap->Inode) {
+    if (!there.Ok() || there.Value().Device != overlap->Device ||
+        there.Value().Inode != overlap->Inode) {
         if (found == OverlapsFound::Now) return path;
         FindOverlaps();
         return TrueName(path, OverlapsFound::Now);
