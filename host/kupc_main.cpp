@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/kupc.h"
-#include "host/options.h"
+#include "host/kupc_options.h"
 #include "host/run_guard.h"
 #include "host/terminal.h"
 

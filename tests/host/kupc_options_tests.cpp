@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "host/options.h"
+#include "host/kupc_options.h"
 
 namespace ku::host {
 namespace {

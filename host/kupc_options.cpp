@@ -1,4 +1,4 @@
-#include "host/options.h"
+#include "host/kupc_options.h"
 
 #include <algorithm>
 #include <cctype>
