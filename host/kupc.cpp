@@ -235,10 +235,9 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
 
     char default_letter = 0;
     if (options.Drives.empty()) {
-        std::string error;
-        std::optional<DemoDisk> demo = EnsureDemoDisk(data_dir, error);
-        if (!demo) {
-            err << "kupc: " << error << "\n";
+        pc::Result<DemoDisk, std::string> demo = EnsureDemoDisk(data_dir);
+        if (!demo.Ok()) {
+            err << "kupc: " << demo.Error() << "\n";
             return false;
         }
         pc::dos::DriveOptions c_options;
@@ -246,18 +245,18 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
         pc::dos::DriveOptions a_options;
         a_options.Removable = true;
         a_options.SizeLimit = FloppyBytes;
-        if (!map('C', demo->C, c_options) || !map('A', demo->A, a_options)) return false;
+        if (!map('C', demo.Value().C, c_options) || !map('A', demo.Value().A, a_options)) return false;
         // B: holds the distribution diskette, written afresh at every start like drive Z:.
-        std::optional<std::string> b = PrepareDistributionDrive(data_dir, error);
-        if (!b) {
-            err << "kupc: " << error << "\n";
+        pc::Result<std::string, std::string> b = PrepareDistributionDrive(data_dir);
+        if (!b.Ok()) {
+            err << "kupc: " << b.Error() << "\n";
             return false;
         }
         pc::dos::DriveOptions b_options;
         b_options.Removable = true;
         b_options.SizeLimit = FloppyBytes;
         b_options.Label = "KU_1_02";
-        if (!map('B', *b, b_options)) return false;
+        if (!map('B', b.Value(), b_options)) return false;
         default_letter = 'C';
     } else {
         for (const DriveOption& d : options.Drives) {
@@ -335,12 +334,12 @@ bool StartWatching(const KupcOptions& options, pc::Machine& machine, WatchedFs& 
     }
     std::optional<WatchMechanism> use;
     if (options.WatchWith) use = *options.WatchWith == "fanotify" ? WatchMechanism::Fanotify : WatchMechanism::Inotify;
-    std::string error;
-    watching.Watcher = StartFileWatcher(folders, use, error);
-    if (!watching.Watcher) {
-        err << "kupc: --watch: " << error << "\n";
+    auto started = StartFileWatcher(folders, use);
+    if (!started.Ok()) {
+        err << "kupc: --watch: " << started.Error() << "\n";
         return false;
     }
+    watching.Watcher = std::move(started.Value());
     for (auto& [letter, fs] : watched) fs->SetWatcher(watching.Watcher.get());
     // The process that stands for the host's programs lies below the shell, as a program loaded
     // at boot does.
@@ -421,13 +420,12 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
         return SetupFailed;
     }
 
-    std::string error;
     std::string data_dir = DataDirectory(options.DataDir);
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
-    std::optional<std::string> system_dir = PrepareSystemDrive(data_dir, error);
-    if (!system_dir) {
-        err << "kupc: " << error << "\n";
+    pc::Result<std::string, std::string> system_dir = PrepareSystemDrive(data_dir);
+    if (!system_dir.Ok()) {
+        err << "kupc: " << system_dir.Error() << "\n";
         return SetupFailed;
     }
 
@@ -443,7 +441,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     for (char letter : options.Watch) watched[letter] = std::make_unique<OwnAccessFs>(pc::dos::MakeHostFs());
     Watching watching;
     pc::Machine machine(config, programs);
-    if (!MapDrives(options, machine, data_dir, *system_dir, watched, err)) return SetupFailed;
+    if (!MapDrives(options, machine, data_dir, system_dir.Value(), watched, err)) return SetupFailed;
     ReportOverlaps(machine.dos().files().drives(), err);
     if (!StartWatching(options, machine, watched, watching, err)) return SetupFailed;
 

@@ -27,17 +27,13 @@ bool IsFlagWord(std::string_view word) {
     return true;
 }
 
-std::optional<DriveOption> ParseDrive(std::string_view text, std::string& error) {
+pc::Result<DriveOption, std::string> ParseDrive(std::string_view text) {
     DriveOption drive;
-    if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
-        error = "--drive wants L=DIR[,floppy][,ro][,size=BYTES], got \"" + std::string(text) + "\"";
-        return std::nullopt;
-    }
+    if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return pc::Fail("--drive wants L=DIR[,floppy][,ro][,size=BYTES], got \"" + std::string(text) + "\"");
     drive.Letter = char(std::toupper(static_cast<unsigned char>(text[0])));
-    if (drive.Letter == 'Z') {
-        error = "--drive: Z: is the built-in system drive";
-        return std::nullopt;
-    }
+    if (drive.Letter == 'Z')
+        return pc::Fail("--drive: Z: is the built-in system drive");
     std::string_view rest = text.substr(2);
     // The folder runs to the first comma that starts a known flag, so folders with commas work.
     size_t pos = 0;
@@ -56,15 +52,12 @@ std::optional<DriveOption> ParseDrive(std::string_view text, std::string& error)
     size_t last_comma = drive.HostDir.rfind(',');
     if (last_comma != std::string::npos && IsFlagWord(std::string_view(drive.HostDir).substr(last_comma + 1))) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(drive.HostDir, ec)) {
-            error = "--drive: unknown flag \"" + drive.HostDir.substr(last_comma + 1) + "\" (flags: floppy, ro, size=BYTES)";
-            return std::nullopt;
-        }
+        if (!std::filesystem::is_directory(drive.HostDir, ec))
+            return pc::Fail("--drive: unknown flag \"" + drive.HostDir.substr(last_comma + 1) +
+                            "\" (flags: floppy, ro, size=BYTES)");
     }
-    if (drive.HostDir.empty()) {
-        error = "--drive " + std::string(1, drive.Letter) + ": no folder given";
-        return std::nullopt;
-    }
+    if (drive.HostDir.empty())
+        return pc::Fail("--drive " + std::string(1, drive.Letter) + ": no folder given");
     std::string_view flags = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     while (!flags.empty()) {
         size_t comma = flags.find(',');
@@ -76,14 +69,12 @@ std::optional<DriveOption> ParseDrive(std::string_view text, std::string& error)
             drive.ReadOnly = true;
         } else if (flag.starts_with("size=")) {
             uint64_t bytes = 0;
-            if (!ParseNumber(flag.substr(5), bytes) || bytes == 0) {
-                error = "--drive: size wants a number of bytes above 0, got \"" + std::string(flag.substr(5)) + "\"";
-                return std::nullopt;
-            }
+            if (!ParseNumber(flag.substr(5), bytes) || bytes == 0)
+                return pc::Fail("--drive: size wants a number of bytes above 0, got \"" +
+                                std::string(flag.substr(5)) + "\"");
             drive.SizeLimit = bytes;
         } else {
-            error = "--drive: unknown flag \"" + std::string(flag) + "\"";
-            return std::nullopt;
+            return pc::Fail("--drive: unknown flag \"" + std::string(flag) + "\"");
         }
     }
     return drive;
@@ -150,160 +141,253 @@ bool IsSystemFolder(const std::string& folder) {
 
 std::string VersionText() { return std::string("kupc ") + KU_VERSION; }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
-    KupcOptions o;
-    ParseResult result;
-    auto fail = [&](std::string message) {
-        result.Error = std::move(message);
-        return result;
+namespace {
+
+using Step = pc::Result<void, std::string>;
+
+// One option of the command line: what parses it and what --help says of it.
+struct OptionSpec {
+    const char* Name;
+    const char* OtherName;  // a second spelling, or nullptr
+    // The form of its value as --help shows it; nullptr for a flag, which takes none.
+    const char* Value;
+    // Said when the value is missing; nullptr when a missing value is checked as an empty one.
+    const char* Missing;
+    // The lines of --help after the name; none for an option --help leaves out.
+    std::vector<const char*> Usage;
+    Step (*Apply)(const std::string& value, KupcOptions& o);
+};
+
+Step ApplyDrive(const std::string& value, KupcOptions& o) {
+    auto drive = ParseDrive(value);
+    if (!drive.Ok()) return pc::Fail(drive.Error());
+    for (const DriveOption& d : o.Drives)
+        if (d.Letter == drive.Value().Letter) return pc::Fail("--drive: " + std::string(1, d.Letter) + ": is mapped twice");
+    o.Drives.push_back(drive.Value());
+    return {};
+}
+
+Step ApplyDate(const std::string& value, KupcOptions& o) {
+    o.Date = ParseDate(value);
+    if (!o.Date) return pc::Fail("--date wants a date YYYY-MM-DD from 1980 to 2099, got \"" + value + "\"");
+    return {};
+}
+
+Step ApplyTime(const std::string& value, KupcOptions& o) {
+    o.Time = ParseTime(value);
+    if (!o.Time) return pc::Fail("--time wants a time HH:MM, got \"" + value + "\"");
+    return {};
+}
+
+Step ApplyTimeLimit(const std::string& value, KupcOptions& o) {
+    uint32_t seconds = 0;
+    if (!ParseNumber(std::string_view(value), seconds) || seconds == 0 || seconds > MaxTimeLimit)
+        return pc::Fail("--time-limit wants a number of seconds from 1 to " + std::to_string(MaxTimeLimit) + ", got \"" +
+                        value + "\"");
+    o.TimeLimitSeconds = seconds;
+    return {};
+}
+
+Step ApplyWatch(const std::string& value, KupcOptions& o) {
+    if (value.size() > 2 || value.empty() || !std::isalpha(uint8_t(value[0])) || (value.size() == 2 && value[1] != ':'))
+        return pc::Fail("--watch wants a drive letter, got \"" + value + "\"");
+    char letter = char(std::toupper(uint8_t(value[0])));
+    if (letter == 'Z') return pc::Fail("--watch: Z: is the built-in system drive");
+    if (std::find(o.Watch.begin(), o.Watch.end(), letter) == o.Watch.end()) o.Watch.push_back(letter);
+    return {};
+}
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& Options() {
+    static const std::vector<OptionSpec> options = {
+        {"--drive", nullptr, "L=DIR[,floppy][,ro][,size=BYTES]", "--drive wants L=DIR",
+         {"map drive L to a host folder (repeatable)"}, ApplyDrive},
+        {"-c", nullptr, "LINE", "-c wants a command line",
+         {"a command line run after AUTOEXEC.BAT (repeatable, in order)"},
+         [](const std::string& v, KupcOptions& o) -> Step {
+             o.Lines.push_back(v);
+             return {};
+         }},
+        {"--no-autoexec", nullptr, nullptr, nullptr, {"do not run C:\\AUTOEXEC.BAT"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.NoAutoexec = true;
+             return {};
+         }},
+        {"--headless", nullptr, nullptr, nullptr,
+         {"no terminal; DOS standard output goes to stdout; the PC",
+          "powers off after the last -c line; the exit code is the", "ERRORLEVEL of the last program"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.Headless = true;
+             return {};
+         }},
+        {"--keys", nullptr, "SCRIPT", "--keys wants a key script",
+         {"keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}",
+          "{Tick N} {Wait MS} {Screen} ...; {Ctrl+C} and", "{Ctrl+Break} also reach a program that runs on without",
+          "waiting for a key"},
+         [](const std::string& v, KupcOptions& o) -> Step {
+             o.Keys = v;
+             return {};
+         }},
+        {"--screen-at-exit", nullptr, nullptr, nullptr, {"print the last screen when the PC powers off"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.ScreenAtExit = true;
+             return {};
+         }},
+        {"--time-limit", nullptr, "SECONDS", nullptr,
+         {"end the run after this much wall-clock time: the screen,", "a message and exit code 97"}, ApplyTimeLimit},
+        {"--date", nullptr, "YYYY-MM-DD", "--date wants YYYY-MM-DD", {"start date of the virtual clock"}, ApplyDate},
+        {"--time", nullptr, "HH:MM", "--time wants HH:MM", {"start time of the virtual clock"}, ApplyTime},
+        {"--mono", nullptr, nullptr, nullptr, {"monochrome adapter (mode 7)"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.Mono = true;
+             return {};
+         }},
+        {"--dos-version", nullptr, "N.M", nullptr, {"the DOS version programs see (default 5.0)"},
+         [](const std::string& v, KupcOptions& o) -> Step {
+             if (!ParseVersion(v, o.DosMajor, o.DosMinor)) return pc::Fail("--dos-version wants N.M from 2.0 to 9.99");
+             return {};
+         }},
+        {"--printer", nullptr, "FILE", nullptr,
+         {"where printer output goes (default: PRINTER.TXT next to", "the demo disk's drives, or in the data folder)"},
+         [](const std::string& v, KupcOptions& o) -> Step {
+             if (v.empty()) return pc::Fail("--printer wants a file name");
+             o.PrinterFile = v;
+             return {};
+         }},
+        {"--data-dir", nullptr, "DIR", nullptr,
+         {"the data folder (default $XDG_DATA_HOME/kupc or", "~/.local/share/kupc)"},
+         [](const std::string& v, KupcOptions& o) -> Step {
+             if (v.empty()) return pc::Fail("--data-dir wants a folder");
+             o.DataDir = v;
+             return {};
+         }},
+        {"--watch", nullptr, "L", nullptr,
+         {"raise the file use of host programs beneath drive L's",
+          "folder in the PC, as DOS calls a resident monitor records", "(repeatable); {Wait MS} in --keys lets time pass for it"},
+         ApplyWatch},
+        {"--watch-with", nullptr, "fanotify|inotify", nullptr,
+         {"how (default: fanotify where kupc may use it,", "which names the programs; else inotify, which cannot)"},
+         [](const std::string& v, KupcOptions& o) -> Step {
+             if (v != "fanotify" && v != "inotify") return pc::Fail("--watch-with wants fanotify or inotify, got \"" + v + "\"");
+             o.WatchWith = v;
+             return {};
+         }},
+        {"--allow-system-folder", nullptr, nullptr, nullptr,
+         {"let --drive map the host's root or a system folder (/dev,", "/etc, /usr, ...), which kupc otherwise refuses"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.AllowSystemFolder = true;
+             return {};
+         }},
+        {"--version", nullptr, nullptr, nullptr, {"print kupc's version and exit"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.Version = true;
+             return {};
+         }},
+        {"--help", "-h", nullptr, nullptr, {},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.Help = true;
+             return {};
+         }},
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::optional<std::string> inline_value;
-        if (arg.starts_with("--")) {
-            size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                inline_value = arg.substr(eq + 1);
-                arg.resize(eq);
-            }
-        }
-        auto value = [&](std::string& out) {
-            if (inline_value) {
-                out = *inline_value;
-                return true;
-            }
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        auto flag_only = [&] { return !inline_value; };
-        std::string v;
-        if (arg == "--drive") {
-            if (!value(v)) return fail("--drive wants L=DIR");
-            std::string error;
-            auto drive = ParseDrive(v, error);
-            if (!drive) return fail(error);
-            for (const DriveOption& d : o.Drives)
-                if (d.Letter == drive->Letter) return fail("--drive: " + std::string(1, d.Letter) + ": is mapped twice");
-            o.Drives.push_back(*drive);
-        } else if (arg == "-c") {
-            if (!value(v)) return fail("-c wants a command line");
-            o.Lines.push_back(v);
-        } else if (arg == "--keys") {
-            if (!value(v)) return fail("--keys wants a key script");
-            o.Keys = v;
-        } else if (arg == "--date") {
-            if (!value(v)) return fail("--date wants YYYY-MM-DD");
-            o.Date = ParseDate(v);
-            if (!o.Date) return fail("--date wants a date YYYY-MM-DD from 1980 to 2099, got \"" + v + "\"");
-        } else if (arg == "--time") {
-            if (!value(v)) return fail("--time wants HH:MM");
-            o.Time = ParseTime(v);
-            if (!o.Time) return fail("--time wants a time HH:MM, got \"" + v + "\"");
-        } else if (arg == "--dos-version") {
-            if (!value(v) || !ParseVersion(v, o.DosMajor, o.DosMinor))
-                return fail("--dos-version wants N.M from 2.0 to 9.99");
-        } else if (arg == "--printer") {
-            if (!value(v) || v.empty()) return fail("--printer wants a file name");
-            o.PrinterFile = v;
-        } else if (arg == "--data-dir") {
-            if (!value(v) || v.empty()) return fail("--data-dir wants a folder");
-            o.DataDir = v;
-        } else if (arg == "--time-limit") {
-            uint32_t seconds = 0;
-            if (!value(v) || !ParseNumber(std::string_view(v), seconds) || seconds == 0 || seconds > MaxTimeLimit)
-                return fail("--time-limit wants a number of seconds from 1 to " + std::to_string(MaxTimeLimit) + ", got \"" + v + "\"");
-            o.TimeLimitSeconds = seconds;
-        } else if (arg == "--watch") {
-            if (!value(v) || v.size() > 2 || v.empty() || !std::isalpha(uint8_t(v[0])) || (v.size() == 2 && v[1] != ':'))
-                return fail("--watch wants a drive letter, got \"" + v + "\"");
-            char letter = char(std::toupper(uint8_t(v[0])));
-            if (letter == 'Z') return fail("--watch: Z: is the built-in system drive");
-            if (std::find(o.Watch.begin(), o.Watch.end(), letter) == o.Watch.end()) o.Watch.push_back(letter);
-        } else if (arg == "--watch-with") {
-            if (!value(v) || (v != "fanotify" && v != "inotify"))
-                return fail("--watch-with wants fanotify or inotify, got \"" + v + "\"");
-            o.WatchWith = v;
-        } else if (arg == "--no-autoexec" && flag_only()) {
-            o.NoAutoexec = true;
-        } else if (arg == "--headless" && flag_only()) {
-            o.Headless = true;
-        } else if (arg == "--screen-at-exit" && flag_only()) {
-            o.ScreenAtExit = true;
-        } else if (arg == "--mono" && flag_only()) {
-            o.Mono = true;
-        } else if (arg == "--allow-system-folder" && flag_only()) {
-            o.AllowSystemFolder = true;
-        } else if ((arg == "--help" || arg == "-h") && flag_only()) {
-            o.Help = true;
-        } else if (arg == "--version" && flag_only()) {
-            o.Version = true;
-        } else {
-            return fail("unknown option \"" + args[i] + "\" (kupc --help lists the options)");
+    return options;
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& option : Options())
+        if (name == option.Name || (option.OtherName && name == option.OtherName)) return &option;
+    return nullptr;
+}
+
+// One option of `args` at `i`, applied to `o`; `i` moves past a value given as the next argument.
+Step ApplyArgument(const std::vector<std::string>& args, size_t& i, KupcOptions& o) {
+    std::string name = args[i];
+    std::optional<std::string> inline_value;  // --name=value
+    if (name.starts_with("--")) {
+        size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            inline_value = name.substr(eq + 1);
+            name.resize(eq);
         }
     }
+    const OptionSpec* option = FindOption(name);
+    // A flag given a value is no option kupc knows.
+    if (!option || (!option->Value && inline_value))
+        return pc::Fail("unknown option \"" + args[i] + "\" (kupc --help lists the options)");
+    std::string value;
+    if (option->Value) {
+        if (inline_value) value = *inline_value;
+        else if (i + 1 < args.size()) value = args[++i];
+        else if (option->Missing) return pc::Fail(option->Missing);
+    }
+    return option->Apply(value, o);
+}
+
+// The checks of the options together, once each has been read.
+Step CheckCombination(const KupcOptions& o) {
     // DOS programs create, overwrite and delete files in a drive's folder: the host's own folders
     // only when asked for twice.
     if (!o.AllowSystemFolder)
         for (const DriveOption& d : o.Drives)
             if (IsSystemFolder(d.HostDir))
-                return fail("--drive " + std::string(1, d.Letter) + "=" + d.HostDir +
-                            ": a system folder of the host, where DOS programs would create and delete "
-                            "files (--allow-system-folder maps it all the same)");
+                return pc::Fail("--drive " + std::string(1, d.Letter) + "=" + d.HostDir +
+                                ": a system folder of the host, where DOS programs would create and delete "
+                                "files (--allow-system-folder maps it all the same)");
     // Each watched drive is one that the run maps: given with --drive, or C: and A: of the
     // demo disk.
     for (char letter : o.Watch) {
         bool mapped = o.Drives.empty() ? (letter == 'C' || letter == 'A')
                                        : std::any_of(o.Drives.begin(), o.Drives.end(),
                                                      [&](const DriveOption& d) { return d.Letter == letter; });
-        if (!mapped) return fail("--watch " + std::string(1, letter) + ": is not a mapped drive");
+        if (!mapped) return pc::Fail("--watch " + std::string(1, letter) + ": is not a mapped drive");
     }
-    if (o.WatchWith && o.Watch.empty()) return fail("--watch-with: no drive is watched (--watch L)");
-    result.Options = std::move(o);
-    return result;
+    if (o.WatchWith && o.Watch.empty()) return pc::Fail("--watch-with: no drive is watched (--watch L)");
+    return {};
+}
+
+// --help's lines of the options: the name and value form, then the text from column 26 (on the
+// same line when the form leaves room, else after two spaces).
+std::string OptionsUsage() {
+    constexpr size_t TextColumn = 26;
+    std::string text;
+    for (const OptionSpec& option : Options()) {
+        if (option.Usage.empty()) continue;
+        std::string line = std::string("  ") + option.Name;
+        if (option.Value) line += std::string(" ") + option.Value;
+        line += line.size() < TextColumn ? std::string(TextColumn - line.size(), ' ') : std::string("  ");
+        text += line + option.Usage[0] + "\n";
+        for (size_t k = 1; k < option.Usage.size(); ++k) text += std::string(TextColumn, ' ') + option.Usage[k] + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+OptionsResult ParseOptions(const std::vector<std::string>& args) {
+    KupcOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        Step applied = ApplyArgument(args, i, o);
+        if (!applied.Ok()) return pc::Fail(applied.Error());
+    }
+    Step checked = CheckCombination(o);
+    if (!checked.Ok()) return pc::Fail(checked.Error());
+    return o;
 }
 
 const char* UsageText() {
-    return "usage: kupc [options]\n"
-           "Runs the simulated PC with DOS and the Ku package. Without --drive it starts on the\n"
-           "demo disk (C: and the diskette A: in the data folder).\n"
-           "\n"
-           "  --drive L=DIR[,floppy][,ro][,size=BYTES]  map drive L to a host folder (repeatable)\n"
-           "  -c LINE                 a command line run after AUTOEXEC.BAT (repeatable, in order)\n"
-           "  --no-autoexec           do not run C:\\AUTOEXEC.BAT\n"
-           "  --headless              no terminal; DOS standard output goes to stdout; the PC\n"
-           "                          powers off after the last -c line; the exit code is the\n"
-           "                          ERRORLEVEL of the last program\n"
-           "  --keys SCRIPT           keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}\n"
-           "                          {Tick N} {Wait MS} {Screen} ...; {Ctrl+C} and\n"
-           "                          {Ctrl+Break} also reach a program that runs on without\n"
-           "                          waiting for a key\n"
-           "  --screen-at-exit        print the last screen when the PC powers off\n"
-           "  --time-limit SECONDS    end the run after this much wall-clock time: the screen,\n"
-           "                          a message and exit code 97\n"
-           "  --date YYYY-MM-DD       start date of the virtual clock\n"
-           "  --time HH:MM            start time of the virtual clock\n"
-           "  --mono                  monochrome adapter (mode 7)\n"
-           "  --dos-version N.M       the DOS version programs see (default 5.0)\n"
-           "  --printer FILE          where printer output goes (default: PRINTER.TXT next to\n"
-           "                          the demo disk's drives, or in the data folder)\n"
-           "  --data-dir DIR          the data folder (default $XDG_DATA_HOME/kupc or\n"
-           "                          ~/.local/share/kupc)\n"
-           "  --watch L               raise the file use of host programs beneath drive L's\n"
-           "                          folder in the PC, as DOS calls a resident monitor records\n"
-           "                          (repeatable); {Wait MS} in --keys lets time pass for it\n"
-           "  --watch-with fanotify|inotify  how (default: fanotify where kupc may use it,\n"
-           "                          which names the programs; else inotify, which cannot)\n"
-           "  --allow-system-folder   let --drive map the host's root or a system folder (/dev,\n"
-           "                          /etc, /usr, ...), which kupc otherwise refuses\n"
-           "  --version               print kupc's version and exit\n"
-           "\n"
-           "Exit codes: the ERRORLEVEL of the last program; 2 a bad option or a drive that\n"
-           "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"
-           "program waits for a key and the key script is spent; 128+N signal N stopped kupc.\n"
-           "\n"
-           "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+\\ is Ctrl+Break;\n"
-           "Ctrl+] powers the PC off (so does EXIT at the first prompt).\n";
+    static const std::string text =
+        "usage: kupc [options]\n"
+        "Runs the simulated PC with DOS and the Ku package. Without --drive it starts on the\n"
+        "demo disk (C: and the diskette A: in the data folder).\n"
+        "\n" +
+        OptionsUsage() +
+        "\n"
+        "Exit codes: the ERRORLEVEL of the last program; 2 a bad option or a drive that\n"
+        "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"
+        "program waits for a key and the key script is spent; 128+N signal N stopped kupc.\n"
+        "\n"
+        "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+\\ is Ctrl+Break;\n"
+        "Ctrl+] powers the PC off (so does EXIT at the first prompt).\n";
+    return text.c_str();
 }
 
 }  // namespace ku::host

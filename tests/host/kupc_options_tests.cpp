@@ -18,33 +18,33 @@ TEST(Options, DrivesWithTheirFlags) {
     ASSERT_TRUE(mkdtemp(pattern));
     std::string with_comma = std::string(pattern) + "/with,comma";
     std::filesystem::create_directories(with_comma);
-    ParseResult r = ParseOptions({"--drive", "c=/tmp/c", "--drive=A=/tmp/a,floppy", "--drive",
+    OptionsResult r = ParseOptions({"--drive", "c=/tmp/c", "--drive=A=/tmp/a,floppy", "--drive",
                                   "D=" + with_comma + ",ro,size=1000"});
-    ParseResult unknown = ParseOptions({"--drive", "D=" + std::string(pattern) + "/without,comma"});
+    OptionsResult unknown = ParseOptions({"--drive", "D=" + std::string(pattern) + "/without,comma"});
     std::filesystem::remove_all(pattern);
-    EXPECT_FALSE(unknown.Options);
-    EXPECT_NE(unknown.Error.find("unknown flag \"comma\""), std::string::npos) << unknown.Error;
-    ASSERT_TRUE(r.Options) << r.Error;
-    ASSERT_EQ(r.Options->Drives.size(), 3u);
-    const DriveOption& c = r.Options->Drives[0];
+    EXPECT_FALSE(unknown.Ok());
+    EXPECT_NE(unknown.Error().find("unknown flag \"comma\""), std::string::npos) << unknown.Error();
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    ASSERT_EQ(r.Value().Drives.size(), 3u);
+    const DriveOption& c = r.Value().Drives[0];
     EXPECT_EQ(c.Letter, 'C');
     EXPECT_EQ(c.HostDir, "/tmp/c");
     EXPECT_FALSE(c.Floppy);
-    EXPECT_TRUE(r.Options->Drives[1].Floppy);
-    const DriveOption& d = r.Options->Drives[2];
+    EXPECT_TRUE(r.Value().Drives[1].Floppy);
+    const DriveOption& d = r.Value().Drives[2];
     EXPECT_EQ(d.HostDir, with_comma);
     EXPECT_TRUE(d.ReadOnly);
     EXPECT_EQ(d.SizeLimit, 1000u);
 }
 
 TEST(Options, LinesKeysClockAndSwitches) {
-    ParseResult r = ParseOptions({"-c", "KURES", "-c", "DIR /W", "--headless", "--keys", "{F1}x", "--date",
+    OptionsResult r = ParseOptions({"-c", "KURES", "-c", "DIR /W", "--headless", "--keys", "{F1}x", "--date",
                                   "1994-03-15", "--time", "9:05", "--mono", "--dos-version", "3.30",
                                   "--no-autoexec", "--screen-at-exit", "--printer", "out.txt", "--data-dir", "/d",
                                   "--time-limit=30", "--watch", "c:", "--watch", "A", "--watch=C",
                                   "--watch-with", "inotify"});
-    ASSERT_TRUE(r.Options) << r.Error;
-    const KupcOptions& o = *r.Options;
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    const KupcOptions& o = r.Value();
     EXPECT_EQ(o.Lines, (std::vector<std::string>{"KURES", "DIR /W"}));
     EXPECT_TRUE(o.Headless && o.Mono && o.NoAutoexec && o.ScreenAtExit);
     EXPECT_EQ(o.Keys, "{F1}x");
@@ -98,12 +98,12 @@ TEST(Options, BadFormsAreRefusedWithAMessage) {
         {"--watch-with", "inotify"},                // and nothing watched
     };
     for (const auto& args : cases) {
-        ParseResult r = ParseOptions(args);
+        OptionsResult r = ParseOptions(args);
         std::string joined;
         for (const auto& a : args) joined += a + " ";
-        EXPECT_FALSE(r.Options) << joined;
-        EXPECT_FALSE(r.Error.empty()) << joined;
-        EXPECT_EQ(r.Error.find('\n'), std::string::npos) << joined;
+        EXPECT_FALSE(r.Ok()) << joined;
+        EXPECT_FALSE(r.Error().empty()) << joined;
+        EXPECT_EQ(r.Error().find('\n'), std::string::npos) << joined;
     }
 }
 
@@ -140,28 +140,75 @@ TEST(Options, SystemFoldersAsDrivesOnlyWhenAskedTwice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Folder);
         EXPECT_EQ(IsSystemFolder(c.Folder), c.System);
-        ParseResult plain = ParseOptions({"--drive", "C=" + c.Folder});
-        EXPECT_EQ(!plain.Options, c.System) << plain.Error;
+        OptionsResult plain = ParseOptions({"--drive", "C=" + c.Folder});
+        EXPECT_EQ(!plain.Ok(), c.System) << plain.Error();
         if (c.System) {
-            EXPECT_NE(plain.Error.find("system folder"), std::string::npos) << plain.Error;
-            EXPECT_NE(plain.Error.find("--allow-system-folder"), std::string::npos) << plain.Error;
+            EXPECT_NE(plain.Error().find("system folder"), std::string::npos) << plain.Error();
+            EXPECT_NE(plain.Error().find("--allow-system-folder"), std::string::npos) << plain.Error();
         }
         for (const auto& args : {std::vector<std::string>{"--allow-system-folder", "--drive", "C=" + c.Folder},
                                  std::vector<std::string>{"--drive", "C=" + c.Folder, "--allow-system-folder"}}) {
-            ParseResult allowed = ParseOptions(args);
-            ASSERT_TRUE(allowed.Options) << allowed.Error;
-            EXPECT_EQ(allowed.Options->Drives.at(0).HostDir, c.Folder);
+            OptionsResult allowed = ParseOptions(args);
+            ASSERT_TRUE(allowed.Ok()) << allowed.Error();
+            EXPECT_EQ(allowed.Value().Drives.at(0).HostDir, c.Folder);
         }
     }
     std::filesystem::remove_all(scratch);
 }
 
 TEST(Options, VersionNamesThePackagesRelease) {
-    ParseResult r = ParseOptions({"--version"});
-    ASSERT_TRUE(r.Options) << r.Error;
-    EXPECT_TRUE(r.Options->Version);
+    OptionsResult r = ParseOptions({"--version"});
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    EXPECT_TRUE(r.Value().Version);
     EXPECT_EQ(VersionText(), "kupc 1.02");
-    EXPECT_FALSE(ParseOptions({"--version=2"}).Options);
+    EXPECT_FALSE(ParseOptions({"--version=2"}).Ok());
+}
+
+// The usage text whole, as --help prints it: the options' lines are made from the table the
+// parser reads, so a change to either shows here.
+TEST(Options, UsageTextAsHelpPrintsIt) {
+    const char* expected =
+        "usage: kupc [options]\n"
+        "Runs the simulated PC with DOS and the Ku package. Without --drive it starts on the\n"
+        "demo disk (C: and the diskette A: in the data folder).\n"
+        "\n"
+        "  --drive L=DIR[,floppy][,ro][,size=BYTES]  map drive L to a host folder (repeatable)\n"
+        "  -c LINE                 a command line run after AUTOEXEC.BAT (repeatable, in order)\n"
+        "  --no-autoexec           do not run C:\\AUTOEXEC.BAT\n"
+        "  --headless              no terminal; DOS standard output goes to stdout; the PC\n"
+        "                          powers off after the last -c line; the exit code is the\n"
+        "                          ERRORLEVEL of the last program\n"
+        "  --keys SCRIPT           keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}\n"
+        "                          {Tick N} {Wait MS} {Screen} ...; {Ctrl+C} and\n"
+        "                          {Ctrl+Break} also reach a program that runs on without\n"
+        "                          waiting for a key\n"
+        "  --screen-at-exit        print the last screen when the PC powers off\n"
+        "  --time-limit SECONDS    end the run after this much wall-clock time: the screen,\n"
+        "                          a message and exit code 97\n"
+        "  --date YYYY-MM-DD       start date of the virtual clock\n"
+        "  --time HH:MM            start time of the virtual clock\n"
+        "  --mono                  monochrome adapter (mode 7)\n"
+        "  --dos-version N.M       the DOS version programs see (default 5.0)\n"
+        "  --printer FILE          where printer output goes (default: PRINTER.TXT next to\n"
+        "                          the demo disk's drives, or in the data folder)\n"
+        "  --data-dir DIR          the data folder (default $XDG_DATA_HOME/kupc or\n"
+        "                          ~/.local/share/kupc)\n"
+        "  --watch L               raise the file use of host programs beneath drive L's\n"
+        "                          folder in the PC, as DOS calls a resident monitor records\n"
+        "                          (repeatable); {Wait MS} in --keys lets time pass for it\n"
+        "  --watch-with fanotify|inotify  how (default: fanotify where kupc may use it,\n"
+        "                          which names the programs; else inotify, which cannot)\n"
+        "  --allow-system-folder   let --drive map the host's root or a system folder (/dev,\n"
+        "                          /etc, /usr, ...), which kupc otherwise refuses\n"
+        "  --version               print kupc's version and exit\n"
+        "\n"
+        "Exit codes: the ERRORLEVEL of the last program; 2 a bad option or a drive that\n"
+        "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"
+        "program waits for a key and the key script is spent; 128+N signal N stopped kupc.\n"
+        "\n"
+        "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+\\ is Ctrl+Break;\n"
+        "Ctrl+] powers the PC off (so does EXIT at the first prompt).\n";
+    EXPECT_EQ(std::string(UsageText()), expected);
 }
 
 }  // namespace
