@@ -403,18 +403,83 @@ RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions
     return end;
 }
 
-}  // namespace
-
-int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Terminal* terminal) {
-    // The key script, parsed once: a bad one ends the run before anything is set up.
+// The key script of --keys, parsed once: a bad one ends the run before anything is set up.
+std::optional<KeyScript> ReadKeys(const KupcOptions& options, std::ostream& err) {
     KeyScript keys;
     if (options.Keys) {
         keys = ParseKeyScript(*options.Keys);
         if (!keys.Ok()) {
             err << "kupc: --keys: " << keys.Error->Message << " (at character " << keys.Error->Offset + 1 << ")\n";
-            return SetupFailed;
+            return std::nullopt;
         }
     }
+    return keys;
+}
+
+// Input: the key script when headless, the terminal otherwise.
+void ConnectInput(const KupcOptions& options, pc::Machine& machine, const KeyScript& keys, Terminal* terminal,
+                  ScriptInput& script, std::unique_ptr<InteractiveSession>& session, StreamSink& mirror,
+                  OutputFailure& output) {
+    if (options.Headless) {
+        script.Add(keys.Items);
+        script.SetScreenCallback([&mirror](pc::Machine& m) {
+            mirror.EndLine();
+            mirror.Put(ScreenSnapshot(m.bios().ScreenText()), true);
+        });
+        machine.SetEventSource(&script);
+        machine.SetConsoleMirror(&mirror);
+    } else {
+        session = std::make_unique<InteractiveSession>(*terminal);
+        session->SetOutputFailure(&output);
+        // Keys of a script are typed before the terminal's; ticks and snapshots belong to
+        // headless runs.
+        for (const ScriptItem& item : keys.Items)
+            if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
+        machine.SetEventSource(session.get());
+    }
+}
+
+// {Wait MS}: the host's file use raised as it comes, the time limit and signals heeded.
+void HeedWaits(ScriptInput& script, Watching& watching, RunGuard& guard) {
+    script.SetWaitCallback([&watching, &guard](pc::Machine& m, std::chrono::milliseconds length) {
+        auto check = [&] { guard.CheckNow(); };
+        if (watching.Feed) return watching.Feed->Wait(m, length, check);
+        auto end = std::chrono::steady_clock::now() + length;
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+            check();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), end - now));
+        }
+    });
+}
+
+// After the shell: the last screen when asked for, the output finished, what the watcher saw;
+// the exit code of the run.
+int EndRun(const RunEnd& end, pc::Machine& machine, StreamSink& mirror, FileSink& printer, InteractiveSession* session,
+           Terminal* terminal, Watching& watching, OutputFailure& output, std::ostream& err) {
+    if (end.ShowScreen) {
+        mirror.EndLine();
+        mirror.Put(ScreenSnapshot(machine.bios().ScreenText()), true);
+    }
+    mirror.Finish();
+    printer.Close();
+    if (session) {
+        session->Render(machine);
+        if (int write_error = terminal->WriteError()) output.Note("the terminal", write_error);
+    }
+    ReportWatching(watching, err);
+    // Output lost is the end of the run that counts, whatever came before it.
+    if (output.Failed()) {
+        if (!output.Message().empty()) err << "kupc: " << output.Message() << "\n";
+        return output.ExitCode();
+    }
+    return end.ExitCode;
+}
+
+}  // namespace
+
+int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Terminal* terminal) {
+    std::optional<KeyScript> keys = ReadKeys(options, err);
+    if (!keys) return SetupFailed;
     if (!options.Headless && !terminal) {
         err << "kupc: no terminal (use --headless)\n";
         return SetupFailed;
@@ -461,23 +526,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     ScriptInput script;
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
-    if (options.Headless) {
-        script.Add(keys.Items);
-        script.SetScreenCallback([&](pc::Machine& m) {
-            mirror.EndLine();
-            mirror.Put(ScreenSnapshot(m.bios().ScreenText()), true);
-        });
-        machine.SetEventSource(&script);
-        machine.SetConsoleMirror(&mirror);
-    } else {
-        session = std::make_unique<InteractiveSession>(*terminal);
-        session->SetOutputFailure(&output);
-        // Keys of a script are typed before the terminal's; ticks and snapshots belong to
-        // headless runs.
-        for (const ScriptItem& item : keys.Items)
-            if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
-        machine.SetEventSource(session.get());
-    }
+    ConnectInput(options, machine, *keys, terminal, script, session, mirror, output);
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
         machine.SetEventSource(watching.Feed.get());
@@ -486,37 +535,12 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     if (options.TimeLimitSeconds) limit = std::chrono::seconds(*options.TimeLimitSeconds);
     RunGuard guard(*machine.events(), limit, &output);
     machine.SetEventSource(&guard);
-    // {Wait MS}: the host's file use raised as it comes, the time limit and signals heeded.
-    script.SetWaitCallback([&](pc::Machine& m, std::chrono::milliseconds length) {
-        auto check = [&] { guard.CheckNow(); };
-        if (watching.Feed) return watching.Feed->Wait(m, length, check);
-        auto end = std::chrono::steady_clock::now() + length;
-        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
-            check();
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), end - now));
-        }
-    });
+    HeedWaits(script, watching, guard);
 
     std::optional<std::string> tail = ShellTail(options, machine, err);
     if (!tail) return SetupFailed;
     RunEnd end = RunShell(machine, *tail, options, script, session.get(), output, err);
-    if (end.ShowScreen) {
-        mirror.EndLine();
-        mirror.Put(ScreenSnapshot(machine.bios().ScreenText()), true);
-    }
-    mirror.Finish();
-    printer.Close();
-    if (session) {
-        session->Render(machine);
-        if (int write_error = terminal->WriteError()) output.Note("the terminal", write_error);
-    }
-    ReportWatching(watching, err);
-    // Output lost is the end of the run that counts, whatever came before it.
-    if (output.Failed()) {
-        if (!output.Message().empty()) err << "kupc: " << output.Message() << "\n";
-        return output.ExitCode();
-    }
-    return end.ExitCode;
+    return EndRun(end, machine, mirror, printer, session.get(), terminal, watching, output, err);
 }
 
 }  // namespace ku::host
