@@ -36,9 +36,9 @@ struct Round {
 Round RunRound(std::optional<WatchMechanism> use) {
     std::unique_ptr<FileWatcher> watcher;
     if (use) {
-        std::string error;
-        watcher = StartFileWatcher({ku::bench::TheWorkloadFolder().files.string()}, use, error);
-        if (!watcher) return Round{-1, 0, 0};
+        auto started = StartFileWatcher({ku::bench::TheWorkloadFolder().files.string()}, use);
+        if (!started.Ok()) return Round{-1, 0, 0};
+        watcher = std::move(started.Value());
     }
     Round round;
     round.ms = Workload();
@@ -57,7 +57,11 @@ void BM_Workload(benchmark::State& state, std::optional<WatchMechanism> use) {
         state.PauseTiming();
         std::unique_ptr<FileWatcher> watcher;
         std::string error;
-        if (use) watcher = StartFileWatcher({ku::bench::TheWorkloadFolder().files.string()}, use, error);
+        if (use) {
+            auto started = StartFileWatcher({ku::bench::TheWorkloadFolder().files.string()}, use);
+            error = started.Error();
+            watcher = std::move(started.Value());
+        }
         if (use && !watcher) {
             state.SkipWithError(error.c_str());
             break;

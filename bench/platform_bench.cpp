@@ -90,12 +90,9 @@ private:
 class BenchProgramFiles : public pc::dos::ProgramFiles {
 public:
     void Add(const std::string& path, const std::string& name) { files_[path] = pc::ProgramRegistry::FileContent(name); }
-    std::optional<Found> ReadProgramFile(const std::string& dos_path, pc::dos::DosError& error) override {
+    pc::dos::DosResult<Found> ReadProgramFile(const std::string& dos_path) override {
         auto it = files_.find(dos_path);
-        if (it == files_.end()) {
-            error = pc::dos::DosError::FileNotFound;
-            return std::nullopt;
-        }
+        if (it == files_.end()) return pc::dos::DosError::FileNotFound;
         return Found{it->first, it->second};
     }
 
@@ -140,8 +137,7 @@ public:
 
 private:
     void Load(const std::string& path) {
-        pc::dos::DosError error;
-        if (!machine_->dos().processes().RunFromHost(path, "", error)) throw std::runtime_error("cannot load " + path);
+        if (!machine_->dos().processes().RunFromHost(path, "").Ok()) throw std::runtime_error("cannot load " + path);
     }
 
     pc::ProgramRegistry registry_;

@@ -1,7 +1,7 @@
-# Compiles every program source (common/, monitor/, viewer/, installer/, shell/) as freestanding
-# 16-bit code, the way the real DOS build does, and refuses objects that need a heap, exceptions,
-# RTTI or the C++ library at link time. With EXPECT_FAIL_DIR set, every source there must be
-# refused instead: that shows the check bites.
+# Compiles every program source (common/, monitor/, viewer/, installer/, shell/) and every
+# interface header as freestanding 16-bit code, the way the real DOS build does, and refuses
+# objects that need a heap, exceptions, RTTI or the C++ library at link time. With
+# EXPECT_FAIL_DIR set, every source there must be refused instead: that shows the check bites.
 include(${CMAKE_CURRENT_LIST_DIR}/RealModeFlags.cmake)
 set(flags ${KU_REALMODE_FLAGS} -I${SOURCE_DIR})
 set(forbidden "(_Znw|_Zna|_Zdl|_Zda|malloc|calloc|realloc|free$|__cxa_|__gxx_personality|_ZTI|_ZTV.*__cxxabiv|_ZNSt|__[a-z]+[sd]f[0-9]$|__float|__fix)")
@@ -44,6 +44,14 @@ endif()
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/common/*.cpp ${SOURCE_DIR}/monitor/*.cpp ${SOURCE_DIR}/viewer/*.cpp
   ${SOURCE_DIR}/installer/*.cpp ${SOURCE_DIR}/shell/*.cpp)
+# The interface headers on their own too, so that one no program includes yet is checked as well.
+file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/program_interface/*.h)
+foreach(header ${headers})
+  string(REGEX REPLACE "[/.]" "_" stem ${header})
+  set(source ${WORK_DIR}/${stem}.cpp)
+  file(WRITE ${source} "#include \"${header}\"\n")
+  list(APPEND sources ${source})
+endforeach()
 list(LENGTH sources count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no program sources found")

@@ -37,7 +37,7 @@ public:
     HostResult<int> Open(int root, const std::string& relative, const HostOpen& how) override {
         CheckName(relative);
         auto r = ForwardingHostFs::Open(root, relative, how);
-        if (!Failed(r)) CheckDescriptor(std::get<int>(r));
+        if (r.Ok()) CheckDescriptor(r.Value());
         return r;
     }
     // Calls that follow the name to what it names: when they succeed, that lies under the root.
@@ -53,7 +53,7 @@ public:
         CheckName(r);
         return Reached(r, ForwardingHostFs::Stat(root, r));
     }
-    HostResult<HostOk> SetWritable(int root, const std::string& r, bool w) override {
+    HostResult<void> SetWritable(int root, const std::string& r, bool w) override {
         CheckName(r);
         return Reached(r, ForwardingHostFs::SetWritable(root, r, w));
     }
@@ -86,23 +86,23 @@ public:
     }
     // Calls that act on the name itself (a link is removed or renamed, never followed): the folder
     // it lies in must be under the root; a new directory must lie under it too.
-    HostResult<HostOk> MakeDirectory(int root, const std::string& r) override {
+    HostResult<void> MakeDirectory(int root, const std::string& r) override {
         CheckName(r);
         return Reached(r, ForwardingHostFs::MakeDirectory(root, r));
     }
-    HostResult<HostOk> RemoveDirectory(int root, const std::string& r) override {
+    HostResult<void> RemoveDirectory(int root, const std::string& r) override {
         CheckName(r);
         return InFolder(r, ForwardingHostFs::RemoveDirectory(root, r));
     }
-    HostResult<HostOk> Remove(int root, const std::string& r) override {
+    HostResult<void> Remove(int root, const std::string& r) override {
         CheckName(r);
         return InFolder(r, ForwardingHostFs::Remove(root, r));
     }
-    HostResult<HostOk> Rename(int root, const std::string& a, const std::string& b) override {
+    HostResult<void> Rename(int root, const std::string& a, const std::string& b) override {
         CheckName(a);
         CheckName(b);
         auto result = ForwardingHostFs::Rename(root, a, b);
-        if (!Failed(result)) {
+        if (result.Ok()) {
             CheckFolder(a);
             CheckFolder(b);
         }
@@ -124,7 +124,7 @@ private:
     }
     template <class T>
     T InFolder(const std::string& relative, T result) {
-        if (!Failed(result)) CheckFolder(relative);
+        if (result.Ok()) CheckFolder(relative);
         return result;
     }
     // What the name leads to, links followed, lies under the root.
@@ -135,7 +135,7 @@ private:
     }
     template <class T>
     T Reached(const std::string& relative, T result) {
-        if (!Failed(result)) CheckReached(relative);
+        if (result.Ok()) CheckReached(relative);
         return result;
     }
     void CheckDescriptor(int fd) {

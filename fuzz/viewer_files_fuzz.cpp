@@ -52,8 +52,8 @@ struct World {
         pc::MachineConfig config;
         machine = std::make_unique<pc::Machine>(config, programs);
         if (machine->dos().files().drives().Map('C', root)) std::abort();
-        pc::dos::DosError error = pc::dos::DosError::None;
-        if (machine->dos().processes().RunFromHost("C:\\KURES.COM", " 10", error) != 0x0300) Fault("KuRes did not stay");
+        auto stayed = machine->dos().processes().RunFromHost("C:\\KURES.COM", " 10");
+        if (!stayed.Ok() || stayed.Value() != 0x0300) Fault("KuRes did not stay");
     }
     void Write(const std::string& name, const uint8_t* data, size_t size) {
         std::ofstream(root + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(data), long(size));
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int runs = 0;
     if (++runs % 1000 == 0) w.Reset();
     pc::Machine& machine = *w.machine;
-    pc::dos::DosError error = pc::dos::DosError::None;
     std::optional<uint16_t> code;
     try {
-        code = machine.dos().processes().RunFromHost("C:\\KUDIR.EXE", " @A @L Y @A @S @X Y", error);
+        auto ran = machine.dos().processes().RunFromHost("C:\\KUDIR.EXE", " @A @L Y @A @S @X Y");
+        if (ran.Ok()) code = ran.Value();
     } catch (const pc::PowerOff&) {
         Fault("the viewer waited for a key");
     }

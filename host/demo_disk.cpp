@@ -14,15 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteFile(const fs::path& path, const std::string& bytes, std::string& error) {
+pc::Result<void, std::string> WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     out.close();
     if (!out) {
-        error = "cannot write " + path.string();
-        return false;
+        return pc::Fail("cannot write " + path.string());
     }
-    return true;
+    return {};
 }
 
 // Text with DOS line ends.
@@ -75,7 +74,7 @@ std::string DataDirectory(const std::optional<std::string>& option) {
     return (fs::path(home && *home ? home : ".") / ".local" / "share" / "kupc").string();
 }
 
-std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string& error) {
+pc::Result<DemoDisk, std::string> EnsureDemoDisk(const std::string& data_dir) {
     fs::path root = fs::path(data_dir) / "demo";
     DemoDisk disk{(root / "C").string(), (root / "A").string()};
     std::error_code ec;
@@ -86,7 +85,7 @@ std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string&
         // A demo disk made before the manual was shipped gets it beside the programs.
         fs::path manual_path = fs::path(disk.C) / "KU" / "KUDIR.HLP";
         if (fs::is_directory(manual_path.parent_path(), ec) && !fs::exists(manual_path, ec))
-            WriteFile(manual_path, manual, error);
+            (void)WriteFile(manual_path, manual);  // the disk serves without it
         return disk;
     }
     // Made in a scratch folder and renamed, so a half-made demo disk is never taken for one.
@@ -95,24 +94,24 @@ std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string&
     fs::create_directories(scratch / "C" / "KU", ec);
     fs::create_directories(scratch / "A", ec);
     if (ec) {
-        error = "cannot make the demo disk in " + scratch.string() + ": " + ec.message();
-        return std::nullopt;
+        return pc::Fail("cannot make the demo disk in " + scratch.string() + ": " + ec.message());
     }
     for (const DemoFile& file : DemoFiles) {
         fs::path path = scratch / "C" / file.Path;
         fs::create_directories(path.parent_path(), ec);
         std::string bytes = file.Text ? Dos(file.Text) : pc::ProgramRegistry::FileContent(path.stem().string());
-        if (!WriteFile(path, bytes, error)) return std::nullopt;
+        if (auto written = WriteFile(path, bytes); !written.Ok()) return pc::Fail(written.Error());
     }
     for (const auto& program : PackageProgramFiles)
-        if (!WriteFile(scratch / "C" / "KU" / program[0], pc::ProgramRegistry::FileContent(program[1]), error))
-            return std::nullopt;
+        if (auto written = WriteFile(scratch / "C" / "KU" / program[0], pc::ProgramRegistry::FileContent(program[1]));
+            !written.Ok())
+            return pc::Fail(written.Error());
     // The manual lies beside the programs, so that KuDir started in C:\KU finds its help.
-    if (!WriteFile(scratch / "C" / "KU" / "KUDIR.HLP", manual, error)) return std::nullopt;
+    if (auto written = WriteFile(scratch / "C" / "KU" / "KUDIR.HLP", manual); !written.Ok())
+        return pc::Fail(written.Error());
     fs::rename(scratch, root, ec);
     if (ec) {
-        error = "cannot make the demo disk " + root.string() + ": " + ec.message();
-        return std::nullopt;
+        return pc::Fail("cannot make the demo disk " + root.string() + ": " + ec.message());
     }
     return disk;
 }
@@ -126,27 +125,30 @@ std::string InstalledShareFolder() {
     return share.string();
 }
 
-std::optional<std::string> PrepareDistributionDrive(const std::string& data_dir, std::string& error) {
+pc::Result<std::string, std::string> PrepareDistributionDrive(const std::string& data_dir) {
     std::string folder = (fs::path(data_dir) / "demo" / "B").string();
     std::string share = InstalledShareFolder();
     std::string programs = share.empty() ? std::string() : (fs::path(share) / "diskette").string();
-    if (!WriteDistributionDiskette(folder, error, programs)) return std::nullopt;
+    if (auto written = WriteDistributionDiskette(folder, programs); !written.Ok())
+        return pc::Fail(written.Error());
     return folder;
 }
 
-std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::string& error) {
+pc::Result<std::string, std::string> PrepareSystemDrive(const std::string& data_dir) {
     fs::path z = fs::path(data_dir) / "system";
     std::error_code ec;
     fs::create_directories(z, ec);
     if (ec) {
-        error = "cannot make the system drive folder " + z.string() + ": " + ec.message();
-        return std::nullopt;
+        return pc::Fail("cannot make the system drive folder " + z.string() + ": " + ec.message());
     }
-    if (!WriteFile(z / "COMMAND.COM", pc::ProgramRegistry::FileContent("COMMAND"), error)) return std::nullopt;
+    if (auto written = WriteFile(z / "COMMAND.COM", pc::ProgramRegistry::FileContent("COMMAND")); !written.Ok())
+        return pc::Fail(written.Error());
     for (const auto& program : PackageProgramFiles)
-        if (!WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1]), error)) return std::nullopt;
+        if (auto written = WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1])); !written.Ok())
+            return pc::Fail(written.Error());
     for (const auto& program : SystemProgramFiles)
-        if (!WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1]), error)) return std::nullopt;
+        if (auto written = WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1])); !written.Ok())
+            return pc::Fail(written.Error());
     return z.string();
 }
 

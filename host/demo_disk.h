@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "program_interface/result.h"
+
 namespace ku::host {
 
 // --data-dir, else $XDG_DATA_HOME/kupc, else ~/.local/share/kupc.
@@ -19,12 +21,12 @@ struct DemoDisk {
     std::string A;  // host folder of the diskette A:
 };
 
-// The demo disk under `data_dir`, made when it does not exist yet. Nothing (and `error`) when
+// The demo disk under `data_dir`, made when it does not exist yet; fails with the message when
 // the folders cannot be made.
-std::optional<DemoDisk> EnsureDemoDisk(const std::string& data_dir, std::string& error);
+pc::Result<DemoDisk, std::string> EnsureDemoDisk(const std::string& data_dir);
 
 // The folder of drive Z: under `data_dir`, with COMMAND.COM and the package's program files.
-std::optional<std::string> PrepareSystemDrive(const std::string& data_dir, std::string& error);
+pc::Result<std::string, std::string> PrepareSystemDrive(const std::string& data_dir);
 
 // The package's manual, package/KUDIR.HLP, as kupc carries it; C:\KU\KUDIR.HLP of the demo disk.
 extern const unsigned char PackageManual[];
@@ -34,7 +36,7 @@ extern const std::size_t PackageManualSize;
 // written afresh (files the user added stay). An installed kupc puts there the diskette it was
 // installed with, the real DOS executables included; otherwise the program files are the marks
 // of the PC's programs.
-std::optional<std::string> PrepareDistributionDrive(const std::string& data_dir, std::string& error);
+pc::Result<std::string, std::string> PrepareDistributionDrive(const std::string& data_dir);
 
 // The folder of an installed kupc's files, PREFIX/share/kupc beside PREFIX/bin/kupc: the
 // distribution diskette with the real DOS executables (diskette/) and its image (KU102.IMA).

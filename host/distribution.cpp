@@ -55,12 +55,11 @@ std::string DisketteFileBytes(const std::string& name) {
     return std::string();
 }
 
-bool WriteDistributionDiskette(const std::string& folder, std::string& error, const std::string& program_folder) {
+pc::Result<void, std::string> WriteDistributionDiskette(const std::string& folder, const std::string& program_folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        error = "cannot make the diskette folder " + folder + ": " + ec.message();
-        return false;
+        return pc::Fail("cannot make the diskette folder " + folder + ": " + ec.message());
     }
     auto stamp = fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(ReleaseTime()));
     for (const char* name : DisketteFiles) {
@@ -71,8 +70,7 @@ bool WriteDistributionDiskette(const std::string& folder, std::string& error, co
             std::ifstream in(program, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (!in || bytes.empty()) {
-                error = "cannot read " + program.string();
-                return false;
+                return pc::Fail("cannot read " + program.string());
             }
         } else {
             bytes = DisketteFileBytes(name);
@@ -82,17 +80,15 @@ bool WriteDistributionDiskette(const std::string& folder, std::string& error, co
             out << bytes;
             out.close();
             if (!out) {
-                error = "cannot write " + path.string();
-                return false;
+                return pc::Fail("cannot write " + path.string());
             }
         }
         fs::last_write_time(path, stamp, ec);
         if (ec) {
-            error = "cannot date " + path.string();
-            return false;
+            return pc::Fail("cannot date " + path.string());
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace ku::host

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "program_interface/result.h"
+
 namespace ku::host {
 
 // A text file of package/ as the build took it; the manual is kupc's PackageManual.
@@ -37,8 +39,8 @@ std::string DisketteFileBytes(const std::string& name);
 // Writes the diskette's files into `folder` (made when missing), each dated with the release
 // stamp. The program files are the marks of the PC's programs, or, with `program_folder`, the
 // real DOS executables of that folder (KURES.EXE, KUDIR.EXE, KUINSTAL.EXE), which carry the
-// same marks. False, with `error`, when a file cannot be read or written.
-bool WriteDistributionDiskette(const std::string& folder, std::string& error,
-                               const std::string& program_folder = std::string());
+// same marks. Fails with the message when a file cannot be read or written.
+pc::Result<void, std::string> WriteDistributionDiskette(const std::string& folder,
+                                                        const std::string& program_folder = std::string());
 
 }  // namespace ku::host

@@ -162,12 +162,11 @@ std::optional<uint16_t> PlaceStartupLines(pc::Machine& machine, const std::vecto
     }
     block.push_back('\0');
     uint16_t largest = 0;
-    pc::dos::DosError error;
     auto& dos = machine.dos();
-    auto segment = dos.blocks().Allocate(uint16_t((block.size() + 15) / 16), dos.processes().RootPsp(), largest, error);
-    if (!segment) return std::nullopt;
-    machine.memory.WriteBlock(pc::FarPtr(*segment, 0), block.data(), uint32_t(block.size()));
-    return *segment;
+    auto segment = dos.blocks().Allocate(uint16_t((block.size() + 15) / 16), dos.processes().RootPsp(), largest);
+    if (!segment.Ok()) return std::nullopt;
+    machine.memory.WriteBlock(pc::FarPtr(segment.Value(), 0), block.data(), uint32_t(block.size()));
+    return segment.Value();
 }
 
 }  // namespace
@@ -236,10 +235,9 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
 
     char default_letter = 0;
     if (options.Drives.empty()) {
-        std::string error;
-        std::optional<DemoDisk> demo = EnsureDemoDisk(data_dir, error);
-        if (!demo) {
-            err << "kupc: " << error << "\n";
+        pc::Result<DemoDisk, std::string> demo = EnsureDemoDisk(data_dir);
+        if (!demo.Ok()) {
+            err << "kupc: " << demo.Error() << "\n";
             return false;
         }
         pc::dos::DriveOptions c_options;
@@ -247,18 +245,18 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
         pc::dos::DriveOptions a_options;
         a_options.Removable = true;
         a_options.SizeLimit = FloppyBytes;
-        if (!map('C', demo->C, c_options) || !map('A', demo->A, a_options)) return false;
+        if (!map('C', demo.Value().C, c_options) || !map('A', demo.Value().A, a_options)) return false;
         // B: holds the distribution diskette, written afresh at every start like drive Z:.
-        std::optional<std::string> b = PrepareDistributionDrive(data_dir, error);
-        if (!b) {
-            err << "kupc: " << error << "\n";
+        pc::Result<std::string, std::string> b = PrepareDistributionDrive(data_dir);
+        if (!b.Ok()) {
+            err << "kupc: " << b.Error() << "\n";
             return false;
         }
         pc::dos::DriveOptions b_options;
         b_options.Removable = true;
         b_options.SizeLimit = FloppyBytes;
         b_options.Label = "KU_1_02";
-        if (!map('B', *b, b_options)) return false;
+        if (!map('B', b.Value(), b_options)) return false;
         default_letter = 'C';
     } else {
         for (const DriveOption& d : options.Drives) {
@@ -336,12 +334,12 @@ bool StartWatching(const KupcOptions& options, pc::Machine& machine, WatchedFs& 
     }
     std::optional<WatchMechanism> use;
     if (options.WatchWith) use = *options.WatchWith == "fanotify" ? WatchMechanism::Fanotify : WatchMechanism::Inotify;
-    std::string error;
-    watching.Watcher = StartFileWatcher(folders, use, error);
-    if (!watching.Watcher) {
-        err << "kupc: --watch: " << error << "\n";
+    auto started = StartFileWatcher(folders, use);
+    if (!started.Ok()) {
+        err << "kupc: --watch: " << started.Error() << "\n";
         return false;
     }
+    watching.Watcher = std::move(started.Value());
     for (auto& [letter, fs] : watched) fs->SetWatcher(watching.Watcher.get());
     // The process that stands for the host's programs lies below the shell, as a program loaded
     // at boot does.
@@ -379,13 +377,12 @@ RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions
                 ScriptInput& script, InteractiveSession* session, const OutputFailure& output, std::ostream& err) {
     RunEnd end{0, options.ScreenAtExit};
     try {
-        pc::dos::DosError exec_error = pc::dos::DosError::None;
-        std::optional<uint16_t> code = machine.dos().processes().RunFromHost("Z:\\COMMAND.COM", tail, exec_error);
-        if (!code) {
-            err << "kupc: cannot start Z:\\COMMAND.COM (DOS error " << int(exec_error) << ")\n";
+        pc::dos::DosResult<uint16_t> code = machine.dos().processes().RunFromHost("Z:\\COMMAND.COM", tail);
+        if (!code.Ok()) {
+            err << "kupc: cannot start Z:\\COMMAND.COM (DOS error " << int(code.Error()) << ")\n";
             end.ExitCode = SetupFailed;
         } else {
-            end.ExitCode = *code & 0xFF;
+            end.ExitCode = code.Value() & 0xFF;
         }
         if (options.Headless) script.ShowPendingScreens(machine);
     } catch (const pc::PowerOff& off) {
@@ -406,30 +403,94 @@ RunEnd RunShell(pc::Machine& machine, const std::string& tail, const KupcOptions
     return end;
 }
 
-}  // namespace
-
-int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Terminal* terminal) {
-    // The key script, parsed once: a bad one ends the run before anything is set up.
+// The key script of --keys, parsed once: a bad one ends the run before anything is set up.
+std::optional<KeyScript> ReadKeys(const KupcOptions& options, std::ostream& err) {
     KeyScript keys;
     if (options.Keys) {
         keys = ParseKeyScript(*options.Keys);
         if (!keys.Ok()) {
             err << "kupc: --keys: " << keys.Error->Message << " (at character " << keys.Error->Offset + 1 << ")\n";
-            return SetupFailed;
+            return std::nullopt;
         }
     }
+    return keys;
+}
+
+// Input: the key script when headless, the terminal otherwise.
+void ConnectInput(const KupcOptions& options, pc::Machine& machine, const KeyScript& keys, Terminal* terminal,
+                  ScriptInput& script, std::unique_ptr<InteractiveSession>& session, StreamSink& mirror,
+                  OutputFailure& output) {
+    if (options.Headless) {
+        script.Add(keys.Items);
+        script.SetScreenCallback([&mirror](pc::Machine& m) {
+            mirror.EndLine();
+            mirror.Put(ScreenSnapshot(m.bios().ScreenText()), true);
+        });
+        machine.SetEventSource(&script);
+        machine.SetConsoleMirror(&mirror);
+    } else {
+        session = std::make_unique<InteractiveSession>(*terminal);
+        session->SetOutputFailure(&output);
+        // Keys of a script are typed before the terminal's; ticks and snapshots belong to
+        // headless runs.
+        for (const ScriptItem& item : keys.Items)
+            if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
+        machine.SetEventSource(session.get());
+    }
+}
+
+// {Wait MS}: the host's file use raised as it comes, the time limit and signals heeded.
+void HeedWaits(ScriptInput& script, Watching& watching, RunGuard& guard) {
+    script.SetWaitCallback([&watching, &guard](pc::Machine& m, std::chrono::milliseconds length) {
+        auto check = [&] { guard.CheckNow(); };
+        if (watching.Feed) return watching.Feed->Wait(m, length, check);
+        auto end = std::chrono::steady_clock::now() + length;
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+            check();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), end - now));
+        }
+    });
+}
+
+// After the shell: the last screen when asked for, the output finished, what the watcher saw;
+// the exit code of the run.
+int EndRun(const RunEnd& end, pc::Machine& machine, StreamSink& mirror, FileSink& printer, InteractiveSession* session,
+           Terminal* terminal, Watching& watching, OutputFailure& output, std::ostream& err) {
+    if (end.ShowScreen) {
+        mirror.EndLine();
+        mirror.Put(ScreenSnapshot(machine.bios().ScreenText()), true);
+    }
+    mirror.Finish();
+    printer.Close();
+    if (session) {
+        session->Render(machine);
+        if (int write_error = terminal->WriteError()) output.Note("the terminal", write_error);
+    }
+    ReportWatching(watching, err);
+    // Output lost is the end of the run that counts, whatever came before it.
+    if (output.Failed()) {
+        if (!output.Message().empty()) err << "kupc: " << output.Message() << "\n";
+        return output.ExitCode();
+    }
+    return end.ExitCode;
+}
+
+}  // namespace
+
+int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Terminal* terminal) {
+    std::optional<KeyScript> keys = ReadKeys(options, err);
+    if (!keys) return SetupFailed;
     if (!options.Headless && !terminal) {
         err << "kupc: no terminal (use --headless)\n";
         return SetupFailed;
     }
 
-    std::string error;
     std::string data_dir = DataDirectory(options.DataDir);
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
-    std::optional<std::string> system_dir = PrepareSystemDrive(data_dir, error);
-    if (!system_dir) {
-        err << "kupc: " << error << "\n";
+    pc::Result<std::string, std::string> system_dir = PrepareSystemDrive(data_dir);
+    if (!system_dir.Ok()) {
+        err << "kupc: " << system_dir.Error() << "\n";
         return SetupFailed;
     }
 
@@ -445,7 +506,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     for (char letter : options.Watch) watched[letter] = std::make_unique<OwnAccessFs>(pc::dos::MakeHostFs());
     Watching watching;
     pc::Machine machine(config, programs);
-    if (!MapDrives(options, machine, data_dir, *system_dir, watched, err)) return SetupFailed;
+    if (!MapDrives(options, machine, data_dir, system_dir.Value(), watched, err)) return SetupFailed;
     ReportOverlaps(machine.dos().files().drives(), err);
     if (!StartWatching(options, machine, watched, watching, err)) return SetupFailed;
 
@@ -465,23 +526,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     ScriptInput script;
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
-    if (options.Headless) {
-        script.Add(keys.Items);
-        script.SetScreenCallback([&](pc::Machine& m) {
-            mirror.EndLine();
-            mirror.Put(ScreenSnapshot(m.bios().ScreenText()), true);
-        });
-        machine.SetEventSource(&script);
-        machine.SetConsoleMirror(&mirror);
-    } else {
-        session = std::make_unique<InteractiveSession>(*terminal);
-        session->SetOutputFailure(&output);
-        // Keys of a script are typed before the terminal's; ticks and snapshots belong to
-        // headless runs.
-        for (const ScriptItem& item : keys.Items)
-            if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
-        machine.SetEventSource(session.get());
-    }
+    ConnectInput(options, machine, *keys, terminal, script, session, mirror, output);
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
         machine.SetEventSource(watching.Feed.get());
@@ -490,37 +535,12 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     if (options.TimeLimitSeconds) limit = std::chrono::seconds(*options.TimeLimitSeconds);
     RunGuard guard(*machine.events(), limit, &output);
     machine.SetEventSource(&guard);
-    // {Wait MS}: the host's file use raised as it comes, the time limit and signals heeded.
-    script.SetWaitCallback([&](pc::Machine& m, std::chrono::milliseconds length) {
-        auto check = [&] { guard.CheckNow(); };
-        if (watching.Feed) return watching.Feed->Wait(m, length, check);
-        auto end = std::chrono::steady_clock::now() + length;
-        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
-            check();
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), end - now));
-        }
-    });
+    HeedWaits(script, watching, guard);
 
     std::optional<std::string> tail = ShellTail(options, machine, err);
     if (!tail) return SetupFailed;
     RunEnd end = RunShell(machine, *tail, options, script, session.get(), output, err);
-    if (end.ShowScreen) {
-        mirror.EndLine();
-        mirror.Put(ScreenSnapshot(machine.bios().ScreenText()), true);
-    }
-    mirror.Finish();
-    printer.Close();
-    if (session) {
-        session->Render(machine);
-        if (int write_error = terminal->WriteError()) output.Note("the terminal", write_error);
-    }
-    ReportWatching(watching, err);
-    // Output lost is the end of the run that counts, whatever came before it.
-    if (output.Failed()) {
-        if (!output.Message().empty()) err << "kupc: " << output.Message() << "\n";
-        return output.ExitCode();
-    }
-    return end.ExitCode;
+    return EndRun(end, machine, mirror, printer, session.get(), terminal, watching, output, err);
 }
 
 }  // namespace ku::host

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "host/options.h"
+#include "host/kupc_options.h"
 
 namespace ku::host {
 

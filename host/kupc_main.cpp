@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/kupc.h"
-#include "host/options.h"
+#include "host/kupc_options.h"
 #include "host/run_guard.h"
 #include "host/terminal.h"
 
@@ -50,36 +50,36 @@ int main(int argc, char** argv) {
     // the output so far, instead of killing kupc in the middle of a write.
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
-    ku::host::ParseResult parsed = ku::host::ParseOptions(args);
-    if (!parsed.Options) {
-        std::cerr << "kupc: " << parsed.Error << "\n";
+    ku::host::OptionsResult parsed = ku::host::ParseOptions(args);
+    if (!parsed.Ok()) {
+        std::cerr << "kupc: " << parsed.Error() << "\n";
         return ku::host::SetupFailed;
     }
-    if (parsed.Options->Help) {
+    if (parsed.Value().Help) {
         errno = 0;
         std::cout << ku::host::UsageText() << std::flush;
         return std::cout ? 0 : OutputLost(errno);
     }
-    if (parsed.Options->Version) {
+    if (parsed.Value().Version) {
         std::cout << ku::host::VersionText() << "\n";
         return 0;
     }
     // Headless, a signal ends the run at the PC's next safe point with its output intact; the
     // terminal of an interactive run has handlers of its own that restore it.
-    if (parsed.Options->Headless) ku::host::InstallStopSignals();
+    if (parsed.Value().Headless) ku::host::InstallStopSignals();
     std::unique_ptr<ku::host::Terminal> terminal;
-    if (!parsed.Options->Headless) {
-        std::string error;
-        terminal = ku::host::OpenLinuxTerminal(error);
-        if (!terminal) {
-            std::cerr << "kupc: " << error << "\n";
+    if (!parsed.Value().Headless) {
+        auto opened = ku::host::OpenLinuxTerminal();
+        if (!opened.Ok()) {
+            std::cerr << "kupc: " << opened.Error() << "\n";
             return ku::host::SetupFailed;
         }
+        terminal = std::move(opened.Value());
     }
     // Messages of an interactive run wait until the terminal is itself again.
     std::ostringstream held;
     std::ostream& err = terminal ? static_cast<std::ostream&>(held) : std::cerr;
-    int code = ku::host::RunKupc(*parsed.Options, std::cout, err, terminal.get());
+    int code = ku::host::RunKupc(parsed.Value(), std::cout, err, terminal.get());
     terminal.reset();
     std::cerr << held.str();
     return code;

@@ -10,9 +10,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_diskette FOLDER [PROGRAMS]\n";
         return 2;
     }
-    std::string error;
-    if (!ku::host::WriteDistributionDiskette(argv[1], error, argc == 3 ? argv[2] : "")) {
-        std::cerr << "make_diskette: " << error << "\n";
+    auto written = ku::host::WriteDistributionDiskette(argv[1], argc == 3 ? argv[2] : "");
+    if (!written.Ok()) {
+        std::cerr << "make_diskette: " << written.Error() << "\n";
         return 1;
     }
     return 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "program_interface/result.h"
+
 namespace ku::host {
 
 struct TerminalSize {
@@ -28,8 +30,8 @@ public:
     virtual bool Resized() = 0;
 };
 
-// The terminal on standard input and output. Open fails (nullptr, `error` set) when they are
-// not a terminal.
-std::unique_ptr<Terminal> OpenLinuxTerminal(std::string& error);
+// The terminal on standard input and output; fails with the message when they are not a
+// terminal.
+pc::Result<std::unique_ptr<Terminal>, std::string> OpenLinuxTerminal();
 
 }  // namespace ku::host

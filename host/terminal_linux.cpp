@@ -54,14 +54,12 @@ void OnTerminate() {
 
 class LinuxTerminalImpl : public Terminal {
 public:
-    bool Open(std::string& error) {
+    pc::Result<void, std::string> Open() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-            error = "standard input and output are not a terminal (use --headless)";
-            return false;
+            return pc::Fail("standard input and output are not a terminal (use --headless)");
         }
         if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
-            error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
-            return false;
+            return pc::Fail(std::string("cannot read the terminal settings: ") + std::strerror(errno));
         }
         struct sigaction fatal {};
         fatal.sa_handler = OnFatalSignal;
@@ -86,12 +84,11 @@ public:
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
         if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
-            error = std::string("cannot set raw mode: ") + std::strerror(errno);
-            return false;
+            return pc::Fail(std::string("cannot set raw mode: ") + std::strerror(errno));
         }
         raw_active = 1;
         Write("\x1b[?1049h\x1b[H\x1b[2J");
-        return true;
+        return {};
     }
 
     ~LinuxTerminalImpl() override { RestoreTerminal(); }
@@ -141,10 +138,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Terminal> OpenLinuxTerminal(std::string& error) {
+pc::Result<std::unique_ptr<Terminal>, std::string> OpenLinuxTerminal() {
     auto terminal = std::make_unique<LinuxTerminalImpl>();
-    if (!terminal->Open(error)) return nullptr;
-    return terminal;
+    auto opened = terminal->Open();
+    if (!opened.Ok()) return pc::Fail(opened.Error());
+    return std::unique_ptr<Terminal>(std::move(terminal));
 }
 
 }  // namespace ku::host

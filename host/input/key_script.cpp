@@ -4,6 +4,7 @@
 
 #include "platform/bios/cp437.h"
 #include "program_interface/layouts.h"
+#include "program_interface/result.h"
 
 namespace ku::host {
 
@@ -119,53 +120,51 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-// The item written between braces; false with `error` set when it is none.
-bool ParseBraced(std::string_view name, std::vector<ScriptItem>& items, std::string& error) {
+// The item written between braces, added to `items`; fails with the message when it is none.
+pc::Result<void, std::string> ParseBraced(std::string_view name, std::vector<ScriptItem>& items) {
     if (name == "Screen") {
         items.push_back(ScriptScreen{});
-        return true;
+        return {};
     }
     if (name == "HotKey") {
         items.push_back(keys::HotKeyPress);
         items.push_back(keys::HotKeyRelease);
-        return true;
+        return {};
     }
     if (name == "Tick") {
         items.push_back(ScriptTicks{1});
-        return true;
+        return {};
     }
     // {Tick N} and {Wait MS}: a whole number up to a bound.
-    auto number_of = [&](std::string_view number, const char* what, uint32_t most, const char* unit) {
+    auto number_of = [&](std::string_view number, const char* what, uint32_t most,
+                         const char* unit) -> pc::Result<uint32_t, std::string> {
         uint32_t value = 0;
         auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), value);
         if (number.empty() || result != std::errc() || end != number.data() + number.size()) {
-            error = Join("{", Printable(name), Join("}: the ", what, " must be a whole number"));
-            return std::optional<uint32_t>();
+            return pc::Fail(Join("{", Printable(name), Join("}: the ", what, " must be a whole number")));
         }
         if (value > most) {
-            error = Join(Join("{", Printable(name), "}: at most "), std::to_string(most), unit);
-            return std::optional<uint32_t>();
+            return pc::Fail(Join(Join("{", Printable(name), "}: at most "), std::to_string(most), unit));
         }
-        return std::optional<uint32_t>(value);
+        return value;
     };
     if (name.starts_with("Tick ")) {
-        std::optional<uint32_t> count = number_of(name.substr(5), "tick count", MaxScriptTicks, " ticks at a time");
-        if (!count) return false;
-        items.push_back(ScriptTicks{*count});
-        return true;
+        auto count = number_of(name.substr(5), "tick count", MaxScriptTicks, " ticks at a time");
+        if (!count.Ok()) return pc::Fail(count.Error());
+        items.push_back(ScriptTicks{count.Value()});
+        return {};
     }
     if (name.starts_with("Wait ")) {
-        std::optional<uint32_t> ms = number_of(name.substr(5), "time", MaxScriptWaitMs, " milliseconds at a time");
-        if (!ms) return false;
-        items.push_back(ScriptWait{*ms});
-        return true;
+        auto ms = number_of(name.substr(5), "time", MaxScriptWaitMs, " milliseconds at a time");
+        if (!ms.Ok()) return pc::Fail(ms.Error());
+        items.push_back(ScriptWait{ms.Value()});
+        return {};
     }
     if (std::optional<pc::KeyEvent> key = keys::Named(name)) {
         items.push_back(*key);
-        return true;
+        return {};
     }
-    error = Join("unknown key name {", Printable(name), "}");
-    return false;
+    return pc::Fail(Join("unknown key name {", Printable(name), "}"));
 }
 
 }  // namespace
@@ -191,8 +190,8 @@ KeyScript ParseKeyScript(std::string_view text) {
         } else if (c == '{') {
             size_t close = text.find('}', at + 1);
             if (close == std::string_view::npos) return fail(start, "{ without its closing }");
-            std::string error;
-            if (!ParseBraced(text.substr(at + 1, close - at - 1), script.Items, error)) return fail(start, error);
+            auto braced = ParseBraced(text.substr(at + 1, close - at - 1), script.Items);
+            if (!braced.Ok()) return fail(start, braced.Error());
             at = close + 1;
         } else if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
             ++at;  // CR LF is one line end

@@ -99,7 +99,7 @@ public:
     // Events name their process, and this one's are left out by its pid.
     void NoteOwnAccess(const std::string&) override {}
 
-    bool Begin(std::string& error) {
+    pc::Result<void, std::string> Begin() {
         std::set<dev_t> devices;
         std::vector<std::string> systems = Folders();
         systems.push_back("/");
@@ -110,25 +110,31 @@ public:
             fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_OPEN_EXEC, AT_FDCWD, path.c_str());
         }
         for (size_t i = 0; i < Folders().size(); ++i) {
-            if (!MarkTree(i, "", false, &error)) return false;
+            auto marked = MarkTree(i, "", false, WatchFailures::Fail);
+            if (!marked.Ok()) return marked;
         }
-        return StartThread(fd_, error);
+        return StartThread(fd_);
     }
 
 private:
     // Marks the directory `path` beneath folder `folder` and every directory beneath it.
-    bool MarkTree(size_t folder, const std::string& path, bool report_files, std::string* error) {
-        auto mark = [&](const std::string& abs, std::string& id, std::string& failure) {
+    pc::Result<void, std::string> MarkTree(size_t folder, const std::string& path, bool report_files,
+                                           WatchFailures failures) {
+        auto mark = [&](const std::string& abs) -> pc::Result<std::string, std::string> {
             const char* failed = nullptr;
+            std::string id;
             if (fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_ONLYDIR | FAN_MARK_DONT_FOLLOW, DirectoryMask, AT_FDCWD,
                               abs.c_str()) != 0)
                 failed = "cannot mark ";
             else if (!HandleOf(abs, id))
                 failed = "no file handle for ";
-            if (failed) failure = std::string(failed) + abs + " for fanotify: " + std::strerror(errno);
-            return !failed;
+            if (!failed) return id;
+            int error = errno;
+            std::string failure = std::string(failed) + abs + " for fanotify: " + std::strerror(error);
+            errno = error;
+            return pc::Fail(std::move(failure));
         };
-        return WatchTree(folder, path, report_files, error, mark);
+        return WatchTree(folder, path, report_files, failures, mark);
     }
 
     static bool HandleOf(const std::string& path, std::string& id) {
@@ -250,7 +256,7 @@ private:
             // parent's scan already.
             bool known = (event.mask & FAN_CREATE) && dirs_.IdOf(folder, path);
             if ((event.mask & (FAN_CREATE | FAN_MOVED_TO)) && !known)
-                MarkTree(folder, path, (event.mask & FAN_CREATE) && pid != own_pid_, nullptr);
+                (void)MarkTree(folder, path, (event.mask & FAN_CREATE) && pid != own_pid_, WatchFailures::Skip);
             return;
         }
         if (pid == own_pid_ || IsBookkeepingName(file_name)) return;
@@ -284,17 +290,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileWatcher> StartFanotifyWatcher(const std::vector<std::string>& folders, std::string& error) {
+WatcherResult StartFanotifyWatcher(const std::vector<std::string>& folders) {
     int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_UNLIMITED_QUEUE | FAN_CLOEXEC | FAN_NONBLOCK,
                            O_RDONLY | O_LARGEFILE | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("fanotify is not available: ") + std::strerror(errno) +
-                (errno == EPERM ? " (it needs CAP_SYS_ADMIN)" : "");
-        return nullptr;
-    }
+    if (fd < 0)
+        return pc::Fail(std::string("fanotify is not available: ") + std::strerror(errno) +
+                        (errno == EPERM ? " (it needs CAP_SYS_ADMIN)" : ""));
     auto watcher = std::make_unique<FanotifyWatcher>(folders, fd);
-    if (!watcher->Begin(error)) return nullptr;
-    return watcher;
+    auto begun = watcher->Begin();
+    if (!begun.Ok()) return pc::Fail(begun.Error());
+    return std::unique_ptr<FileWatcher>(std::move(watcher));
 }
 
 }  // namespace ku::host::watch

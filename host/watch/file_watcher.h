@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "program_interface/result.h"
+
 namespace ku::host {
 
 enum class HostAccessKind : uint8_t { Read, Write, Create, Execute };
@@ -51,11 +53,13 @@ public:
     virtual bool Settle(std::chrono::milliseconds timeout) = 0;
 };
 
+// A watcher that started, or why none could.
+using WatcherResult = pc::Result<std::unique_ptr<FileWatcher>, std::string>;
+
 // Starts watching `folders` (absolute, existing directories; recursively, every directory
 // beneath, also ones made later). `use`: nothing = fanotify when available, else inotify; a value
-// forces that one. Nothing with a one-line `error` when the forced mechanism (or, unforced, both)
+// forces that one. Fails with a one-line message when the forced mechanism (or, unforced, both)
 // cannot be used or a folder cannot be watched.
-std::unique_ptr<FileWatcher> StartFileWatcher(const std::vector<std::string>& folders,
-                                              std::optional<WatchMechanism> use, std::string& error);
+WatcherResult StartFileWatcher(const std::vector<std::string>& folders, std::optional<WatchMechanism> use);
 
 }  // namespace ku::host

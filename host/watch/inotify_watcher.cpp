@@ -29,28 +29,31 @@ public:
     }
     WatchMechanism Mechanism() const override { return WatchMechanism::Inotify; }
 
-    bool Begin(std::string& error) {
+    pc::Result<void, std::string> Begin() {
         for (size_t i = 0; i < Folders().size(); ++i) {
-            if (!WatchTree(i, "", false, &error)) return false;
+            auto watched = WatchTree(i, "", false, WatchFailures::Fail);
+            if (!watched.Ok()) return watched;
         }
-        return StartThread(fd_, error);
+        return StartThread(fd_);
     }
 
 private:
     // Watches the directory `path` beneath folder `folder` and every directory beneath it.
-    bool WatchTree(size_t folder, const std::string& path, bool report_files, std::string* error) {
-        auto watch = [&](const std::string& abs, std::string& id, std::string& failure) {
+    pc::Result<void, std::string> WatchTree(size_t folder, const std::string& path, bool report_files,
+                                            WatchFailures failures) {
+        auto watch = [&](const std::string& abs) -> pc::Result<std::string, std::string> {
             int wd = inotify_add_watch(fd_, abs.c_str(), DirectoryMask);
             if (wd < 0) {
                 // Running out of watches is a failure to watch the folder.
-                failure = "cannot watch " + abs + " with inotify: " + std::strerror(errno) +
-                          (errno == ENOSPC ? " (see fs.inotify.max_user_watches)" : "");
-                return false;
+                int failed = errno;
+                std::string failure = "cannot watch " + abs + " with inotify: " + std::strerror(failed) +
+                                      (failed == ENOSPC ? " (see fs.inotify.max_user_watches)" : "");
+                errno = failed;
+                return pc::Fail(std::move(failure));
             }
-            id = IdOf(wd);
-            return true;
+            return IdOf(wd);
         };
-        return WatcherBase::WatchTree(folder, path, report_files, error, watch);
+        return WatcherBase::WatchTree(folder, path, report_files, failures, watch);
     }
 
     long ReadEvents() override {
@@ -103,7 +106,7 @@ private:
             // parent's scan already.
             bool known = (event.mask & IN_CREATE) && dirs_.IdOf(folder, path);
             if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && !known)
-                WatchTree(folder, path, event.mask & IN_CREATE, nullptr);
+                (void)WatchTree(folder, path, event.mask & IN_CREATE, WatchFailures::Skip);
             return;
         }
         if (IsBookkeepingName(event.name)) return;
@@ -133,15 +136,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileWatcher> StartInotifyWatcher(const std::vector<std::string>& folders, std::string& error) {
+WatcherResult StartInotifyWatcher(const std::vector<std::string>& folders) {
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("inotify is not available: ") + std::strerror(errno);
-        return nullptr;
-    }
+    if (fd < 0) return pc::Fail(std::string("inotify is not available: ") + std::strerror(errno));
     auto watcher = std::make_unique<InotifyWatcher>(folders, fd);
-    if (!watcher->Begin(error)) return nullptr;
-    return watcher;
+    auto begun = watcher->Begin();
+    if (!begun.Ok()) return pc::Fail(begun.Error());
+    return std::unique_ptr<FileWatcher>(std::move(watcher));
 }
 
 }  // namespace ku::host::watch

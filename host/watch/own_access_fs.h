@@ -24,7 +24,7 @@ public:
         auto root = ForwardingHostFs::OpenRoot(folder);
         // The folder as the watcher knows it: absolute, links resolved.
         std::error_code ec;
-        if (!pc::dos::Failed(root)) folders_[std::get<int>(root)] = std::filesystem::weakly_canonical(folder, ec).string();
+        if (root.Ok()) folders_[root.Value()] = std::filesystem::weakly_canonical(folder, ec).string();
         return root;
     }
     void CloseRoot(int root) override {
@@ -35,7 +35,7 @@ public:
         Note(root, relative);
         return ForwardingHostFs::Open(root, relative, how);
     }
-    pc::dos::HostResult<pc::dos::HostOk> Rename(int root, const std::string& from, const std::string& to) override {
+    pc::dos::HostResult<void> Rename(int root, const std::string& from, const std::string& to) override {
         Note(root, to);  // a file renamed into place counts as made anew
         return ForwardingHostFs::Rename(root, from, to);
     }

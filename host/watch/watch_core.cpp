@@ -212,15 +212,12 @@ WatcherBase::~WatcherBase() {
     if (wake_ >= 0) close(wake_);
 }
 
-bool WatcherBase::StartThread(int descriptor, std::string& error) {
+pc::Result<void, std::string> WatcherBase::StartThread(int descriptor) {
     descriptor_ = descriptor;
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) {
-        error = std::string("cannot make the watcher's wake-up descriptor: ") + std::strerror(errno);
-        return false;
-    }
+    if (wake_ < 0) return pc::Fail(std::string("cannot make the watcher's wake-up descriptor: ") + std::strerror(errno));
     thread_ = std::thread([this] { Run(); });
-    return true;
+    return {};
 }
 
 void WatcherBase::StopThread() {
@@ -319,31 +316,28 @@ bool WatcherBase::Settle(std::chrono::milliseconds timeout) {
            settle_done_ >= mine;
 }
 
-bool WatcherBase::WatchTree(size_t folder, const std::string& path, bool report_files, std::string* error,
-                            const WatchOne& watch) {
+pc::Result<void, std::string> WatcherBase::WatchTree(size_t folder, const std::string& path, bool report_files,
+                                                     WatchFailures failures, const WatchOne& watch) {
     const std::string& root = folders_[folder];
-    bool ok = true;
+    pc::Result<void, std::string> result;
     WalkTree(
         path.empty() ? root : root + "/" + path, path,
         [&](const std::string& abs, const std::string& rel) {
-            std::string id;
-            std::string failure;
-            if (!watch(abs, id, failure)) {
-                if (error && (rel.empty() || (errno != ENOENT && errno != EACCES))) {
-                    *error = failure;
-                    ok = false;
-                }
+            pc::Result<std::string, std::string> id = watch(abs);
+            if (!id.Ok()) {
+                if (failures == WatchFailures::Fail && (rel.empty() || (errno != ENOENT && errno != EACCES)))
+                    result = pc::Fail(id.Error());
                 return false;
             }
-            dirs_.Add(id, folder, rel);
-            return ok;
+            dirs_.Add(id.Value(), folder, rel);
+            return result.Ok();
         },
         [&](const std::string& rel) {
             if (!report_files || TakeOwnNote(folder, rel, true)) return;
             if (!tracker_.NoteScannedCreate(FileKey{folder, rel, 0})) return;
             Queue(HostAccess{folder, rel, HostAccessKind::Create, {}});
         });
-    return ok;
+    return result;
 }
 
 void WatcherBase::NoteOwnAccess(const std::string& path) {

@@ -132,7 +132,7 @@ public:
 
 protected:
     // Starts the reader thread; called by the watcher once its descriptor is ready.
-    bool StartThread(int descriptor, std::string& error);
+    pc::Result<void, std::string> StartThread(int descriptor);
     // Stops and joins the reader thread; the watcher's destructor calls it before it closes
     // its descriptor.
     void StopThread();
@@ -149,14 +149,19 @@ protected:
     bool TakeOwnNote(size_t folder, const std::string& path, bool keep = false);
     const std::vector<std::string>& Folders() const { return folders_; }
 
-    // How one directory is watched: its id for the table of directories, or false with the
-    // failure said in `failure` and errno left as the failing call set it.
-    using WatchOne = std::function<bool(const std::string& abs, std::string& id, std::string& failure)>;
+    // How one directory is watched: its id for the table of directories, or the failure, with
+    // errno left as the failing call set it.
+    using WatchOne = std::function<pc::Result<std::string, std::string>(const std::string& abs)>;
+    // What a failure to watch a directory of the tree does: fails the whole (when the watch
+    // starts), or leaves the directory out (a directory made while watching).
+    enum class WatchFailures : uint8_t { Fail, Skip };
     // Watches the directory `path` beneath folder `folder` and every directory beneath it; with
     // `report_files`, the files found in them are reported as created (they were made before the
     // watch could see them, by a program no event names). A directory that vanished or may not
-    // be read is left out; only the folder's own root, or any other failure, fails (`error`).
-    bool WatchTree(size_t folder, const std::string& path, bool report_files, std::string* error, const WatchOne& watch);
+    // be read is left out; with WatchFailures::Fail, the folder's own root, or any other failure,
+    // fails the whole.
+    pc::Result<void, std::string> WatchTree(size_t folder, const std::string& path, bool report_files,
+                                            WatchFailures failures, const WatchOne& watch);
 
     DirTable dirs_;         // reader thread only
     OpenTracker tracker_;   // reader thread only
@@ -193,8 +198,8 @@ private:
     std::atomic<size_t> note_count_{0};
 };
 
-// The two watchers; nothing with a one-line `error` when this one cannot watch `folders`.
-std::unique_ptr<FileWatcher> StartInotifyWatcher(const std::vector<std::string>& folders, std::string& error);
-std::unique_ptr<FileWatcher> StartFanotifyWatcher(const std::vector<std::string>& folders, std::string& error);
+// The two watchers; each fails with a one-line message when it cannot watch `folders`.
+WatcherResult StartInotifyWatcher(const std::vector<std::string>& folders);
+WatcherResult StartFanotifyWatcher(const std::vector<std::string>& folders);
 
 }  // namespace ku::host::watch

@@ -105,7 +105,7 @@ void Files::MakeDirectory(Regs& r) {
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied)) return Dos::Finish(r, *e);
     if (at.slot || at.drive->Options().ReadOnly) return Dos::Finish(r, DosError::AccessDenied);
     std::string host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
-    if (Failed(at.drive->fs().MakeDirectory(at.drive->Root(), host))) return Dos::Finish(r, DosError::AccessDenied);
+    if (!at.drive->fs().MakeDirectory(at.drive->Root(), host).Ok()) return Dos::Finish(r, DosError::AccessDenied);
     at.drive->Added(at.host_dir, names::DosToHost(at.path.Name()), HostKind::Directory);
     Dos::Finish(r, DosError::None);
 }
@@ -122,7 +122,7 @@ void Files::RemoveDirectory(Regs& r) {
     if (at.drive->Options().ReadOnly) return Dos::Finish(r, DosError::AccessDenied);
     std::string host_name = at.slot->Host;
     auto done = at.drive->fs().RemoveDirectory(at.drive->Root(), at.Host());
-    if (Failed(done)) return Dos::Finish(r, ErrorOf(done) == HostError::NotFound ? DosError::PathNotFound : DosError::AccessDenied);
+    if (!done.Ok()) return Dos::Finish(r, done.Error() == HostError::NotFound ? DosError::PathNotFound : DosError::AccessDenied);
     at.drive->Removed(at.host_dir, host_name);
     Dos::Finish(r, DosError::None);
 }
@@ -172,15 +172,15 @@ void Files::DeleteFile(Regs& r) {
     if (at.slot->Kind == HostKind::Directory) return Dos::Finish(r, DosError::AccessDenied);
     std::string host = at.Host(), host_name = at.slot->Host;
     auto stat = at.drive->fs().Stat(at.drive->Root(), host);
-    if (Failed(stat)) {
+    if (!stat.Ok()) {
         at.drive->ForgetTables();
         return Dos::Finish(r, DosError::FileNotFound);
     }
-    if (!Offered(std::get<HostStat>(stat))) return Dos::Finish(r, DosError::FileNotFound);
-    if (at.drive->Options().ReadOnly || ReadOnly(*at.drive, host, std::get<HostStat>(stat)))
+    if (!Offered(stat.Value())) return Dos::Finish(r, DosError::FileNotFound);
+    if (at.drive->Options().ReadOnly || ReadOnly(*at.drive, host, stat.Value()))
         return Dos::Finish(r, DosError::AccessDenied);
-    if (Failed(at.drive->fs().Remove(at.drive->Root(), host))) return Dos::Finish(r, DosError::AccessDenied);
-    at.drive->Resized(std::get<HostStat>(stat).Size, 0);
+    if (!at.drive->fs().Remove(at.drive->Root(), host).Ok()) return Dos::Finish(r, DosError::AccessDenied);
+    at.drive->Resized(stat.Value().Size, 0);
     at.drive->Removed(at.host_dir, host_name);
     at.drive->ForgetAttributes(host);
     Dos::Finish(r, DosError::None);
@@ -208,10 +208,10 @@ void Files::RenameFile(Regs& r) {
     HostKind kind = a.slot->Kind;
     std::string new_name = names::DosToHost(b.path.Name());
     std::string new_host = Drive::Join(b.host_dir, new_name);
-    if (auto stat = a.drive->fs().Stat(a.drive->Root(), old_host); !Failed(stat) && !Offered(std::get<HostStat>(stat)))
+    if (auto stat = a.drive->fs().Stat(a.drive->Root(), old_host); stat.Ok() && !Offered(stat.Value()))
         return Dos::Finish(r, DosError::FileNotFound);
     auto done = a.drive->fs().Rename(a.drive->Root(), old_host, new_host);
-    if (Failed(done)) return Dos::Finish(r, ErrorOf(done) == HostError::NotFound ? DosError::FileNotFound : DosError::AccessDenied);
+    if (!done.Ok()) return Dos::Finish(r, done.Error() == HostError::NotFound ? DosError::FileNotFound : DosError::AccessDenied);
     a.drive->Removed(a.host_dir, old_name);
     a.drive->Added(b.host_dir, new_name, kind, Drive::Origin::Renamed);
     Dos::Finish(r, DosError::None);
@@ -232,13 +232,13 @@ void Files::FileAttributes(Regs& r) {
     if (!at.slot) return Dos::Finish(r, DosError::FileNotFound);
     std::string host = at.Host();
     auto stat = at.drive->fs().Stat(at.drive->Root(), host);
-    if (Failed(stat)) {
+    if (!stat.Ok()) {
         at.drive->ForgetTables();
         return Dos::Finish(r, DosError::FileNotFound);
     }
-    if (!Offered(std::get<HostStat>(stat))) return Dos::Finish(r, DosError::FileNotFound);
+    if (!Offered(stat.Value())) return Dos::Finish(r, DosError::FileNotFound);
     if (!set) {
-        r.CX = Attributes(*at.drive, host, std::get<HostStat>(stat));
+        r.CX = Attributes(*at.drive, host, stat.Value());
         r.AX = r.CX;
         return Dos::Finish(r, DosError::None);
     }

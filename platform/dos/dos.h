@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/result.h"
 #include "platform/machine.h"
 
 namespace pc::dos {
@@ -78,7 +79,7 @@ public:
         std::string Bytes;
     };
     virtual ~ProgramFiles() = default;
-    virtual std::optional<Found> ReadProgramFile(const std::string& dos_path, DosError& error) = 0;
+    virtual DosResult<Found> ReadProgramFile(const std::string& dos_path) = 0;
 };
 
 // Told when a process starts and ends, to set up and close its handles.

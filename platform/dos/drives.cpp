@@ -96,23 +96,43 @@ enum class Claim : uint8_t {
 };
 }  // namespace
 
+// What a fresh listing of a directory brings to its table, as the steps of Refresh pass it on.
+struct Drive::Relisting {
+    std::unordered_map<std::string, uint64_t> seen;  // name: inode
+    std::unordered_map<uint64_t, uint32_t> links;    // names per inode
+    std::vector<size_t> unnamed;                     // slots new to the table or back in it
+    std::vector<size_t> rebind;                      // present slots whose name stands for a new file
+    std::unordered_map<size_t, NameBindings::Bound> earlier;  // slots back: the name and file they had
+    std::vector<size_t> claimants;                   // slots that may take a kept name
+    std::vector<size_t> pending;                     // slots left for a new alias
+};
+
 void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing) {
+    Relisting r;
+    MatchListing(host_dir, table, listing, r);
+    GiveOwnNames(table, r);
+    GiveKeptNames(host_dir, table, r);
+    GiveNewAliases(table, r);
+    KeepAliases(host_dir, table, r);
+}
+
+// The slots of the table set against the listing: gone ones release their names, and the ones
+// that need a name are gathered.
+void Drive::MatchListing(const std::string& host_dir, DirTable& table, HostListing& listing, Relisting& r) {
     std::vector<HostEntry>& entries = listing.Entries;
     if (host_dir.empty())
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [](const HostEntry& e) { return NameBindings::IsStoreName(e.Name); }),
                       entries.end());
     table.Stamp = listing.Stamp;
-    std::unordered_map<std::string, uint64_t> seen;  // name: inode
-    std::unordered_map<uint64_t, uint32_t> links;    // names per inode
-    seen.reserve(entries.size());
+    r.seen.reserve(entries.size());
     for (const HostEntry& e : entries) {
-        seen.emplace(e.Name, e.Inode);
-        ++links[e.Inode];
+        r.seen.emplace(e.Name, e.Inode);
+        ++r.links[e.Inode];
     }
     // Slots whose file went away release their DOS name; the slot remembers it for this run.
     for (DirSlot& slot : table.Slots) {
-        if (slot.Present && seen.count(slot.Host) == 0) {
+        if (slot.Present && r.seen.count(slot.Host) == 0) {
             slot.Present = false;
             table.ByDos.erase(slot.Dos);
         }
@@ -120,8 +140,6 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
     table.ShortNames.clear();
     // The slots that need a name: files new to the table or back in it. Slots still present keep
     // the names they have; those whose name now stands for a new file record it anew.
-    std::vector<size_t> unnamed, rebind;
-    std::unordered_map<size_t, NameBindings::Bound> earlier;  // slots back: the name and file they had
     for (const HostEntry& e : entries) {
         if (auto short_form = names::ShortForm(e.Name)) ++table.ShortNames[*short_form];
         auto it = table.ByHost.find(e.Name);
@@ -129,91 +147,97 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
             DirSlot& slot = table.Slots[it->second];
             slot.Kind = e.Kind;
             if (!slot.Present) {
-                if (!slot.Dos.empty()) earlier[it->second] = NameBindings::Bound{slot.Dos, slot.Inode};
+                if (!slot.Dos.empty()) r.earlier[it->second] = NameBindings::Bound{slot.Dos, slot.Inode};
                 slot.Present = true;
-                unnamed.push_back(it->second);
+                r.unnamed.push_back(it->second);
             } else if (slot.Inode != e.Inode && Aliased(slot)) {
-                rebind.push_back(it->second);
+                r.rebind.push_back(it->second);
             }
             slot.Inode = e.Inode;
             continue;
         }
         table.ByHost[e.Name] = table.Slots.size();
-        unnamed.push_back(table.Slots.size());
+        r.unnamed.push_back(table.Slots.size());
         table.Slots.push_back(DirSlot{e.Name, std::string(), e.Kind, true, e.Inode});
     }
     // Byte order of the host names makes new names the same from run to run.
-    std::sort(unnamed.begin(), unnamed.end(),
+    std::sort(r.unnamed.begin(), r.unnamed.end(),
               [&](size_t a, size_t b) { return table.Slots[a].Host < table.Slots[b].Host; });
+}
 
+void Drive::GiveOwnNames(DirTable& table, Relisting& r) {
     // 1. Host names that DOS can hold take them: a host file always has its own 8.3 name, even
     //    from the file that held it as an alias, unless another spelling of it has it already.
-    std::vector<size_t> claimants, pending;
-    for (size_t slot : unnamed) {
+    for (size_t slot : r.unnamed) {
         auto own = names::ShortForm(table.Slots[slot].Host);
         if (!own) {
-            claimants.push_back(slot);
+            r.claimants.push_back(slot);
             continue;
         }
         auto holder = table.ByDos.find(*own);
         if (holder != table.ByDos.end() && Aliased(table.Slots[holder->second])) {
-            pending.push_back(holder->second);
+            r.pending.push_back(holder->second);
             table.ByDos.erase(holder);
         }
         if (table.ByDos.count(*own) == 0) Name(table, slot, *own);
-        else claimants.push_back(slot);
+        else r.claimants.push_back(slot);
     }
+}
+
+void Drive::GiveKeptNames(const std::string& host_dir, DirTable& table, Relisting& r) {
     // 2. Names kept for the others, strongest claim first; among equals, byte order. No kept name
     //    takes the name of a host file that is an 8.3 name.
-    if (!claimants.empty()) {
-        std::vector<std::string> hosts;
-        std::vector<uint64_t> inodes;
-        for (size_t slot : claimants) {
-            hosts.push_back(table.Slots[slot].Host);
-            inodes.push_back(table.Slots[slot].Inode);
-        }
-        auto kept = bindings_.Read(host_dir, hosts, inodes, seen);
-        struct Want {
-            Claim claim;
-            std::string dos;
-            size_t index;
-        };
-        std::vector<Want> wants;
-        auto want = [&](size_t i, const std::optional<NameBindings::Bound>& bound, Claim claim) {
-            if (bound && UsableName(bound->Dos) && table.ShortNames.count(bound->Dos) == 0)
-                wants.push_back(Want{claim, bound->Dos, i});
-        };
-        auto by_name = [&](uint64_t kept_inode, uint64_t inode) {
-            if (kept_inode == inode) return Claim::SameFile;
-            return links.count(kept_inode) == 0 ? Claim::NameReplaced : Claim::Name;
-        };
-        for (size_t i = 0; i < claimants.size(); ++i) {
-            const NameBindings::Kept& k = kept[i];
-            if (k.ByName) want(i, k.ByName, by_name(k.ByName->Inode, inodes[i]));
-            auto before = earlier.find(claimants[i]);
-            if (before != earlier.end()) want(i, before->second, by_name(before->second.Inode, inodes[i]));
-            want(i, k.Moved, Claim::FollowsFile);
-            if (k.ByAttribute)
-                want(i, k.ByAttribute, k.ByAttribute->Inode == inodes[i] ? Claim::FollowsFile : Claim::Copied);
-        }
-        std::sort(wants.begin(), wants.end(), [](const Want& a, const Want& b) {
-            if (a.claim != b.claim) return a.claim < b.claim;
-            if (a.dos != b.dos) return a.dos < b.dos;
-            return a.index < b.index;
-        });
-        std::vector<bool> named(claimants.size(), false);
-        for (const Want& w : wants) {
-            if (named[w.index] || table.ByDos.count(w.dos)) continue;
-            Name(table, claimants[w.index], w.dos);
-            named[w.index] = true;
-        }
-        for (size_t i = 0; i < claimants.size(); ++i)
-            if (!named[i]) pending.push_back(claimants[i]);
+    if (r.claimants.empty()) return;
+    std::vector<std::string> hosts;
+    std::vector<uint64_t> inodes;
+    for (size_t slot : r.claimants) {
+        hosts.push_back(table.Slots[slot].Host);
+        inodes.push_back(table.Slots[slot].Inode);
     }
+    auto kept = bindings_.Read(host_dir, hosts, inodes, r.seen);
+    struct Want {
+        Claim claim;
+        std::string dos;
+        size_t index;
+    };
+    std::vector<Want> wants;
+    auto want = [&](size_t i, const std::optional<NameBindings::Bound>& bound, Claim claim) {
+        if (bound && UsableName(bound->Dos) && table.ShortNames.count(bound->Dos) == 0)
+            wants.push_back(Want{claim, bound->Dos, i});
+    };
+    auto by_name = [&](uint64_t kept_inode, uint64_t inode) {
+        if (kept_inode == inode) return Claim::SameFile;
+        return r.links.count(kept_inode) == 0 ? Claim::NameReplaced : Claim::Name;
+    };
+    for (size_t i = 0; i < r.claimants.size(); ++i) {
+        const NameBindings::Kept& k = kept[i];
+        if (k.ByName) want(i, k.ByName, by_name(k.ByName->Inode, inodes[i]));
+        auto before = r.earlier.find(r.claimants[i]);
+        if (before != r.earlier.end()) want(i, before->second, by_name(before->second.Inode, inodes[i]));
+        want(i, k.Moved, Claim::FollowsFile);
+        if (k.ByAttribute)
+            want(i, k.ByAttribute, k.ByAttribute->Inode == inodes[i] ? Claim::FollowsFile : Claim::Copied);
+    }
+    std::sort(wants.begin(), wants.end(), [](const Want& a, const Want& b) {
+        if (a.claim != b.claim) return a.claim < b.claim;
+        if (a.dos != b.dos) return a.dos < b.dos;
+        return a.index < b.index;
+    });
+    std::vector<bool> named(r.claimants.size(), false);
+    for (const Want& w : wants) {
+        if (named[w.index] || table.ByDos.count(w.dos)) continue;
+        Name(table, r.claimants[w.index], w.dos);
+        named[w.index] = true;
+    }
+    for (size_t i = 0; i < r.claimants.size(); ++i)
+        if (!named[i]) r.pending.push_back(r.claimants[i]);
+}
+
+void Drive::GiveNewAliases(DirTable& table, Relisting& r) {
     // 3. New aliases.
-    std::sort(pending.begin(), pending.end(),
+    std::sort(r.pending.begin(), r.pending.end(),
               [&](size_t a, size_t b) { return table.Slots[a].Host < table.Slots[b].Host; });
-    for (size_t slot : pending) {
+    for (size_t slot : r.pending) {
         DirSlot& s = table.Slots[slot];
         auto alias = NewAlias(table, s.Host);
         if (!alias) {  // no number left: the file is not offered to DOS
@@ -222,17 +246,20 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
         }
         Name(table, slot, *alias);
     }
+}
+
+void Drive::KeepAliases(const std::string& host_dir, DirTable& table, Relisting& r) {
     // 4. Every alias is kept as it now stands, for its name and its file.
     auto keep = [&](size_t slot) {
         const DirSlot& s = table.Slots[slot];
         if (!s.Present || !Aliased(s)) return;
         auto stored = bindings_.Stored(host_dir, s.Host);
         if (stored && *stored == NameBindings::Bound{s.Dos, s.Inode}) return;
-        bindings_.Bind(host_dir, s.Host, s.Dos, s.Inode, links[s.Inode] > 1);
+        bindings_.Bind(host_dir, s.Host, s.Dos, s.Inode, r.links[s.Inode] > 1);
     };
-    for (size_t slot : claimants) keep(slot);
-    for (size_t slot : pending) keep(slot);
-    for (size_t slot : rebind) keep(slot);
+    for (size_t slot : r.claimants) keep(slot);
+    for (size_t slot : r.pending) keep(slot);
+    for (size_t slot : r.rebind) keep(slot);
     bindings_.Prune(host_dir, [&](const std::string& host) {
         auto it = table.ByHost.find(host);
         return it != table.ByHost.end() && table.Slots[it->second].Present && Aliased(table.Slots[it->second]);
@@ -246,19 +273,19 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
         if (listing == Listing::Known) return &it->second;
         if (it->second.Stamp.Settled) {
             auto stamp = fs_.Stamp(root_, host_dir);
-            if (!Failed(stamp) && std::get<DirStamp>(stamp).Same(it->second.Stamp)) return &it->second;
+            if (stamp.Ok() && stamp.Value().Same(it->second.Stamp)) return &it->second;
         }
     }
     bool known = it != tables_.end();
     auto entries = fs_.List(root_, host_dir);
-    if (Failed(entries)) {
+    if (!entries.Ok()) {
         if (known) tables_.erase(it);
         return nullptr;
     }
     DirTable& table = tables_[host_dir];
     // The host changed the directory: it may have changed what the drive holds as well.
-    if (known && !std::get<HostListing>(entries).Stamp.Same(table.Stamp)) used_.reset();
-    Refresh(host_dir, table, std::get<HostListing>(entries));
+    if (known && !entries.Value().Stamp.Same(table.Stamp)) used_.reset();
+    Refresh(host_dir, table, entries.Value());
     return &table;
 }
 
@@ -342,12 +369,12 @@ void Drive::Restamp(const std::string& host_dir, DirTable& table) {
     // The table already holds DOS's change. A host change in the same instant would share the new
     // stamp; the table stays as trusted as it was.
     auto stamp = fs_.Stamp(root_, host_dir);
-    if (Failed(stamp)) {
+    if (!stamp.Ok()) {
         table.Stamp = DirStamp{};
         return;
     }
     bool settled = table.Stamp.Settled;
-    table.Stamp = std::get<DirStamp>(stamp);
+    table.Stamp = stamp.Value();
     table.Stamp.Settled = settled;
 }
 
@@ -380,7 +407,7 @@ void Drive::Added(const std::string& host_dir, const std::string& host_name, Hos
     } else if (auto alias = NewAlias(table, host_name)) {
         Name(table, index, *alias);
         auto stat = fs_.Stat(root_, Join(host_dir, host_name));
-        if (!Failed(stat)) table.Slots[index].Inode = std::get<HostStat>(stat).Inode;
+        if (stat.Ok()) table.Slots[index].Inode = stat.Value().Inode;
         bindings_.Bind(host_dir, host_name, *alias, table.Slots[index].Inode, false);
         bindings_.Flush();
     } else {
@@ -423,9 +450,9 @@ std::optional<std::string> Drives::Map(char letter, HostFs& fs, const std::strin
     uint8_t upper = names::Upper(uint8_t(letter));
     if (upper < 'A' || upper > 'Z') return "drive letter must be A to Z";
     auto root = fs.OpenRoot(folder);
-    if (Failed(root)) return "cannot open folder " + folder;
+    if (!root.Ok()) return "cannot open folder " + folder;
     uint8_t index = uint8_t(upper - 'A');
-    drives_[index] = std::make_unique<Drive>(char(upper), fs, std::get<int>(root), folder, std::move(options));
+    drives_[index] = std::make_unique<Drive>(char(upper), fs, root.Value(), folder, std::move(options));
     if (!drives_[default_]) default_ = index;
     ++changes_;
     FindOverlaps();
@@ -461,7 +488,7 @@ void Drives::FindOverlaps() {
         ++mapped;
         places[i].Path = drive->fs().FolderPath(drive->Root());
         auto stat = drive->fs().Stat(drive->Root(), "");
-        if (!Failed(stat)) places[i].Root = std::get<HostStat>(stat);
+        if (stat.Ok()) places[i].Root = stat.Value();
     }
     if (mapped < 2) return;
     auto same = [](const HostStat& a, const HostStat& b) { return a.Device == b.Device && a.Inode == b.Inode; };
@@ -478,7 +505,7 @@ void Drives::FindOverlaps() {
         // The outer drive must reach that very folder beneath its root.
         Drive& drive = *drives_[outer];
         auto there = drive.fs().Stat(drive.Root(), relative);
-        if (Failed(there) || !same(std::get<HostStat>(there), *in.Root)) return std::nullopt;
+        if (!there.Ok() || !same(there.Value(), *in.Root)) return std::nullopt;
         return relative;
     };
     for (uint8_t inner = 0; inner < LastDrive; ++inner) {
@@ -536,8 +563,8 @@ DosPath Drives::TrueName(const DosPath& path, OverlapsFound found) {
     // The host may have moved the inner drive's folder (a drive's root follows its folder): then
     // the overlaps are found afresh, once.
     auto there = outer->fs().Stat(outer->Root(), overlap->HostPath);
-    if (Failed(there) || std::get<HostStat>(there).Device != overlap->Device ||
-        std::get<HostStat>(there).Inode != overlap->Inode) {
+    if (!there.Ok() || there.Value().Device != overlap->Device ||
+        there.Value().Inode != overlap->Inode) {
         if (found == OverlapsFound::Now) return path;
         FindOverlaps();
         return TrueName(path, OverlapsFound::Now);

@@ -156,7 +156,18 @@ public:
     }
 
 private:
+    // Refresh in its steps, each passing what it found in a Relisting on to the next.
+    struct Relisting;
     void Refresh(const std::string& host_dir, DirTable& table, HostListing& listing);
+    void MatchListing(const std::string& host_dir, DirTable& table, HostListing& listing, Relisting& r);
+    // 1. Host names that DOS can hold take them.
+    void GiveOwnNames(DirTable& table, Relisting& r);
+    // 2. Names kept for the others.
+    void GiveKeptNames(const std::string& host_dir, DirTable& table, Relisting& r);
+    // 3. New aliases for the rest.
+    void GiveNewAliases(DirTable& table, Relisting& r);
+    // 4. Every alias kept as it now stands.
+    void KeepAliases(const std::string& host_dir, DirTable& table, Relisting& r);
     // A new alias for `host_name`, free in `table`; nothing when the numbers are spent.
     std::optional<std::string> NewAlias(DirTable& table, const std::string& host_name);
     static void Name(DirTable& table, size_t slot, const std::string& dos);

@@ -45,24 +45,27 @@ void Files::FcbOpenWith(Regs& r, IfMissing if_missing) {
     Memory& m = dos_.machine().memory;
     FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
     auto name = FcbName(f);
-    Opened opened;
-    if (name)
-        opened = if_missing == IfMissing::Create ? Open(*name, 2, IfExists::Replace, IfMissing::Create, 0)
-                        : Open(*name, 2, IfExists::Open, IfMissing::Fail, 0);
-    if (!name || opened.sft < 0) {
+    if (!name) {
         r.SetAL(0xFF);
         return;
     }
-    OpenFile& file = sft_[size_t(opened.sft)];
+    auto opened = if_missing == IfMissing::Create ? Open(*name, 2, IfExists::Replace, IfMissing::Create, 0)
+                                                  : Open(*name, 2, IfExists::Open, IfMissing::Fail, 0);
+    if (!opened.Ok()) {
+        r.SetAL(0xFF);
+        return;
+    }
+    int sft = opened.Value().Sft;
+    OpenFile& file = sft_[size_t(sft)];
     file.FcbOwner = dos_.CurrentPsp();
     uint32_t size = 0;
     uint16_t date = 0, time = 0;
     FromHostTime(Now(), date, time);
     if (file.Host >= 0) {
         auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
-        if (!Failed(stat)) {
-            size = uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
-            FromHostTime(std::get<HostStat>(stat).ModifiedSeconds, date, time);
+        if (stat.Ok()) {
+            size = uint32_t(std::min<uint64_t>(stat.Value().Size, LargestFileSize));
+            FromHostTime(stat.Value().ModifiedSeconds, date, time);
         }
     }
     if (m.Read8(f + fcb::Drive) == 0) m.Write8(f + fcb::Drive, uint8_t(drives_.Default() + 1));
@@ -71,7 +74,7 @@ void Files::FcbOpenWith(Regs& r, IfMissing if_missing) {
     m.Write32(f + fcb::FileSize, size);
     m.Write16(f + fcb::Date, date);
     m.Write16(f + fcb::Time, time);
-    m.Write8(f + fcb::Handle, uint8_t(opened.sft));
+    m.Write8(f + fcb::Handle, uint8_t(sft));
     m.Write8(f + fcb::Mark, OpenMark);
     r.SetAL(0);
 }
@@ -107,7 +110,7 @@ void Files::FcbTransfer(Regs& r, DiskOp op) {
         status = n.Ok() && n.Value() == size ? 0 : 1;  // 1: disk full
         if (status == 0 && file.Host >= 0) {
             auto stat = drives_.Get(file.DriveIndex)->fs().StatFile(file.Host);
-            if (!Failed(stat)) m.Write32(f + fcb::FileSize, uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize)));
+            if (stat.Ok()) m.Write32(f + fcb::FileSize, uint32_t(std::min<uint64_t>(stat.Value().Size, LargestFileSize)));
         }
     } else {
         auto n = Read(sft, dta, size);

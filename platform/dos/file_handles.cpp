@@ -44,8 +44,8 @@ DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t siz
     case FaultOutcome::Proceed: break;
     }
     auto stat = drive.fs().StatFile(f.Host);
-    if (Failed(stat)) return DosError::AccessDenied;
-    uint64_t file_size = std::get<HostStat>(stat).Size;
+    if (!stat.Ok()) return DosError::AccessDenied;
+    uint64_t file_size = stat.Value().Size;
     uint64_t end = uint64_t(f.Position) + size;
     uint32_t room = size;
     if (drive.Options().SizeLimit) {
@@ -73,7 +73,7 @@ DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t siz
             target = std::min<uint64_t>(target, file_size + (limit > used ? limit - used : 0));
         }
         ++write_count_;
-        if (Failed(drive.fs().Resize(f.Host, target))) return DosError::AccessDenied;
+        if (!drive.fs().Resize(f.Host, target).Ok()) return DosError::AccessDenied;
         drive.Resized(file_size, target);
         return uint32_t(0);
     }
@@ -82,10 +82,10 @@ DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t siz
     if (room == 0) return uint32_t(0);
     ++write_count_;
     auto written = drive.fs().WriteAt(f.Host, f.Position, data, room);
-    if (Failed(written)) return uint32_t(0);  // the host's disk is full or failed: a short write
-    drive.Resized(file_size, std::max<uint64_t>(file_size, uint64_t(f.Position) + std::get<uint32_t>(written)));
-    f.Position += std::get<uint32_t>(written);
-    return std::get<uint32_t>(written);
+    if (!written.Ok()) return uint32_t(0);  // the host's disk is full or failed: a short write
+    drive.Resized(file_size, std::max<uint64_t>(file_size, uint64_t(f.Position) + written.Value()));
+    f.Position += written.Value();
+    return written.Value();
 }
 
 DosResult<uint32_t> Files::Write(int sft, FarPtr from, uint16_t size) {
@@ -109,8 +109,8 @@ DosResult<uint32_t> Files::Read(int sft, FarPtr to, uint16_t size) {
     uint16_t wanted = uint16_t(std::min<uint64_t>(size, LargestFileSize - f.Position));
     std::vector<uint8_t> data(wanted);
     auto read = drive.fs().ReadAt(f.Host, f.Position, data.data(), wanted);
-    if (Failed(read)) return DosError::AccessDenied;
-    uint32_t n = std::get<uint32_t>(read);
+    if (!read.Ok()) return DosError::AccessDenied;
+    uint32_t n = read.Value();
     m.WriteBlock(to, data.data(), n);
     f.Position += n;
     if (n < size) {
@@ -142,14 +142,15 @@ void Files::WriteHandle(uint16_t handle, std::string_view bytes) {
 }
 
 // The adapter from an open to the registers: a new handle in AX, or the error.
-bool Files::FinishOpen(Regs& r, Opened opened) {
-    if (opened.sft < 0) {
-        Dos::Fail(r, opened.error);
+bool Files::FinishOpen(Regs& r, const DosResult<OpenedFile>& opened) {
+    if (!opened.Ok()) {
+        Dos::Fail(r, opened.Error());
         return false;
     }
-    auto handle = AllocateHandle(opened.sft);
+    int sft = opened.Value().Sft;
+    auto handle = AllocateHandle(sft);
     if (!handle) {
-        Release(opened.sft, FaultChecks::Quiet);
+        Release(sft, FaultChecks::Quiet);
         Dos::Fail(r, DosError::TooManyOpenFiles);
         return false;
     }
@@ -181,11 +182,10 @@ void Files::ExtendedOpen(Regs& r) {
         return;
     }
     IfExists if_exists = exists == 0 ? IfExists::Fail : exists == 1 ? IfExists::Open : IfExists::Replace;
-    Opened opened = Open(ReadName(FarPtr(r.DS, r.SI)), uint8_t(r.BL() & 0x87), if_exists,
-                         missing ? IfMissing::Create : IfMissing::Fail, uint8_t(r.CX));
+    auto opened = Open(ReadName(FarPtr(r.DS, r.SI)), uint8_t(r.BL() & 0x87), if_exists,
+                       missing ? IfMissing::Create : IfMissing::Fail, uint8_t(r.CX));
     // An existing file with "fail if it exists" and no create: DOS reports it as present.
-    uint8_t action = opened.action;
-    if (FinishOpen(r, opened)) r.CX = action;
+    if (FinishOpen(r, opened)) r.CX = uint16_t(opened.Value().Action);
 }
 
 // 3Eh: close file
@@ -227,7 +227,7 @@ void Files::MovePointer(Regs& r) {
     case 2:
         if (f.Host >= 0) {
             auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
-            base = Failed(stat) ? 0 : uint32_t(std::min<uint64_t>(std::get<HostStat>(stat).Size, LargestFileSize));
+            base = !stat.Ok() ? 0 : uint32_t(std::min<uint64_t>(stat.Value().Size, LargestFileSize));
         }
         break;
     default: return Dos::Fail(r, DosError::InvalidFunction);
@@ -305,7 +305,7 @@ void Files::FileDateTime(Regs& r) {
     if (f.Stamp) t = *f.Stamp;
     else if (f.Host >= 0) {
         auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
-        if (!Failed(stat)) t = std::get<HostStat>(stat).ModifiedSeconds;
+        if (stat.Ok()) t = stat.Value().ModifiedSeconds;
     }
     uint16_t date, time;
     FromHostTime(t, date, time);

@@ -49,7 +49,7 @@ bool Files::FindNextEntry(FindRecord& record) {
             attributes = attr::Directory;
             // Both carry the time of the folder they stand in, as DOS stamps them when MD makes it.
             auto folder = drive->fs().Stat(drive->Root(), host_dir);
-            if (!Failed(folder)) stat = std::get<HostStat>(folder);
+            if (folder.Ok()) stat = folder.Value();
             stat.Kind = HostKind::Directory;
             if (!names::Matches(pattern, names::ToFcb(name))) continue;
         } else {
@@ -59,8 +59,8 @@ bool Files::FindNextEntry(FindRecord& record) {
             if (!slot.Present || !names::Matches(pattern, names::ToFcb(slot.Dos))) continue;
             std::string host = Drive::Join(host_dir, slot.Host);
             auto s = drive->fs().Stat(drive->Root(), host);
-            if (Failed(s) || !Offered(std::get<HostStat>(s))) continue;  // gone on the host since the listing
-            stat = std::get<HostStat>(s);
+            if (!s.Ok() || !Offered(s.Value())) continue;  // gone on the host since the listing
+            stat = s.Value();
             attributes = Attributes(*drive, host, stat);
             // Hidden, system and directory entries only when the mask asks for them.
             if (attributes & (attr::Hidden | attr::System | attr::Directory) & ~mask) continue;

@@ -159,102 +159,102 @@ void Files::StoreAttributes(Drive& drive, const std::string& host, uint8_t attri
     drive.KeepAttributes(host, uint8_t(attributes & KeptAttributes));
 }
 
-Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
-                          uint8_t attributes, Attempt attempt) {
+DosResult<Files::OpenedFile> Files::Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
+                                          uint8_t attributes, Attempt attempt) {
     bool creating = if_missing == IfMissing::Create || if_exists == IfExists::Replace;
-    if ((mode & 0x07) > 2) return {-1, DosError::InvalidAccess, 0};
+    if ((mode & 0x07) > 2) return DosError::InvalidAccess;
     auto located = Locate(name, Wildcards::Allow);
-    if (!located.Ok()) return {-1, located.Error(), 0};
+    if (!located.Ok()) return located.Error();
     Located at = located.Value();
 
     if (at.path.Device != DeviceKind::None) {
         int sft = AllocateSft();
-        if (sft < 0) return {-1, DosError::TooManyOpenFiles, 0};
+        if (sft < 0) return DosError::TooManyOpenFiles;
         sft_[size_t(sft)].Device = at.path.Device;
         sft_[size_t(sft)].Mode = creating ? uint8_t(2) : mode;
         sft_[size_t(sft)].Refs = 1;
-        return {sft, DosError::None, 1};
+        return OpenedFile{sft, OpenAction::Opened};
     }
-    if (at.path.Parts.empty()) return {-1, DosError::AccessDenied, 0};
+    if (at.path.Parts.empty()) return DosError::AccessDenied;
     if (names::HasWildcards(at.path.Name()))
-        return {-1, creating ? DosError::PathNotFound : DosError::FileNotFound, 0};
+        return creating ? DosError::PathNotFound : DosError::FileNotFound;
 
     Drive& drive = *at.drive;
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory),
                             creating ? DosError::AccessDenied : DosError::FileNotFound))
-        return {-1, *e, 0};
+        return *e;
     HostOpen how;
     how.Access = HostAccess(mode & 0x07);
     std::string host;
-    uint8_t action = 1;
+    OpenAction action = OpenAction::Opened;
     if (at.slot) {
-        if (at.slot->Kind == HostKind::Directory) return {-1, DosError::AccessDenied, 0};
-        if (if_exists == IfExists::Fail) return {-1, DosError::FileExists, 0};
+        if (at.slot->Kind == HostKind::Directory) return DosError::AccessDenied;
+        if (if_exists == IfExists::Fail) return DosError::FileExists;
         host = at.Host();
         // Only a writer needs the attributes: reading opens straight away.
         bool writes = how.Access != HostAccess::Read || if_exists == IfExists::Replace;
         if (writes) {
             auto stat = drive.fs().Stat(drive.Root(), host);
-            if (Failed(stat)) {
+            if (!stat.Ok()) {
                 drive.ForgetTables();
-                return {-1, creating ? DosError::PathNotFound : DosError::FileNotFound, 0};
+                return creating ? DosError::PathNotFound : DosError::FileNotFound;
             }
-            if (drive.Options().ReadOnly || ReadOnly(drive, host, std::get<HostStat>(stat)))
-                return {-1, DosError::AccessDenied, 0};
+            if (drive.Options().ReadOnly || ReadOnly(drive, host, stat.Value()))
+                return DosError::AccessDenied;
         }
         if (if_exists == IfExists::Replace) {
             if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
-                return {-1, *e, 0};
+                return *e;
             // Emptied only once the file opened is known not to be open for reading elsewhere.
             how.Access = HostAccess::ReadWrite;
-            action = 3;
+            action = OpenAction::Replaced;
         }
     } else {
-        if (if_missing == IfMissing::Fail) return {-1, DosError::FileNotFound, 0};
-        if (drive.Options().ReadOnly) return {-1, DosError::AccessDenied, 0};
+        if (if_missing == IfMissing::Fail) return DosError::FileNotFound;
+        if (drive.Options().ReadOnly) return DosError::AccessDenied;
         if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
-            return {-1, *e, 0};
+            return *e;
         // DOS makes the file under its own upper-case 8.3 name, spelt in UTF-8.
         host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
         how.Access = HostAccess::ReadWrite;
         how.Create = true;
         how.Exclusive = true;
-        action = 2;
+        action = OpenAction::Created;
     }
     auto file = drive.fs().Open(drive.Root(), host, how);
-    if (Failed(file)) {
-        switch (ErrorOf(file)) {
+    if (!file.Ok()) {
+        switch (file.Error()) {
         case HostError::NotFound:
             // The host took the file away or renamed it since DOS listed the directory: list
             // again and look once more.
             drive.ForgetTables();
             if (attempt == Attempt::First) return Open(name, mode, if_exists, if_missing, attributes, Attempt::Relisted);
-            return {-1, DosError::FileNotFound, 0};
-        case HostError::NotDirectory: return {-1, DosError::PathNotFound, 0};
-        default: return {-1, DosError::AccessDenied, 0};  // a name the host keeps for itself
+            return DosError::FileNotFound;
+        case HostError::NotDirectory: return DosError::PathNotFound;
+        default: return DosError::AccessDenied;  // a name the host keeps for itself
         }
     }
-    int fd = std::get<int>(file);
+    int fd = file.Value();
     auto opened_stat = drive.fs().StatFile(fd);
-    HostStat identity = Failed(opened_stat) ? HostStat{} : std::get<HostStat>(opened_stat);
+    HostStat identity = !opened_stat.Ok() ? HostStat{} : opened_stat.Value();
     if (!Offered(identity)) {
         drive.fs().Close(fd);
-        return {-1, creating ? DosError::AccessDenied : DosError::FileNotFound, 0};
+        return creating ? DosError::AccessDenied : DosError::FileNotFound;
     }
-    if (action == 3) {
+    if (action == OpenAction::Replaced) {
         // Another handle reads this file, perhaps under another name (a link, or a drive mapped
         // on an overlapping folder): emptying it would destroy what is being read, as a copy of
         // a file onto itself would.
-        if (Failed(opened_stat) || OpenForReading(identity.Device, identity.Inode)) {
+        if (!opened_stat.Ok() || OpenForReading(identity.Device, identity.Inode)) {
             drive.fs().Close(fd);
-            return {-1, Failed(opened_stat) ? DosError::AccessDenied : DosError::SharingViolation, 0};
+            return !opened_stat.Ok() ? DosError::AccessDenied : DosError::SharingViolation;
         }
-        if (Failed(drive.fs().Resize(fd, 0))) {
+        if (!drive.fs().Resize(fd, 0).Ok()) {
             drive.fs().Close(fd);
-            return {-1, DosError::AccessDenied, 0};
+            return DosError::AccessDenied;
         }
         drive.Resized(identity.Size, 0);
-    } else if (action == 1 && how.Access != HostAccess::Read && (identity.Device != 0 || identity.Inode != 0)) {
+    } else if (action == OpenAction::Opened && how.Access != HostAccess::Read && (identity.Device != 0 || identity.Inode != 0)) {
         // Nor is it written through another name while one reads it: what is written would
         // come back to the reader, as in a copy that appends a file to itself.
         std::string path_text = at.path.PathText();
@@ -263,10 +263,10 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
             if (f.HostDevice != identity.Device || f.HostInode != identity.Inode) continue;
             if (f.DriveIndex == at.path.Drive && f.PathText == path_text) continue;
             drive.fs().Close(fd);
-            return {-1, DosError::SharingViolation, 0};
+            return DosError::SharingViolation;
         }
     }
-    if (action == 2) {
+    if (action == OpenAction::Created) {
         drive.Added(at.host_dir, names::DosToHost(at.path.Name()), HostKind::File);
         if (attributes & file_attribute::ReadOnly) drive.fs().SetWritable(drive.Root(), host, false);
         if (attributes & (file_attribute::Hidden | file_attribute::System))
@@ -274,8 +274,8 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     }
     int sft = AllocateSft();
     if (sft < 0) {
-        drive.fs().Close(std::get<int>(file));
-        return {-1, DosError::TooManyOpenFiles, 0};
+        drive.fs().Close(file.Value());
+        return DosError::TooManyOpenFiles;
     }
     OpenFile& f = sft_[size_t(sft)];
     f.Refs = 1;
@@ -286,9 +286,9 @@ Files::Opened Files::Open(const std::string& name, uint8_t mode, IfExists if_exi
     f.HostPath = host;
     f.HostDir = at.host_dir;
     f.PathText = at.path.PathText();
-    f.Mode = action == 1 ? mode : uint8_t((mode & 0x80) | 2);
-    f.Dirty = action != 1;
-    return {sft, DosError::None, action};
+    f.Mode = action == OpenAction::Opened ? mode : uint8_t((mode & 0x80) | 2);
+    f.Dirty = action != OpenAction::Opened;
+    return OpenedFile{sft, action};
 }
 
 DosError Files::Release(int sft, FaultChecks checks) {
@@ -312,39 +312,31 @@ DosError Files::Release(int sft, FaultChecks checks) {
     return DosError::None;
 }
 
-std::optional<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos_path, DosError& error) {
-    Opened opened = Open(dos_path, 0, IfExists::Open, IfMissing::Fail, 0);
-    if (opened.sft < 0) {
-        error = opened.error;
-        return std::nullopt;
-    }
-    OpenFile& f = sft_[size_t(opened.sft)];
+DosResult<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos_path) {
+    auto opened = Open(dos_path, 0, IfExists::Open, IfMissing::Fail, 0);
+    if (!opened.Ok()) return opened.Error();
+    int sft = opened.Value().Sft;
+    OpenFile& f = sft_[size_t(sft)];
     if (f.Device != DeviceKind::None) {
-        Release(opened.sft, FaultChecks::Quiet);
-        error = DosError::FileNotFound;
-        return std::nullopt;
+        Release(sft, FaultChecks::Quiet);
+        return DosError::FileNotFound;
     }
     Drive& drive = *drives_.Get(f.DriveIndex);
     Found found;
     found.CanonicalPath = std::string(1, drive.Letter()) + ":" + f.PathText;
     switch (CheckAccess(f.DriveIndex, DiskOp::Read, DiskArea::Data, &f.PathText)) {
     case FaultOutcome::Fail:
-        Release(opened.sft, FaultChecks::Quiet);
-        error = DosError::FailOnInt24;
-        return std::nullopt;
+        Release(sft, FaultChecks::Quiet);
+        return DosError::FailOnInt24;
     default: break;
     }
     auto stat = drive.fs().StatFile(f.Host);
-    uint64_t size = Failed(stat) ? 0 : std::get<HostStat>(stat).Size;
+    uint64_t size = !stat.Ok() ? 0 : stat.Value().Size;
     found.Bytes.resize(size_t(std::min<uint64_t>(size, ProgramFileLimit)));
     auto read = drive.fs().ReadAt(f.Host, 0, found.Bytes.data(), uint32_t(found.Bytes.size()));
-    Release(opened.sft, FaultChecks::Quiet);
-    if (Failed(read)) {
-        error = DosError::AccessDenied;
-        return std::nullopt;
-    }
-    found.Bytes.resize(std::get<uint32_t>(read));
-    error = DosError::None;
+    Release(sft, FaultChecks::Quiet);
+    if (!read.Ok()) return DosError::AccessDenied;
+    found.Bytes.resize(read.Value());
     return found;
 }
 

@@ -65,6 +65,9 @@ constexpr uint16_t ConDeviceHeader = kernel_data::FileServices + 0x20;
 constexpr uint32_t LargestFileSize = 0xFFFFFFFFu;
 inline bool Offered(const HostStat& stat) { return stat.Kind != HostKind::File || stat.Size <= LargestFileSize; }
 
+// What an open did to the file, as 6Ch returns it in CX.
+enum class OpenAction : uint8_t { Opened = 1, Created = 2, Replaced = 3 };
+
 // One entry of the system file table.
 struct OpenFile {
     uint16_t Refs = 0;
@@ -98,7 +101,7 @@ public:
     Drives& drives() { return drives_; }
 
     // ProgramFiles: exec reads program files through the drives.
-    std::optional<Found> ReadProgramFile(const std::string& dos_path, DosError& error) override;
+    DosResult<Found> ReadProgramFile(const std::string& dos_path) override;
     // ProcessObserver: the handle table of a new process, and its files at its end.
     void ProcessStarted(uint16_t psp, uint16_t parent_psp) override;
     void ProcessEnded(uint16_t psp, bool resident) override;
@@ -170,16 +173,15 @@ private:
     enum class IfMissing : uint8_t { Fail, Create };
     enum class Attempt : uint8_t { First, Relisted };  // an open tried again after a fresh listing
     enum class FaultChecks : uint8_t { Made, Quiet };
-    struct Opened {
-        int sft = -1;
-        DosError error = DosError::None;
-        uint8_t action = 0;  // 1 opened, 2 created, 3 replaced (6Ch)
+    struct OpenedFile {
+        int Sft = -1;  // the entry of the system file table
+        OpenAction Action = OpenAction::Opened;
     };
 
     // file_services.cpp
     DosResult<Located> Locate(const std::string& name, Wildcards wildcards);
-    Opened Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing, uint8_t attributes,
-                Attempt attempt = Attempt::First);
+    DosResult<OpenedFile> Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
+                               uint8_t attributes, Attempt attempt = Attempt::First);
     int AllocateSft();
     // Is the host file open for reading through an entry of the system file table?
     bool OpenForReading(uint64_t device, uint64_t inode) const;
@@ -198,7 +200,7 @@ private:
     std::string ReadName(FarPtr at);
 
     // file_handles.cpp
-    bool FinishOpen(Regs& r, Opened opened);
+    bool FinishOpen(Regs& r, const DosResult<OpenedFile>& opened);
     DosResult<uint32_t> Read(int sft, FarPtr to, uint16_t size);
     DosResult<uint32_t> Write(int sft, FarPtr from, uint16_t size);
     DosResult<uint32_t> WriteBytes(int sft, const uint8_t* data, uint16_t size);

@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "program_interface/result.h"
 
 namespace pc::dos {
 
@@ -25,18 +26,7 @@ enum class HostError : uint8_t {
 };
 
 template <class T>
-using HostResult = std::variant<T, HostError>;
-
-struct HostOk {};
-
-template <class T>
-bool Failed(const HostResult<T>& r) {
-    return std::holds_alternative<HostError>(r);
-}
-template <class T>
-HostError ErrorOf(const HostResult<T>& r) {
-    return std::get<HostError>(r);
-}
+using HostResult = pc::Result<T, HostError>;  // HostResult<void> for a step that gives nothing
 
 enum class HostKind : uint8_t { File, Directory, Other };
 
@@ -94,21 +84,21 @@ public:
     virtual void Close(int file) = 0;
     virtual HostResult<uint32_t> ReadAt(int file, uint64_t offset, void* to, uint32_t size) = 0;
     virtual HostResult<uint32_t> WriteAt(int file, uint64_t offset, const void* from, uint32_t size) = 0;
-    virtual HostResult<HostOk> Resize(int file, uint64_t size) = 0;
+    virtual HostResult<void> Resize(int file, uint64_t size) = 0;
     virtual HostResult<HostStat> StatFile(int file) = 0;
-    virtual HostResult<HostOk> SetModified(int file, std::time_t seconds) = 0;
+    virtual HostResult<void> SetModified(int file, std::time_t seconds) = 0;
 
     // The entries of a directory, without "." and "..". Links are followed when their target
     // lies under the root; links that point out of it, dangle or loop are left out.
     virtual HostResult<HostListing> List(int root, const std::string& directory) = 0;
     virtual HostResult<DirStamp> Stamp(int root, const std::string& directory) = 0;
     virtual HostResult<HostStat> Stat(int root, const std::string& relative) = 0;
-    virtual HostResult<HostOk> MakeDirectory(int root, const std::string& relative) = 0;
-    virtual HostResult<HostOk> RemoveDirectory(int root, const std::string& relative) = 0;
-    virtual HostResult<HostOk> Remove(int root, const std::string& relative) = 0;
+    virtual HostResult<void> MakeDirectory(int root, const std::string& relative) = 0;
+    virtual HostResult<void> RemoveDirectory(int root, const std::string& relative) = 0;
+    virtual HostResult<void> Remove(int root, const std::string& relative) = 0;
     // Fails with Exists when `to` is present.
-    virtual HostResult<HostOk> Rename(int root, const std::string& from, const std::string& to) = 0;
-    virtual HostResult<HostOk> SetWritable(int root, const std::string& relative, bool writable) = 0;
+    virtual HostResult<void> Rename(int root, const std::string& from, const std::string& to) = 0;
+    virtual HostResult<void> SetWritable(int root, const std::string& relative, bool writable) = 0;
     // A small extended attribute of the file; nothing when the file system has none.
     virtual std::optional<std::string> GetAttribute(int root, const std::string& relative, const std::string& name) = 0;
     virtual bool SetAttribute(int root, const std::string& relative, const std::string& name,
@@ -152,23 +142,23 @@ public:
     HostResult<uint32_t> WriteAt(int file, uint64_t offset, const void* from, uint32_t size) override {
         return inner_->WriteAt(file, offset, from, size);
     }
-    HostResult<HostOk> Resize(int file, uint64_t size) override { return inner_->Resize(file, size); }
+    HostResult<void> Resize(int file, uint64_t size) override { return inner_->Resize(file, size); }
     HostResult<HostStat> StatFile(int file) override { return inner_->StatFile(file); }
-    HostResult<HostOk> SetModified(int file, std::time_t seconds) override { return inner_->SetModified(file, seconds); }
+    HostResult<void> SetModified(int file, std::time_t seconds) override { return inner_->SetModified(file, seconds); }
     HostResult<HostListing> List(int root, const std::string& directory) override { return inner_->List(root, directory); }
     HostResult<DirStamp> Stamp(int root, const std::string& directory) override { return inner_->Stamp(root, directory); }
     HostResult<HostStat> Stat(int root, const std::string& relative) override { return inner_->Stat(root, relative); }
-    HostResult<HostOk> MakeDirectory(int root, const std::string& relative) override {
+    HostResult<void> MakeDirectory(int root, const std::string& relative) override {
         return inner_->MakeDirectory(root, relative);
     }
-    HostResult<HostOk> RemoveDirectory(int root, const std::string& relative) override {
+    HostResult<void> RemoveDirectory(int root, const std::string& relative) override {
         return inner_->RemoveDirectory(root, relative);
     }
-    HostResult<HostOk> Remove(int root, const std::string& relative) override { return inner_->Remove(root, relative); }
-    HostResult<HostOk> Rename(int root, const std::string& from, const std::string& to) override {
+    HostResult<void> Remove(int root, const std::string& relative) override { return inner_->Remove(root, relative); }
+    HostResult<void> Rename(int root, const std::string& from, const std::string& to) override {
         return inner_->Rename(root, from, to);
     }
-    HostResult<HostOk> SetWritable(int root, const std::string& relative, bool writable) override {
+    HostResult<void> SetWritable(int root, const std::string& relative, bool writable) override {
         return inner_->SetWritable(root, relative, writable);
     }
     std::optional<std::string> GetAttribute(int root, const std::string& relative, const std::string& name) override {

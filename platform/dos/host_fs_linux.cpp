@@ -225,23 +225,23 @@ public:
         }
         return done;
     }
-    HostResult<HostOk> Resize(int file, uint64_t size) override {
+    HostResult<void> Resize(int file, uint64_t size) override {
         if (::ftruncate(file, off_t(size)) != 0) return FromErrno(errno);
-        return HostOk{};
+        return {};
     }
     HostResult<HostStat> StatFile(int file) override {
         struct stat st;
         if (::fstat(file, &st) != 0) return FromErrno(errno);
         return StatOf(st);
     }
-    HostResult<HostOk> SetModified(int file, std::time_t seconds) override {
+    HostResult<void> SetModified(int file, std::time_t seconds) override {
         timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
         times[1].tv_sec = seconds;
         times[1].tv_nsec = 0;
         if (::futimens(file, times) != 0) return FromErrno(errno);
-        return HostOk{};
+        return {};
     }
 
     HostResult<HostListing> List(int root, const std::string& directory) override {
@@ -302,36 +302,36 @@ public:
         return StatOf(st);
     }
 
-    HostResult<HostOk> MakeDirectory(int root, const std::string& relative) override {
+    HostResult<void> MakeDirectory(int root, const std::string& relative) override {
         Parent p = OpenParent(root, relative);
         if (p.fd < 0) return FromErrno(-p.fd);
         Descriptor parent(p.fd);
         if (::mkdirat(parent.get(), p.name.c_str(), 0777) != 0) return FromErrno(errno);
-        return HostOk{};
+        return {};
     }
-    HostResult<HostOk> RemoveDirectory(int root, const std::string& relative) override {
+    HostResult<void> RemoveDirectory(int root, const std::string& relative) override {
         return Unlink(root, relative, AT_REMOVEDIR);
     }
-    HostResult<HostOk> Remove(int root, const std::string& relative) override { return Unlink(root, relative, 0); }
+    HostResult<void> Remove(int root, const std::string& relative) override { return Unlink(root, relative, 0); }
 
-    HostResult<HostOk> Rename(int root, const std::string& from, const std::string& to) override {
+    HostResult<void> Rename(int root, const std::string& from, const std::string& to) override {
         Parent a = OpenParent(root, from);
         if (a.fd < 0) return FromErrno(-a.fd);
         Descriptor pa(a.fd);
         Parent b = OpenParent(root, to);
         if (b.fd < 0) return FromErrno(-b.fd);
         Descriptor pb(b.fd);
-        if (::renameat2(pa.get(), a.name.c_str(), pb.get(), b.name.c_str(), RENAME_NOREPLACE) == 0) return HostOk{};
+        if (::renameat2(pa.get(), a.name.c_str(), pb.get(), b.name.c_str(), RENAME_NOREPLACE) == 0) return {};
         if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
         // A file system without RENAME_NOREPLACE: test first (a race here only loses a file that
         // the host made in the same instant under the new name).
         struct stat st;
         if (::fstatat(pb.get(), b.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return HostError::Exists;
         if (::renameat(pa.get(), a.name.c_str(), pb.get(), b.name.c_str()) != 0) return FromErrno(errno);
-        return HostOk{};
+        return {};
     }
 
-    HostResult<HostOk> SetWritable(int root, const std::string& relative, bool writable) override {
+    HostResult<void> SetWritable(int root, const std::string& relative, bool writable) override {
         Descriptor fd(OpenBeneath(root, relative, O_PATH));
         if (fd.get() < 0) return FromErrno(-fd.get());
         struct stat st;
@@ -339,7 +339,7 @@ public:
         mode_t mode = st.st_mode & 07777;
         mode = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
         if (::chmod(ProcPath(fd.get()).c_str(), mode) != 0) return FromErrno(errno);
-        return HostOk{};
+        return {};
     }
 
     std::optional<std::string> GetAttribute(int root, const std::string& relative, const std::string& name) override {
@@ -402,12 +402,12 @@ public:
     }
 
 private:
-    HostResult<HostOk> Unlink(int root, const std::string& relative, int flags) {
+    HostResult<void> Unlink(int root, const std::string& relative, int flags) {
         Parent p = OpenParent(root, relative);
         if (p.fd < 0) return FromErrno(-p.fd);
         Descriptor parent(p.fd);
         if (::unlinkat(parent.get(), p.name.c_str(), flags) != 0) return FromErrno(errno);
-        return HostOk{};
+        return {};
     }
 
     // Sums regular files below the directory `fd` (which it closes). Links are not followed.

@@ -76,13 +76,9 @@ void MemoryBlocks::Forget(uint16_t segment, uint16_t paragraphs) {
     interrupts_.UnbindRange(begin, begin + uint32_t(paragraphs) * 16);
 }
 
-std::optional<uint16_t> MemoryBlocks::Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& largest,
-                                               DosError& error) {
+DosResult<uint16_t> MemoryBlocks::Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& largest) {
     largest = 0;
-    if (!Coalesce()) {
-        error = DosError::ArenaTrashed;
-        return std::nullopt;
-    }
+    if (!Coalesce()) return DosError::ArenaTrashed;
     auto chain = Walk();
     for (const BlockInfo& b : *chain) {
         if (b.Owner != block::FreeOwner) continue;
@@ -102,11 +98,9 @@ std::optional<uint16_t> MemoryBlocks::Allocate(uint16_t paragraphs, uint16_t own
         taken.Name.clear();
         Write(taken);
         memory_.Fill(FarPtr(taken.Segment(), 0), 0, uint32_t(paragraphs) * 16);
-        error = DosError::None;
         return taken.Segment();
     }
-    error = DosError::InsufficientMemory;
-    return std::nullopt;
+    return DosError::InsufficientMemory;
 }
 
 DosError MemoryBlocks::Free(uint16_t segment) {
@@ -180,14 +174,13 @@ void MemoryBlocks::SetName(uint16_t segment, const std::string& name) {
 
 void MemoryBlocks::AllocateMemory(Dos& dos, Regs& r) {
     uint16_t largest = 0;
-    DosError error;
-    auto segment = Allocate(r.BX, dos.CurrentPsp(), largest, error);
-    if (!segment) {
-        Dos::Fail(r, error);
+    auto segment = Allocate(r.BX, dos.CurrentPsp(), largest);
+    if (!segment.Ok()) {
+        Dos::Fail(r, segment.Error());
         r.BX = largest;
         return;
     }
-    r.AX = *segment;
+    r.AX = segment.Value();
     Dos::Succeed(r);
 }
 

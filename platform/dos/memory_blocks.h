@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/result.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 
@@ -36,8 +37,8 @@ public:
     void FreeMemory(Dos& dos, Regs& r);      // 49h
     void ResizeMemory(Dos& dos, Regs& r);    // 4Ah
 
-    // 48h: first fit. On failure, `largest` is the largest free block.
-    std::optional<uint16_t> Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& largest, DosError& error);
+    // 48h: first fit, the segment of the block. On failure, `largest` is the largest free block.
+    DosResult<uint16_t> Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& largest);
     // 49h
     DosError Free(uint16_t segment);
     // 4Ah. On failure, `largest` is the most the block can grow to.

@@ -30,15 +30,15 @@ void NameBindings::Load() {
     // A store left half replaced by an interrupted flush is read from its new copy.
     for (const char* name : {StoreName, StoreNewName}) {
         auto file = fs_.Open(root_, name, HostOpen{});
-        if (Failed(file)) continue;
-        int fd = std::get<int>(file);
+        if (!file.Ok()) continue;
+        int fd = file.Value();
         std::string text;
         auto stat = fs_.StatFile(fd);
-        uint64_t size = Failed(stat) ? 0 : std::get<HostStat>(stat).Size;
+        uint64_t size = !stat.Ok() ? 0 : stat.Value().Size;
         if (size <= StoreLimit) {
             text.resize(size_t(size));
             auto read = fs_.ReadAt(fd, 0, text.data(), uint32_t(size));
-            text.resize(Failed(read) ? 0 : std::get<uint32_t>(read));
+            text.resize(!read.Ok() ? 0 : read.Value());
         }
         fs_.Close(fd);
         size_t start = 0;
@@ -135,11 +135,11 @@ void NameBindings::Flush() {
     how.Create = true;
     how.Truncate = true;
     auto file = fs_.Open(root_, StoreNewName, how);
-    if (Failed(file)) return;
-    int fd = std::get<int>(file);
+    if (!file.Ok()) return;
+    int fd = file.Value();
     auto written = fs_.WriteAt(fd, 0, text.data(), uint32_t(text.size()));
     fs_.Close(fd);
-    if (Failed(written) || std::get<uint32_t>(written) != text.size()) {
+    if (!written.Ok() || written.Value() != text.size()) {
         fs_.Remove(root_, StoreNewName);
         return;
     }

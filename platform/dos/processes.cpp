@@ -44,10 +44,9 @@ Process* Processes::Running() {
 void Processes::CreateRootProcess(const std::string& environment) {
     Memory& m = dos_.machine().memory;
     uint16_t largest;
-    DosError error;
     uint16_t env_size = Paragraphs(uint32_t(environment.size()) + 4);
-    uint16_t psp = *dos_.blocks().Allocate(0x10, block::DosOwner, largest, error);
-    uint16_t env = *dos_.blocks().Allocate(env_size, psp, largest, error);
+    uint16_t psp = dos_.blocks().Allocate(0x10, block::DosOwner, largest).Value();
+    uint16_t env = dos_.blocks().Allocate(env_size, psp, largest).Value();
     dos_.blocks().SetOwner(psp, psp);
     dos_.blocks().SetName(psp, "COMMAND");
     // Master environment: the strings, the empty string, and a count of 0 (no program path).
@@ -72,31 +71,31 @@ std::optional<uint16_t> Processes::CreateHostProcess(const std::string& name, ui
                                                      uint16_t environment_bytes) {
     Memory& m = dos_.machine().memory;
     uint16_t largest;
-    DosError error;
     uint16_t block_size = uint16_t(0x10 + data_paragraphs);
-    auto psp = dos_.blocks().Allocate(block_size, root_psp_, largest, error);
-    if (!psp) return std::nullopt;
-    auto env = dos_.blocks().Allocate(Paragraphs(environment_bytes), *psp, largest, error);
-    if (!env) {
-        dos_.blocks().Free(*psp);
+    auto block = dos_.blocks().Allocate(block_size, root_psp_, largest);
+    if (!block.Ok()) return std::nullopt;
+    uint16_t psp = block.Value();
+    auto env = dos_.blocks().Allocate(Paragraphs(environment_bytes), psp, largest);
+    if (!env.Ok()) {
+        dos_.blocks().Free(psp);
         return std::nullopt;
     }
-    dos_.blocks().SetOwner(*psp, *psp);
-    dos_.blocks().SetName(*psp, name);
-    for (uint16_t i = 0; i < Paragraphs(environment_bytes) * 16; ++i) m.Write8(FarPtr(*env, i), 0);
+    dos_.blocks().SetOwner(psp, psp);
+    dos_.blocks().SetName(psp, name);
+    for (uint16_t i = 0; i < Paragraphs(environment_bytes) * 16; ++i) m.Write8(FarPtr(env.Value(), i), 0);
 
     auto process = std::make_unique<Process>();
-    process->Psp = *psp;
+    process->Psp = psp;
     process->Parent = root_psp_;
-    process->Environment = *env;
+    process->Environment = env.Value();
     process->Resident = true;
     BuildPsp(*process, block_size, FarPtr());
-    processes_[*psp] = std::move(process);
-    if (dos_.observer()) dos_.observer()->ProcessStarted(*psp, root_psp_);
-    return *psp;
+    processes_[psp] = std::move(process);
+    if (dos_.observer()) dos_.observer()->ProcessStarted(psp, root_psp_);
+    return psp;
 }
 
-uint16_t Processes::BuildEnvironment(uint16_t parent_env, const std::string& program_path, DosError& error) {
+DosResult<uint16_t> Processes::BuildEnvironment(uint16_t parent_env, const std::string& program_path) {
     Memory& m = dos_.machine().memory;
     std::string strings;
     if (parent_env != 0) {
@@ -114,10 +113,9 @@ uint16_t Processes::BuildEnvironment(uint16_t parent_env, const std::string& pro
     block += program_path;
     block.push_back('\0');
     uint16_t largest;
-    auto env = dos_.blocks().Allocate(Paragraphs(uint32_t(block.size())), dos_.CurrentPsp(), largest, error);
-    if (!env) return 0;
-    m.WriteBlock(FarPtr(*env, 0), block.data(), uint32_t(block.size()));
-    return *env;
+    auto env = dos_.blocks().Allocate(Paragraphs(uint32_t(block.size())), dos_.CurrentPsp(), largest);
+    if (env.Ok()) m.WriteBlock(FarPtr(env.Value(), 0), block.data(), uint32_t(block.size()));
+    return env;
 }
 
 void Processes::BuildPsp(Process& process, uint16_t block_size, FarPtr params) {
@@ -159,56 +157,56 @@ void Processes::BuildPsp(Process& process, uint16_t block_size, FarPtr params) {
     m.WriteStruct(FarPtr(process.Psp, 0), psp);
 }
 
-Processes::Loaded Processes::Load(FarPtr path_ptr, FarPtr params) {
+DosResult<Process*> Processes::Load(FarPtr path_ptr, FarPtr params) {
     Memory& m = dos_.machine().memory;
     std::string path = m.ReadString(path_ptr, 127);
-    if (!dos_.program_files()) return {nullptr, DosError::FileNotFound};
-    DosError error = DosError::None;
-    auto file = dos_.program_files()->ReadProgramFile(path, error);
-    if (!file) return {nullptr, error == DosError::None ? DosError::FileNotFound : error};
-    auto name = ProgramRegistry::NameInFile(file->Bytes);
+    if (!dos_.program_files()) return DosError::FileNotFound;
+    auto file = dos_.program_files()->ReadProgramFile(path);
+    if (!file.Ok()) return file.Error() == DosError::None ? DosError::FileNotFound : file.Error();
+    auto name = ProgramRegistry::NameInFile(file.Value().Bytes);
     const ProgramEntry* entry = name ? dos_.machine().programs().Find(*name) : nullptr;
-    if (!entry) return {nullptr, DosError::BadFormat};
+    if (!entry) return DosError::BadFormat;
 
     uint16_t parent_env = m.Read16(FarPtr(dos_.CurrentPsp(), offsetof(Psp, EnvironmentSegment)));
     if (!params.IsNull()) {
         uint16_t given = m.ReadStruct<ExecParams>(params).Environment;
         if (given != 0) parent_env = given;
     }
-    uint16_t env = BuildEnvironment(parent_env, file->CanonicalPath, error);
-    if (env == 0) return {nullptr, error};
+    auto environment = BuildEnvironment(parent_env, file.Value().CanonicalPath);
+    if (!environment.Ok()) return environment.Error();
+    uint16_t env = environment.Value();
 
     // A program gets the largest free block, as DOS gives a program whose header asks for all
     // memory; it needs at least its PSP and image.
     uint16_t largest = 0;
-    DosError probe;
-    dos_.blocks().Allocate(0xFFFF, 0, largest, probe);
+    dos_.blocks().Allocate(0xFFFF, 0, largest);
     uint32_t image = entry->Layout.ImageBytes();
     if (uint32_t(largest) * 16 < image) {
         dos_.blocks().Free(env);
-        return {nullptr, DosError::InsufficientMemory};
+        return DosError::InsufficientMemory;
     }
-    auto block = dos_.blocks().Allocate(largest, block::DosOwner, largest, error);
-    if (!block) {
+    auto block = dos_.blocks().Allocate(largest, block::DosOwner, largest);
+    if (!block.Ok()) {
         dos_.blocks().Free(env);
-        return {nullptr, error};
+        return block.Error();
     }
+    uint16_t psp = block.Value();
 
     auto process = std::make_unique<Process>();
-    process->Psp = *block;
+    process->Psp = psp;
     process->Parent = dos_.CurrentPsp();
     process->Environment = env;
-    process->Path = file->CanonicalPath;
+    process->Path = file.Value().CanonicalPath;
     process->Entry = entry;
-    dos_.blocks().SetOwner(env, *block);
-    dos_.blocks().SetOwner(*block, *block);
-    dos_.blocks().SetName(*block, BaseName(file->CanonicalPath));
+    dos_.blocks().SetOwner(env, psp);
+    dos_.blocks().SetOwner(psp, psp);
+    dos_.blocks().SetName(psp, BaseName(file.Value().CanonicalPath));
     BuildPsp(*process, largest, params);
     // The image stands in for the program's bytes: an INT 3 filler in the code area.
-    m.Fill(FarPtr(*block, 0x100), 0xCC, entry->Layout.CodeBytes);
+    m.Fill(FarPtr(psp, 0x100), 0xCC, entry->Layout.CodeBytes);
     Process* raw = process.get();
-    processes_[*block] = std::move(process);
-    return {raw, DosError::None};
+    processes_[psp] = std::move(process);
+    return raw;
 }
 
 void Processes::Run(Process& process) {
@@ -276,9 +274,9 @@ DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
     switch (mode) {
     case 0x00:  // Load and execute
     case 0x01: {  // Load without executing
-        Loaded loaded = Load(path, params);
-        if (!loaded.process) return loaded.error;
-        Process& process = *loaded.process;
+        auto loaded = Load(path, params);
+        if (!loaded.Ok()) return loaded.Error();
+        Process& process = *loaded.Value();
         if (mode == 0x00) {
             Run(process);
             return DosError::None;
@@ -303,11 +301,11 @@ DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
     case 0x03: {  // Load overlay
         std::string name = m.ReadString(path, 127);
         if (!dos_.program_files()) return DosError::FileNotFound;
-        DosError error = DosError::None;
-        auto file = dos_.program_files()->ReadProgramFile(name, error);
-        if (!file) return error == DosError::None ? DosError::FileNotFound : error;
+        auto file = dos_.program_files()->ReadProgramFile(name);
+        if (!file.Ok()) return file.Error() == DosError::None ? DosError::FileNotFound : file.Error();
+        const std::string& bytes = file.Value().Bytes;
         auto p = m.ReadStruct<OverlayParams>(params);
-        m.WriteBlock(FarPtr(p.LoadSegment, 0), file->Bytes.data(), uint32_t(std::min<size_t>(file->Bytes.size(), 0xFFF0)));
+        m.WriteBlock(FarPtr(p.LoadSegment, 0), bytes.data(), uint32_t(std::min<size_t>(bytes.size(), 0xFFF0)));
         return DosError::None;
     }
     default:
@@ -315,7 +313,7 @@ DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
     }
 }
 
-std::optional<uint16_t> Processes::RunFromHost(const std::string& path, const std::string& tail, DosError& error) {
+DosResult<uint16_t> Processes::RunFromHost(const std::string& path, const std::string& tail) {
     Memory& m = dos_.machine().memory;
     FarPtr area(KernelDataSegment, HostExecArea);
     FarPtr path_ptr = area;
@@ -338,11 +336,7 @@ std::optional<uint16_t> Processes::RunFromHost(const std::string& path, const st
     r.ES = params.Segment;
     r.BX = params.Offset;
     dos_.machine().Raise(0x21, r);
-    if (r.CF()) {
-        error = DosError(r.AX);
-        return std::nullopt;
-    }
-    error = DosError::None;
+    if (r.CF()) return DosError(r.AX);
     return return_code_;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/result.h"
 #include "platform/program_registry.h"
 
 namespace pc::dos {
@@ -64,7 +65,7 @@ public:
     DosError Exec(uint8_t mode, FarPtr path, FarPtr params);
     // Exec from the host as a child of the current process (the root when nothing runs): the
     // path and tail are placed in kernel memory first. The result is the 4Dh return code.
-    std::optional<uint16_t> RunFromHost(const std::string& path, const std::string& tail, DosError& error);
+    DosResult<uint16_t> RunFromHost(const std::string& path, const std::string& tail);
 
     [[noreturn]] void Terminate(uint8_t code, ExitKind kind, uint16_t keep_paragraphs = 0);
     uint16_t ReturnCode() const { return return_code_; }
@@ -82,12 +83,9 @@ public:
     void SetDta(uint16_t psp, FarPtr dta) { dta_[psp] = dta; }
 
 private:
-    struct Loaded {
-        Process* process;
-        DosError error;
-    };
-    Loaded Load(FarPtr path, FarPtr params);
-    uint16_t BuildEnvironment(uint16_t parent_env, const std::string& program_path, DosError& error);
+    DosResult<Process*> Load(FarPtr path, FarPtr params);
+    // The segment of the new environment block.
+    DosResult<uint16_t> BuildEnvironment(uint16_t parent_env, const std::string& program_path);
     void BuildPsp(Process& process, uint16_t block_size, FarPtr params);
     void Run(Process& process);
     void Finish(Process& process, const ProgramExit& exit);

@@ -89,13 +89,18 @@ protected:
         fs::copy_file("/bin/true", folder_ / "mytrue");
         fs::permissions(folder_ / "mytrue", fs::perms::owner_all);
 
-        watcher_ = StartFileWatcher({folder_.string()}, GetParam(), error_);
+        Start();
     }
     void TearDown() override {
         watcher_.reset();
         fs::remove_all(base_);
     }
 
+    void Start() {
+        auto started = StartFileWatcher({folder_.string()}, GetParam());
+        error_ = started.Error();
+        watcher_ = std::move(started.Value());
+    }
     // Whether the mechanism runs here; where it does not, the test checks its error instead.
     bool Started() {
         if (watcher_) {
@@ -209,7 +214,7 @@ TEST_P(FileWatcherTest, KeepsUpWithTenThousandFiles) {
     watcher_.reset();
     fs::create_directories(folder_ / "many");
     for (int i = 0; i < Files; ++i) WriteFile(folder_ / "many" / ("f" + std::to_string(i)), "x");
-    watcher_ = StartFileWatcher({folder_.string()}, GetParam(), error_);
+    Start();
     ASSERT_NE(watcher_, nullptr) << error_;
 
     ASSERT_EQ(RunShell(folder_ / "many", "cat * > /dev/null"), 0);
@@ -288,13 +293,15 @@ TEST(FileWatcher, SeveralFoldersAndBadOnes) {
 
     std::string error;
     for (const std::string& bad : {std::string("relative/path"), (base / "missing").string(), (base / "file").string()}) {
-        error.clear();
-        EXPECT_EQ(StartFileWatcher({(base / "one").string(), bad}, std::nullopt, error), nullptr) << bad;
+        auto refused = StartFileWatcher({(base / "one").string(), bad}, std::nullopt);
+        error = refused.Error();
+        EXPECT_EQ(refused.Value(), nullptr) << bad;
         EXPECT_NE(error.find(bad), std::string::npos) << error;
     }
 
-    auto watcher = StartFileWatcher({(base / "one/").string(), (base / "two").string()}, std::nullopt, error);
-    ASSERT_NE(watcher, nullptr) << error;
+    auto started = StartFileWatcher({(base / "one/").string(), (base / "two").string()}, std::nullopt);
+    std::unique_ptr<FileWatcher> watcher = std::move(started.Value());
+    ASSERT_NE(watcher, nullptr) << started.Error();
     WriteFile(base / "outside.txt", "x");
     ASSERT_EQ(RunShell(base, "cat two/../one/../two/../outside.txt > /dev/null; echo x > two/t.txt"), 0);
     EXPECT_TRUE(watcher->Settle(SettleTime));
@@ -321,12 +328,12 @@ TEST(FileWatcher, WithoutTheRightToUseFanotifyFallsBackToInotify) {
         if (syscall(SYS_capget, &header, data) != 0) _exit(2);
         data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective &= ~CAP_TO_MASK(CAP_SYS_ADMIN);
         if (syscall(SYS_capset, &header, data) != 0) _exit(3);
-        std::string error;
-        if (StartFileWatcher({dir_template}, WatchMechanism::Fanotify, error)) report += "fanotify started";
-        report += error + "|";
-        error.clear();
-        auto watcher = StartFileWatcher({dir_template}, std::nullopt, error);
-        report += !watcher ? "nothing: " + error : watcher->Mechanism() == WatchMechanism::Inotify ? "inotify" : "fanotify";
+        auto forced = StartFileWatcher({dir_template}, WatchMechanism::Fanotify);
+        if (forced.Ok()) report += "fanotify started";
+        report += forced.Error() + "|";
+        auto chosen = StartFileWatcher({dir_template}, std::nullopt);
+        report += !chosen.Ok() ? "nothing: " + chosen.Error()
+                  : chosen.Value()->Mechanism() == WatchMechanism::Inotify ? "inotify" : "fanotify";
         [[maybe_unused]] ssize_t n = write(out[1], report.data(), report.size());
         _exit(0);
     }

@@ -43,12 +43,12 @@ protected:
         const std::string drive = folder_ + ",size=16777216";
         args.insert(args.begin(), {"--headless", "--data-dir", data_, "--drive", "C=" + drive, "--drive",
                                    "D=" + drive, "--time-limit", "60"});
-        ParseResult parsed = ParseOptions(args);
-        EXPECT_TRUE(parsed.Options) << parsed.Error;
-        if (!parsed.Options) return -1;
+        OptionsResult parsed = ParseOptions(args);
+        EXPECT_TRUE(parsed.Ok()) << parsed.Error();
+        if (!parsed.Ok()) return -1;
         out_.str("");
         err_.str("");
-        return RunKupc(*parsed.Options, out_, err_, nullptr);
+        return RunKupc(parsed.Value(), out_, err_, nullptr);
     }
 
     std::string data_, folder_;

@@ -34,12 +34,12 @@ protected:
 
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--headless", "--data-dir", data_, "--date", "1994-03-15", "--time", "10:30"});
-        ParseResult parsed = ParseOptions(args);
-        EXPECT_TRUE(parsed.Options) << parsed.Error;
-        if (!parsed.Options) return -1;
+        OptionsResult parsed = ParseOptions(args);
+        EXPECT_TRUE(parsed.Ok()) << parsed.Error();
+        if (!parsed.Ok()) return -1;
         out_.str("");
         err_.str("");
-        return RunKupc(*parsed.Options, out_, err_, nullptr);
+        return RunKupc(parsed.Value(), out_, err_, nullptr);
     }
 
     std::string data_;
@@ -438,10 +438,10 @@ private:
 
 TEST_F(Kupc, ATerminalThatCannotBeWrittenEndsTheRun) {
     std::filesystem::create_directories(data_ + "/c");
-    ParseResult parsed = ParseOptions({"--data-dir", data_, "--drive", "C=" + data_ + "/c", "--time-limit", "30"});
-    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    OptionsResult parsed = ParseOptions({"--data-dir", data_, "--drive", "C=" + data_ + "/c", "--time-limit", "30"});
+    ASSERT_TRUE(parsed.Ok()) << parsed.Error();
     HungUpTerminal terminal;
-    EXPECT_EQ(RunKupc(*parsed.Options, out_, err_, &terminal), OutputFailed);
+    EXPECT_EQ(RunKupc(parsed.Value(), out_, err_, &terminal), OutputFailed);
     EXPECT_EQ(err_.str(), "kupc: cannot write the terminal: Input/output error\n");
 }
 

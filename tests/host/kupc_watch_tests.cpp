@@ -101,9 +101,9 @@ protected:
             "--watch-with", mechanism == WatchMechanism::Fanotify ? "fanotify" : "inotify", "--time-limit", "60",
             "-c", "KURES", "-c", "KUDIR @A @O Y @X Y", "-c", "REN DATA\\OLD.TXT RENAMED.TXT", "-c", "ECHO x>READY.FLG", "-c", "WAITDONE", "-c", "PAUSE",
             "-c", "KUDIR @A @S @X Y", "--keys", "{Wait 100}x"};
-        ParseResult parsed = ParseOptions(args);
-        EXPECT_TRUE(parsed.Options) << parsed.Error;
-        int code = RunKupc(*parsed.Options, out_, err_, nullptr);
+        OptionsResult parsed = ParseOptions(args);
+        EXPECT_TRUE(parsed.Ok()) << parsed.Error();
+        int code = RunKupc(parsed.Value(), out_, err_, nullptr);
         kill(pid, SIGKILL);  // a run that failed early leaves it waiting for READY.FLG
         waitpid(pid, nullptr, 0);
         return code;
@@ -115,8 +115,7 @@ protected:
 
 TEST_P(KupcWatch, TheMonitorRecordsWhatHostProgramsDidBeneathTheWatchedDrive) {
     WatchMechanism mechanism = GetParam();
-    std::string error;
-    if (!StartFileWatcher({c_.string()}, mechanism, error)) {
+    if (!StartFileWatcher({c_.string()}, mechanism).Ok()) {
         // This machine does not let the process use it: kupc says so and does not start.
         EXPECT_EQ(Run(mechanism), SetupFailed);
         EXPECT_NE(err_.str().find("kupc: --watch: "), std::string::npos) << err_.str();

@@ -27,8 +27,8 @@ protected:
         char pattern[] = "/tmp/ku-diskette-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
-        std::string error;
-        ASSERT_TRUE(ku::host::WriteDistributionDiskette(folder_, error)) << error;
+        auto written = ku::host::WriteDistributionDiskette(folder_);
+        ASSERT_TRUE(written.Ok()) << written.Error();
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -67,12 +67,13 @@ TEST_F(DisketteTest, TheRealExecutablesTakeThePlaceOfTheMarks) {
     };
     write("KURES.EXE", "MZ kures");
     write("KUDIR.EXE", "MZ kudir");
-    std::string error;
-    EXPECT_FALSE(ku::host::WriteDistributionDiskette(real, error, programs));
-    EXPECT_NE(error.find("KUINSTAL.EXE"), std::string::npos) << error;
+    auto refused = ku::host::WriteDistributionDiskette(real, programs);
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_NE(refused.Error().find("KUINSTAL.EXE"), std::string::npos) << refused.Error();
 
     write("KUINSTAL.EXE", "MZ kuinstal");
-    ASSERT_TRUE(ku::host::WriteDistributionDiskette(real, error, programs)) << error;
+    auto written = ku::host::WriteDistributionDiskette(real, programs);
+    ASSERT_TRUE(written.Ok()) << written.Error();
     auto read = [&](const std::string& name) {
         std::ifstream in(real + "/" + name, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -189,8 +189,7 @@ TEST_F(InstallTest, AnEmptyDisketteDriveAsksTheCriticalErrorQuestionAndYesRetrie
     // The diskette goes in while the question is on the screen.
     pc_.OnScreen([this] {
         pc_.Faults('B').NotReady = false;
-        std::string error;
-        ku::host::WriteDistributionDiskette(pc_.HostFolder('B'), error);
+        (void)ku::host::WriteDistributionDiskette(pc_.HostFolder('B'));
     });
     pc_.Keys("{Ctrl+Backspace}C:\\KU{Down}b{Alt+S}{Screen}Y{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
@@ -248,8 +247,7 @@ TEST(InstallFullDisk, ADestinationThatFillsUpDeletesThePartialCopies) {
     TestPc pc;
     pc.programs().Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);
     std::string diskette = pc.MapDrive('A', TestDrive{.Floppy = true});
-    std::string error;
-    ASSERT_TRUE(ku::host::WriteDistributionDiskette(diskette, error));
+    ASSERT_TRUE(ku::host::WriteDistributionDiskette(diskette).Ok());
     uint64_t first_six = 0;
     for (int k = 0; k < 6; ++k) first_six += ku::host::DisketteFileBytes(ku::host::DisketteFiles[k]).size();
     pc.MapDrive('C', TestDrive{.SizeLimit = first_six + 100});
@@ -271,8 +269,7 @@ TEST(InstallFullDisk, AFileThatDoesNotFitLeavesTheOldOneAsItWas) {
     TestPc pc;
     pc.programs().Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);
     std::string diskette = pc.MapDrive('A', TestDrive{.Floppy = true});
-    std::string error;
-    ASSERT_TRUE(ku::host::WriteDistributionDiskette(diskette, error));
+    ASSERT_TRUE(ku::host::WriteDistributionDiskette(diskette).Ok());
     uint64_t first_seven = 0;
     for (int k = 0; k < 7; ++k) first_seven += ku::host::DisketteFileBytes(ku::host::DisketteFiles[k]).size();
     const std::string old_help = "*Old help\r\nVersion  1.01\r\n";

@@ -24,8 +24,8 @@ void InstallerTest::SetUp() {
     pc_.programs().Register<installer::Installer>("KUINSTAL", installer::InstallerLayout);
     diskette_ = pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.MapDrive('C');
-    std::string error;
-    ASSERT_TRUE(host::WriteDistributionDiskette(diskette_, error)) << error;
+    auto written = host::WriteDistributionDiskette(diskette_);
+    ASSERT_TRUE(written.Ok()) << written.Error();
 }
 
 std::optional<uint16_t> InstallerTest::RunInstaller(const std::string& tail) {

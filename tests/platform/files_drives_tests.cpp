@@ -24,8 +24,8 @@ public:
     std::optional<uint64_t> FreeBytes(int) override { return Free; }
     pc::dos::HostResult<pc::dos::HostListing> List(int root, const std::string& directory) override {
         auto listing = ForwardingHostFs::List(root, directory);
-        if (!Failed(listing) && !Hidden.empty()) {
-            auto& entries = std::get<pc::dos::HostListing>(listing).Entries;
+        if (listing.Ok() && !Hidden.empty()) {
+            auto& entries = listing.Value().Entries;
             std::erase_if(entries, [&](const pc::dos::HostEntry& e) { return e.Name == Hidden; });
         }
         return listing;

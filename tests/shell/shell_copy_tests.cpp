@@ -80,7 +80,7 @@ public:
     NoIdentityFs() : ForwardingHostFs(pc::dos::MakeHostFs()) {}
     pc::dos::HostResult<pc::dos::HostStat> StatFile(int file) override {
         auto stat = ForwardingHostFs::StatFile(file);
-        if (auto* s = std::get_if<pc::dos::HostStat>(&stat)) s->Device = s->Inode = 0;
+        if (stat.Ok()) stat.Value().Device = stat.Value().Inode = 0;
         return stat;
     }
 };

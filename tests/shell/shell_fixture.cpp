@@ -141,13 +141,12 @@ std::optional<uint16_t> ShellPc::Run(const std::vector<std::string>& lines, cons
     for (const std::string& line : lines) block += line + '\0';
     block += '\0';
     uint16_t largest = 0;
-    pc::dos::DosError error;
     auto& dos = pc_.dos();
-    auto segment = dos.blocks().Allocate(uint16_t((block.size() + 15) / 16), dos.processes().RootPsp(), largest, error);
-    if (!segment) return std::nullopt;
-    pc_.memory().WriteBlock(pc::FarPtr(*segment, 0), block.data(), uint32_t(block.size()));
+    auto segment = dos.blocks().Allocate(uint16_t((block.size() + 15) / 16), dos.processes().RootPsp(), largest);
+    if (!segment.Ok()) return std::nullopt;
+    pc_.memory().WriteBlock(pc::FarPtr(segment.Value(), 0), block.data(), uint32_t(block.size()));
     char tail[40];
-    std::snprintf(tail, sizeof tail, " /P%s /L:%04X /X", autoexec ? "" : " /D", *segment);
+    std::snprintf(tail, sizeof tail, " /P%s /L:%04X /X", autoexec ? "" : " /D", segment.Value());
     return pc_.Run("Z:\\COMMAND.COM", tail);
 }
 

@@ -112,7 +112,10 @@ void TestPc::AddProgramFile(const std::string& path, const std::string& name) {
 
 std::optional<uint16_t> TestPc::Run(const std::string& path, const std::string& tail) {
     std::string t = tail.empty() || tail[0] == ' ' ? tail : " " + tail;
-    return dos().processes().RunFromHost(path, t, last_error_);
+    auto code = dos().processes().RunFromHost(path, t);
+    last_error_ = code.Error();
+    if (!code.Ok()) return std::nullopt;
+    return code.Value();
 }
 
 void TestPc::Type(const std::string& text) {

@@ -287,11 +287,10 @@ TEST_F(HelpTest, TooLittleMemoryForTheThreeBlocksIsReportedAndTriedAgainLater) {
     PutHelp(ContextManual());
     // Room for the viewer and two blocks of the help, not three.
     uint16_t largest = 0;
-    pc::dos::DosError error;
-    pc_.dos().blocks().Allocate(0xFFFF, 0, largest, error);
+    pc_.dos().blocks().Allocate(0xFFFF, 0, largest);
     uint16_t keep = uint16_t(0x1800 + 2 * ku::HelpFile::BlockParagraphs + 0x40);
     ASSERT_GT(largest, keep);
-    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - keep), 8, largest, error));
+    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - keep), 8, largest).Ok());
     std::vector<pc::dos::BlockInfo> before = pc_.Chain();
     pc_.Keys("{F1}{Screen}{F1}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);

@@ -231,9 +231,8 @@ TEST_F(EliminationTest, NoMemoryForTheWorkBlockIsReported) {
     InstallWith(NumberedEntries(3));
     // Room for the viewer and its copy of a 700-record table, not for a second copy.
     uint16_t largest = 0;
-    pc::dos::DosError error;
-    pc_.dos().blocks().Allocate(0xFFFF, 0, largest, error);
-    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - 0x1400 - 4069), 8, largest, error));
+    pc_.dos().blocks().Allocate(0xFFFF, 0, largest);
+    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - 0x1400 - 4069), 8, largest).Ok());
     pc_.Keys("{Alt+A}{Alt+K}*{Esc}{Alt+A}{Alt+I}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 48), "Not enough memory to eliminate directory entries");

@@ -67,9 +67,8 @@ TEST_F(StartupTest, TooLittleMemoryForTheCopyIsReported) {
     InstallWith(NumberedEntries(3));
     // Leave room for the viewer but not for a 700-record copy.
     uint16_t largest = 0;
-    pc::dos::DosError error;
-    pc_.dos().blocks().Allocate(0xFFFF, 0, largest, error);
-    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - 0x1400), 8, largest, error));
+    pc_.dos().blocks().Allocate(0xFFFF, 0, largest);
+    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - 0x1400), 8, largest).Ok());
     // The first key opens the help; there is no help file here, so its message stands until the
     // next key, after which the reason is back.
     pc_.Keys("{Screen}x{Down}{Screen}{Esc}Y");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "program_interface/result.h"
 
 namespace ku::host {
 
@@ -43,12 +44,10 @@ struct KupcOptions {
     bool Version = false;
 };
 
-struct ParseResult {
-    std::optional<KupcOptions> Options;
-    std::string Error;  // set when Options is empty: one line for stderr
-};
+// The options, or the one line for stderr that says what is wrong with them.
+using OptionsResult = pc::Result<KupcOptions, std::string>;
 
-ParseResult ParseOptions(const std::vector<std::string>& args);
+OptionsResult ParseOptions(const std::vector<std::string>& args);
 
 // The usage text of --help.
 const char* UsageText();
