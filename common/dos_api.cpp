@@ -65,7 +65,7 @@ Status GetAttributes(const char* path, uint16_t& attributes) {
     r.DS = at.Segment;
     r.DX = at.Offset;
     Status s = Call(r);
-    if (s.ok) attributes = r.CX;
+    if (s.Ok()) attributes = r.CX;
     return s;
 }
 
@@ -103,7 +103,7 @@ Status Seek(uint16_t handle, SeekFrom from, uint32_t offset, uint32_t* position)
     r.CX = uint16_t(offset >> 16);
     r.DX = uint16_t(offset);
     Status s = Call(r);
-    if (s.ok && position) *position = (uint32_t(r.DX) << 16) | r.AX;
+    if (s.Ok() && position) *position = (uint32_t(r.DX) << 16) | r.AX;
     return s;
 }
 
@@ -127,7 +127,7 @@ Status CurrentDirectory(uint8_t drive, char* out, size_t room) {
     r.DS = at.Segment;
     r.SI = at.Offset;
     Status s = Call(r);
-    if (s.ok) GetText(at, out, room);
+    if (s.Ok()) GetText(at, out, room);
     else if (room > 0) out[0] = 0;
     return s;
 }
@@ -142,7 +142,7 @@ Status Canonical(const char* path, char* out, size_t room) {
     r.ES = result.Segment;
     r.DI = result.Offset;
     Status s = Call(r);
-    if (s.ok) GetText(result, out, room);
+    if (s.Ok()) GetText(result, out, room);
     else if (room > 0) out[0] = 0;
     return s;
 }
@@ -180,7 +180,7 @@ bool SerialNumber(uint8_t drive, uint32_t& serial) {
     r.DS = info.Segment;
     r.DX = info.Offset;
     Status s = Call(r);
-    if (!s.ok) return false;
+    if (!s.Ok()) return false;
     serial = uint32_t(pc::Read16(info + 2)) | (uint32_t(pc::Read16(info + 4)) << 16);
     return true;
 }
@@ -197,7 +197,7 @@ void UseOwnDta() {
 Status FindFirst(const char* pattern, uint8_t attributes, Found& found) {
     UseOwnDta();
     Status s = PathCall(0x4E00, pattern, attributes);
-    if (s.ok) ReadFound(found);
+    if (s.Ok()) ReadFound(found);
     return s;
 }
 
@@ -206,7 +206,7 @@ Status FindNext(Found& found) {
     pc::Regs r;
     r.AX = 0x4F00;
     Status s = Call(r);
-    if (s.ok) ReadFound(found);
+    if (s.Ok()) ReadFound(found);
     return s;
 }
 
@@ -215,7 +215,7 @@ Status GetFileTime(uint16_t handle, uint16_t& time, uint16_t& date) {
     r.AX = 0x5700;
     r.BX = handle;
     Status s = Call(r);
-    if (s.ok) {
+    if (s.Ok()) {
         time = r.CX;
         date = r.DX;
     }
@@ -251,7 +251,7 @@ Status DeviceInfo(uint16_t handle, uint16_t& info) {
     r.AX = 0x4400;
     r.BX = handle;
     Status s = Call(r);
-    if (s.ok) info = r.DX;
+    if (s.Ok()) info = r.DX;
     return s;
 }
 
@@ -416,11 +416,11 @@ Status WriteHandle(uint16_t handle, const char* text, uint16_t size) {
         r.DS = text_at.Segment;
         r.DX = text_at.Offset;
         Status result = Call(r);
-        if (!result.ok) return result;
-        done = uint16_t(done + result.value);
-        if (result.value < chunk) break;
+        if (!result.Ok()) return result;
+        done = uint16_t(done + result.Value());
+        if (result.Value() < chunk) break;
     }
-    return Status{true, done};
+    return Status(done);
 }
 
 void WriteStdout(const char* text) { WriteHandle(1, text, TextLength(text, 0xFFFF)); }

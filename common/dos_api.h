@@ -10,6 +10,7 @@
 #include "program_interface/dos_error.h"
 #include "program_interface/layouts.h"
 #include "program_interface/program_api.h"
+#include "program_interface/result.h"
 
 namespace ku::dos {
 
@@ -32,18 +33,15 @@ pc::FarPtr At(uint16_t offset);
 
 using pc::DosError;
 
-// The outcome of a call: `ok`, and AX (a handle, a count) or the DOS error code.
-struct Status {
-    bool ok;
-    uint16_t value;  // AX on success, the DOS error code on failure
+// The outcome of a call: AX (a handle, a count) when the carry is clear, else the DOS error code.
+using Status = pc::Result<uint16_t, DosError>;
 
-    DosError Error() const { return ok ? DosError::None : DosError(value); }
-};
+inline Status StatusOf(const pc::Regs& r) { return r.CF() ? Status(DosError(r.AX)) : Status(r.AX); }
 
 // Raises INT 21h with `r`; carry set means failure.
 inline Status Call(pc::Regs& r) {
     pc::Interrupt(0x21, r);
-    return Status{!r.CF(), r.AX};
+    return StatusOf(r);
 }
 
 namespace attr = pc::file_attribute;

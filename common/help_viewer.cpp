@@ -154,16 +154,16 @@ bool HelpFile::Load() {
     char path[128];
     JoinPath(path, sizeof path, setup_->StartDirectory, HelpFileName);
     dos::Status opened = ui.DiskOpGuard([&] { return dos::Open(path, dos::OpenMode::Read); }, ReadingMessage);
-    if (!opened.ok) {
+    if (!opened.Ok()) {
         ShowCannotOpen(ui, path, MessageForm::Shortened);
         *setup_->KeepMessage = 1;
         return false;
     }
-    uint16_t handle = opened.value;
+    uint16_t handle = opened.Value();
     loaded_ = 1;
     for (uint8_t b = 0; b < 3; ++b) {
         dos::Status block = dos::Allocate(BlockParagraphs);
-        if (!block.ok) {
+        if (!block.Ok()) {
             for (uint8_t k = 0; k < b; ++k) dos::Free(blocks_[k]);
             dos::Close(handle);
             loaded_ = 0;
@@ -171,7 +171,7 @@ bool HelpFile::Load() {
             *setup_->KeepMessage = 1;
             return false;
         }
-        blocks_[b] = block.value;
+        blocks_[b] = block.Value();
     }
     pc::Write8(pc::FarPtr(blocks_[0], 0), Lf);
     // At most 30 pieces of 2,048 bytes into each block; the first read that brings nothing (or
@@ -185,11 +185,11 @@ bool HelpFile::Load() {
             uint32_t room = BlockFileBytes - filled;
             uint16_t want = room < ReadPiece ? uint16_t(room) : ReadPiece;
             dos::Status read = dos::Read(handle, pc::FarPtr(blocks_[b], uint16_t(base + filled)), want);
-            if (!read.ok || read.value == 0) {
+            if (!read.Ok() || read.Value() == 0) {
                 more = false;
                 break;
             }
-            uint16_t got = read.value > want ? want : read.value;
+            uint16_t got = read.Value() > want ? want : read.Value();
             filled += got;
             total += got;
         }

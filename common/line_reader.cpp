@@ -30,8 +30,8 @@ void LineReader::Refill(uint16_t handle, const char* message) {
         ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::Current, uint32_t(move)); }, again);
     }
     dos::Status got = ui_.DiskOpGuard([&] { return dos::Read(handle, buffer_, BufferBytes); }, again);
-    read_failed_ = !got.ok || got.value == 0;
-    count_ = got.ok ? (got.value > BufferBytes ? BufferBytes : got.value) : 0;
+    read_failed_ = !got.Ok() || got.Value() == 0;
+    count_ = got.Ok() ? (got.Value() > BufferBytes ? BufferBytes : got.Value()) : 0;
     position_ = 0;
 }
 

@@ -100,12 +100,12 @@ void PrintTextFile(Toolkit& ui, const PrintSetup& setup, const char* file_name, 
     LineReader& reader = *setup.Reader;
     reader.Reset(setup.ReaderBuffer);
     dos::Status opened = ui.DiskOpGuard([&] { return dos::Open(path, dos::OpenMode::Read); });
-    if (!opened.ok) {
+    if (!opened.Ok()) {
         ShowCannotOpen(ui, path, setup.OpenMessage);
         *setup.KeepMessage = 1;
         return;
     }
-    uint16_t handle = opened.value;
+    uint16_t handle = opened.Value();
     if (ui.AskYesNo(PrinterOnLineQuestion) == Answer::Yes) {
         ui.ShowMessage(WorkingEscMessage);
         constexpr uint16_t Longest = 80;

@@ -134,7 +134,7 @@ public:
             BeginDiskOp();
             dos::Status status = call();
             EndDiskOp();
-            if (status.ok || !critical.CritErrorFlag) return status;
+            if (status.Ok() || !critical.CritErrorFlag) return status;
             if (AskYesNo(critical.CritErrorMessage) == Answer::No) {
                 if (asked_no) *asked_no = true;
                 return status;

@@ -75,11 +75,11 @@ bool WholeFileSave::Create(const char* path, bool* asked_no) {
     uint16_t attributes = 0;
     dos::Status found = Guarded([&] { return dos::GetAttributes(path_, attributes); }, asked_no);
     if (asked_no && *asked_no) return false;
-    if (found.ok && (attributes & (dos::attr::ReadOnly | dos::attr::Directory)) != 0) return false;
+    if (found.Ok() && (attributes & (dos::attr::ReadOnly | dos::attr::Directory)) != 0) return false;
 
     dos::Status created = Guarded([&] { return CreateUnrecorded(); }, asked_no);
-    if (!created.ok) return false;
-    handle_ = created.value;
+    if (!created.Ok()) return false;
+    handle_ = created.Value();
     open_ = true;
     return true;
 }
@@ -91,18 +91,18 @@ bool WholeFileSave::Commit(bool* asked_no) {
     if (!open_) return false;
     open_ = false;
     dos::Status closed = Guarded([&] { return dos::Close(handle_); }, asked_no);
-    if (!closed.ok) {
+    if (!closed.Ok()) {
         RemoveTemporary();
         return false;
     }
     dos::Status deleted = Guarded([&] { return dos::Delete(path_); }, asked_no);
-    bool old_gone = deleted.ok;
-    if (!deleted.ok && deleted.Error() != dos::DosError::FileNotFound) {
+    bool old_gone = deleted.Ok();
+    if (!deleted.Ok() && deleted.Error() != dos::DosError::FileNotFound) {
         RemoveTemporary();
         return false;
     }
     dos::Status renamed = Guarded([&] { return dos::Rename(temporary_, path_); }, asked_no);
-    if (!renamed.ok) {
+    if (!renamed.Ok()) {
         if (!old_gone) RemoveTemporary();
         return false;
     }
@@ -110,7 +110,7 @@ bool WholeFileSave::Commit(bool* asked_no) {
     // its lock); an open of the file for reading and writing gives it the one access of the file
     // itself that a create of that name would have given.
     dos::Status opened = Guarded([&] { return dos::Open(path_, dos::OpenMode::ReadWrite); });
-    if (opened.ok) Guarded([&] { return dos::Close(opened.value); });
+    if (opened.Ok()) Guarded([&] { return dos::Close(opened.Value()); });
     return true;
 }
 

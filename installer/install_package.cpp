@@ -88,9 +88,9 @@ void Installer::InstallPackage() {
         if (work[2] != '\\') return CannotCreateDirectory(work);
         // The existence test is a change of directory; only the last level is ever made.
         dos::Status changed = Guarded([&] { return dos::ChangeDir(work); });
-        if (!changed.ok) {
+        if (!changed.Ok()) {
             if (ui_.critical.CritErrorFlag) return CannotCreateDirectory(work);
-            if (!Guarded([&] { return dos::MakeDir(work); }).ok) return CannotCreateDirectory(work);
+            if (!Guarded([&] { return dos::MakeDir(work); }).Ok()) return CannotCreateDirectory(work);
         }
     }
 
@@ -123,11 +123,11 @@ bool Installer::InstallOneFile(uint8_t k) {
     DestinationFilePath(k, destination, sizeof destination);
 
     dos::Status opened = Guarded([&] { return dos::Open(source, dos::OpenMode::Read); });
-    if (!opened.ok) {
+    if (!opened.Ok()) {
         WriteProgressLine(k, source, CannotOpen, false);
         return false;
     }
-    uint16_t in = opened.value;
+    uint16_t in = opened.Value();
 
     // The destination must name a drive, and below a drive root its third character is the
     // backslash of an absolute path.
@@ -152,16 +152,16 @@ bool Installer::InstallOneFile(uint8_t k) {
     pc::FarPtr buffer = dos::At(area::CopyBuffer);
     for (;;) {
         dos::Status read = Guarded([&] { return dos::Read(in, buffer, area::CopyBufferBytes); });
-        if (!read.ok) return abandon(source, NotCopied);
-        if (read.value == 0) break;
-        dos::Status written = Guarded([&] { return dos::Write(out, buffer, read.value); });
-        if (!written.ok && ui_.critical.CritErrorFlag) return abandon(source, NotCopied);
+        if (!read.Ok()) return abandon(source, NotCopied);
+        if (read.Value() == 0) break;
+        dos::Status written = Guarded([&] { return dos::Write(out, buffer, read.Value()); });
+        if (!written.Ok() && ui_.critical.CritErrorFlag) return abandon(source, NotCopied);
         // A short count (or a refused write) means the destination disk is full.
-        if (!written.ok || written.value < read.value) return abandon(destination, CannotOpen);
+        if (!written.Ok() || written.Value() < read.Value()) return abandon(destination, CannotOpen);
     }
 
     uint16_t time = 0, date = 0;
-    if (Guarded([&] { return dos::GetFileTime(in, time, date); }).ok)
+    if (Guarded([&] { return dos::GetFileTime(in, time, date); }).Ok())
         Guarded([&] { return dos::SetFileTime(out, time, date); });
     Guarded([&] { return dos::Close(in); });
     if (!save.Commit()) {

@@ -90,7 +90,7 @@ void Installer::ReadStartDirectory() {
     uint8_t drive = dos::CurrentDrive();
     SourceDrive = char('a' + drive);
     char path[68];
-    if (!dos::CurrentDirectory(0, path, sizeof path).ok) path[0] = 0;
+    if (!dos::CurrentDirectory(0, path, sizeof path).Ok()) path[0] = 0;
     StartDirectory[0] = char('A' + drive);
     StartDirectory[1] = ':';
     StartDirectory[2] = '\\';

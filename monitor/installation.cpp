@@ -35,7 +35,7 @@ uint16_t ParagraphsToStack() {
 void CloseInheritedFiles() {
     for (uint16_t handle = 0; handle < 5; ++handle) {
         uint16_t info = 0;
-        if (dos::DeviceInfo(handle, info).ok && (info & dos::DeviceInfoIsDevice) == 0) dos::Close(handle);
+        if (dos::DeviceInfo(handle, info).Ok() && (info & dos::DeviceInfoIsDevice) == 0) dos::Close(handle);
     }
 }
 }  // namespace
@@ -94,11 +94,11 @@ uint8_t Monitor::Main() {
 
     SetHeaderWord(offsetof(ResidentHeader, EntryCount), 0);
     dos::Status table = dos::Allocate(resident::TableParagraphs(options.Capacity));
-    if (!table.ok) {
+    if (!table.Ok()) {
         Say(NoMemoryText);
         return 1;
     }
-    table_segment_ = table.value;
+    table_segment_ = table.Value();
     pc::WriteFar(header_ + uint16_t(offsetof(ResidentHeader, TablePointer)), pc::FarPtr(table_segment_, 0));
     SetHeaderWord(offsetof(ResidentHeader, TableAllocated), 1);
 

@@ -35,7 +35,7 @@ void CommandInterpreter::CmdIf(const char* tail) {
         }
         name[n] = 0;
         dos::Found found;
-        condition = n > 0 && dos::FindFirst(name, dos::attr::ReadOnly, found).ok;
+        condition = n > 0 && dos::FindFirst(name, dos::attr::ReadOnly, found).Ok();
     } else {
         // string1==string2, compared as written.
         const char* a = p;

@@ -16,20 +16,20 @@ enum class BatchRead : uint8_t { Line, End, Missing };
 // End at the end of the file (or a Ctrl+Z); Missing when the file cannot be opened.
 BatchRead ReadLineAt(const char* path, uint32_t offset, char* line, size_t room, uint32_t& next) {
     Status h = dos::Open(path, dos::OpenMode::Read);
-    if (!h.ok) {
+    if (!h.Ok()) {
         line[0] = 0;
         return BatchRead::Missing;
     }
     bool got = false;
     size_t n = 0;
     uint32_t position = offset;
-    if (dos::Seek(h.value, dos::SeekFrom::Start, offset).ok) {
+    if (dos::Seek(h.Value(), dos::SeekFrom::Start, offset).Ok()) {
         pc::FarPtr buffer = At(area::Buffer);
         bool done = false;
         while (!done) {
-            Status r = dos::Read(h.value, buffer, 256);
-            if (!r.ok || r.value == 0) break;
-            for (uint16_t i = 0; i < r.value; ++i) {
+            Status r = dos::Read(h.Value(), buffer, 256);
+            if (!r.Ok() || r.Value() == 0) break;
+            for (uint16_t i = 0; i < r.Value(); ++i) {
                 char c = char(pc::Read8(buffer + i));
                 if (c == 0x1A) {
                     done = true;
@@ -46,7 +46,7 @@ BatchRead ReadLineAt(const char* path, uint32_t offset, char* line, size_t room,
             }
         }
     }
-    dos::Close(h.value);
+    dos::Close(h.Value());
     line[n] = 0;
     next = position;
     return got ? BatchRead::Line : BatchRead::End;
@@ -79,12 +79,12 @@ void BatchState::StartBatch(const char* path, const char* tail, BatchStart how) 
     } else if (how == BatchStart::Nested) {
         // The caller's frame goes into a block of its own until the called file ends.
         Status block = dos::Allocate(uint16_t((sizeof(BatchFrame) + 15) / 16));
-        if (!block.ok) {
+        if (!block.Ok()) {
             out_.WriteLine("Insufficient memory");
             return;
         }
-        pc::WriteBlock(pc::FarPtr(block.value, 0), &frame_, sizeof frame_);
-        frame_.Outer = block.value;
+        pc::WriteBlock(pc::FarPtr(block.Value(), 0), &frame_, sizeof frame_);
+        frame_.Outer = block.Value();
     }
     if (depth_ == 0 || how == BatchStart::Nested) ++depth_;
     ++starts_;

@@ -41,7 +41,7 @@ bool DeviceName(const char* path, char* device, size_t room) {
 // Do the two paths name the same file?
 bool SameFile(const char* a, const char* b) {
     char full_a[PathRoom], full_b[PathRoom];
-    return dos::Canonical(a, full_a, sizeof full_a).ok && dos::Canonical(b, full_b, sizeof full_b).ok &&
+    return dos::Canonical(a, full_a, sizeof full_a).Ok() && dos::Canonical(b, full_b, sizeof full_b).Ok() &&
            EqualNoCase(full_a, full_b);
 }
 
@@ -74,9 +74,9 @@ public:
             return;
         }
         Status h = dos::Open(path_, dos::OpenMode::Write);
-        if (!h.ok) return;
-        if (dos::Seek(h.value, dos::SeekFrom::Start, size_).ok) dos::Write(h.value, At(area::Buffer), 0);
-        dos::Close(h.value);
+        if (!h.Ok()) return;
+        if (dos::Seek(h.Value(), dos::SeekFrom::Start, size_).Ok()) dos::Write(h.Value(), At(area::Buffer), 0);
+        dos::Close(h.Value());
     }
 
 private:
@@ -96,38 +96,38 @@ enum class CopyMode : uint8_t { Create, Append };
 // length then). When it cannot be, `in` is closed and the result says how the copy ends.
 CopyResult OpenTarget(OutputWriter& output, uint16_t in, const char* to, bool append, uint16_t& target,
                       uint32_t& start) {
-    Status out{false, 0};
+    Status out{dos::DosError::FileNotFound};  // no file opened yet
     if (append) {
         out = dos::Open(to, dos::OpenMode::Write);
-        if (!out.ok && out.Error() == dos::DosError::SharingViolation) {
+        if (!out.Ok() && out.Error() == dos::DosError::SharingViolation) {
             // DOS keeps a file that is being read from being written under another name: if the
             // target opens once the source is closed, the source was the target itself.
             dos::Close(in);
             Status again = dos::Open(to, dos::OpenMode::Write);
-            if (!again.ok) {
+            if (!again.Ok()) {
                 output.ErrorMessage(again.Error());
                 return CopyResult::Stop;
             }
-            dos::Close(again.value);
+            dos::Close(again.Value());
             output.WriteLine("Content of destination lost before copy");
             return CopyResult::Failed;
         }
-        if (out.ok) {
-            Status end = dos::Seek(out.value, dos::SeekFrom::End, 0, &start);
-            if (!end.ok) {
-                dos::Close(out.value);
+        if (out.Ok()) {
+            Status end = dos::Seek(out.Value(), dos::SeekFrom::End, 0, &start);
+            if (!end.Ok()) {
+                dos::Close(out.Value());
                 out = end;
             }
         }
     } else {
         out = dos::Create(to, 0);
     }
-    if (!out.ok) {
+    if (!out.Ok()) {
         dos::Close(in);
         output.ErrorMessage(out.Error());
         return CopyResult::Stop;
     }
-    target = out.value;
+    target = out.Value();
     return CopyResult::Copied;
 }
 
@@ -144,14 +144,14 @@ CopyResult CopyBlocks(OutputWriter& output, const BreakState& breaks, uint16_t i
         uint16_t want = area::BufferBytes;
         if (bounded && left < want) want = uint16_t(left);
         Status r = dos::Read(in, buffer, want);
-        if (!r.ok) {
+        if (!r.Ok()) {
             output.ErrorMessage(r.Error());
             return CopyResult::Stop;
         }
-        if (r.value == 0) return CopyResult::Copied;
-        if (bounded) left -= r.value;
+        if (r.Value() == 0) return CopyResult::Copied;
+        if (bounded) left -= r.Value();
         // Text from a device ends at Ctrl+Z (F6 at the keyboard).
-        uint16_t n = r.value;
+        uint16_t n = r.Value();
         bool text_end = false;
         if (from_device) {
             uint16_t i = 0;
@@ -160,8 +160,8 @@ CopyResult CopyBlocks(OutputWriter& output, const BreakState& breaks, uint16_t i
             n = i;
         }
         Status w = dos::Write(target, buffer, n);
-        if (!w.ok || w.value < n) {
-            if (w.ok) output.WriteLine("Insufficient disk space");
+        if (!w.Ok() || w.Value() < n) {
+            if (w.Ok()) output.WriteLine("Insufficient disk space");
             else output.ErrorMessage(w.Error());
             return CopyResult::Stop;
         }
@@ -179,35 +179,35 @@ CopyResult CopyOneFile(OutputWriter& output, const BreakState& breaks, const cha
         return CopyResult::Failed;
     }
     Status in = dos::Open(from, dos::OpenMode::Read);
-    if (!in.ok) {
+    if (!in.Ok()) {
         output.ErrorMessage(in.Error());
         return CopyResult::Failed;
     }
     // A file is read up to the length it had when it was opened, so a copy that reaches its own
     // source ends. A device (and a file that is empty) reads to its end as it comes.
     uint32_t left = 0;
-    if (!from_device && dos::Seek(in.value, dos::SeekFrom::End, 0, &left).ok) {
-        Status back = dos::Seek(in.value, dos::SeekFrom::Start, 0);
-        if (!back.ok) {
-            dos::Close(in.value);
+    if (!from_device && dos::Seek(in.Value(), dos::SeekFrom::End, 0, &left).Ok()) {
+        Status back = dos::Seek(in.Value(), dos::SeekFrom::Start, 0);
+        if (!back.Ok()) {
+            dos::Close(in.Value());
             output.ErrorMessage(back.Error());
             return CopyResult::Failed;
         }
     }
     bool bounded = left > 0;
     uint16_t time = 0, date = 0;
-    bool dated = dos::GetFileTime(in.value, time, date).ok;
+    bool dated = dos::GetFileTime(in.Value(), time, date).Ok();
     uint16_t out = 0;
     uint32_t start = 0;  // the target's length before an append
-    CopyResult opened = OpenTarget(output, in.value, to, append, out, start);
+    CopyResult opened = OpenTarget(output, in.Value(), to, append, out, start);
     if (opened != CopyResult::Copied) return opened;
-    CopyResult result = CopyBlocks(output, breaks, in.value, out, from_device, bounded, left);
+    CopyResult result = CopyBlocks(output, breaks, in.Value(), out, from_device, bounded, left);
     if (result == CopyResult::Copied && dated && !append) dos::SetFileTime(out, time, date);
     // An append that stopped gives the target its old length back (a write of no bytes sets it).
-    if (result != CopyResult::Copied && append && dos::Seek(out, dos::SeekFrom::Start, start).ok)
+    if (result != CopyResult::Copied && append && dos::Seek(out, dos::SeekFrom::Start, start).Ok())
         dos::Write(out, At(area::Buffer), 0);
     dos::Close(out);
-    dos::Close(in.value);
+    dos::Close(in.Value());
     if (result != CopyResult::Copied && !append) dos::Delete(to);
     return result;
 }
@@ -342,7 +342,7 @@ void CopyCommand::CopyPart(const char* part) {
     bool show_names = joining_ || HasWildcards(pattern);
     NameBatch batch;
     Status s = CollectNames(pattern, 0, batch);
-    if (!s.ok || batch.Count == 0) {
+    if (!s.Ok() || batch.Count == 0) {
         char shown[PathRoom];
         CopyText(shown, sizeof shown, part);
         UpperCase(shown);
@@ -402,16 +402,16 @@ void CopyCommand::JoinOntoItself(const char* dest) {
     }
     // Nothing is read or written, but the target must take the appended rest.
     Status check = dos::Open(dest, dos::OpenMode::Write);
-    if (!check.ok) {
+    if (!check.Ok()) {
         out_.ErrorMessage(check.Error());
         stop_ = true;
         return;
     }
     uint32_t size = 0;
     // Without its length the join could not be undone; it is not started.
-    Status end = dos::Seek(check.value, dos::SeekFrom::End, 0, &size);
-    dos::Close(check.value);
-    if (!end.ok) {
+    Status end = dos::Seek(check.Value(), dos::SeekFrom::End, 0, &size);
+    dos::Close(check.Value());
+    if (!end.Ok()) {
         out_.ErrorMessage(end.Error());
         stop_ = true;
         return;

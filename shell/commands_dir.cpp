@@ -34,12 +34,12 @@ bool CommandInterpreter::WriteVolumeLines(uint8_t drive) {
     b.Add(" Volume in drive ").Add(char('A' + drive));
     dos::Found found;
     Status s = dos::FindFirst(pattern, dos::attr::Volume, found);
-    while (s.ok && !(found.Attribute & dos::attr::Volume)) s = dos::FindNext(found);
-    if (!s.ok && s.Error() != dos::DosError::FileNotFound && s.Error() != dos::DosError::NoMoreFiles) {
+    while (s.Ok() && !(found.Attribute & dos::attr::Volume)) s = dos::FindNext(found);
+    if (!s.Ok() && s.Error() != dos::DosError::FileNotFound && s.Error() != dos::DosError::NoMoreFiles) {
         out_.ErrorMessage(s.Error());
         return false;
     }
-    if (s.ok) {
+    if (s.Ok()) {
         b.Add(" is ");
         for (const char* c = found.Name; *c; ++c)
             if (*c != '.') b.Add(*c);
@@ -69,7 +69,7 @@ void CommandInterpreter::CmdVol(const char* tail) {
         drive = uint8_t(Upper(a[0]) - 'A');
     }
     char cwd[68];
-    if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) {
+    if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).Ok()) {
         out_.WriteLine("Invalid drive specification");
         return;
     }
@@ -198,7 +198,7 @@ bool CommandInterpreter::ListDirEntries(const char* pattern, bool wide, bool pau
     char wide_line[96];
     TextBuilder w(wide_line, sizeof wide_line);
     int column = 0;
-    for (; s.ok && !breaks_.Pending(); s = dos::FindNext(found)) {
+    for (; s.Ok() && !breaks_.Pending(); s = dos::FindNext(found)) {
         if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
         bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
         ++totals.Files;
@@ -234,7 +234,7 @@ bool CommandInterpreter::ChangeDrive(const char* word) {
     if (drive < 26) {
         dos::SelectDrive(drive);
         char cwd[68];
-        if (dos::CurrentDrive() == drive && dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) return true;
+        if (dos::CurrentDrive() == drive && dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).Ok()) return true;
     }
     out_.WriteLine("Invalid drive specification");
     return false;
@@ -252,7 +252,7 @@ void CommandInterpreter::CmdCd(const char* tail) {
         // Shows the current directory of a drive.
         uint8_t drive = a[0] ? uint8_t(Upper(a[0]) - 'A') : dos::CurrentDrive();
         char cwd[68];
-        if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) {
+        if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).Ok()) {
             out_.WriteLine("Invalid drive specification");
             return;
         }
@@ -262,7 +262,7 @@ void CommandInterpreter::CmdCd(const char* tail) {
         return;
     }
     Status s = dos::ChangeDir(a);
-    if (!s.ok)
+    if (!s.Ok())
         out_.WriteLine(s.Error() == dos::DosError::InvalidDrive ? "Invalid drive specification" : "Invalid directory");
 }
 
@@ -273,7 +273,7 @@ void CommandInterpreter::CmdMd(const char* tail) {
         out_.WriteLine("Required parameter missing");
         return;
     }
-    if (!dos::MakeDir(args.Items[0]).ok) out_.WriteLine("Unable to create directory");
+    if (!dos::MakeDir(args.Items[0]).Ok()) out_.WriteLine("Unable to create directory");
 }
 
 void CommandInterpreter::CmdRd(const char* tail) {
@@ -284,7 +284,7 @@ void CommandInterpreter::CmdRd(const char* tail) {
         return;
     }
     Status s = dos::RemoveDir(args.Items[0]);
-    if (s.ok) return;
+    if (s.Ok()) return;
     if (s.Error() == dos::DosError::RemoveCurrentDirectory) {
         char line[PathRoom + 40];
         TextBuilder(line, sizeof line).Add("Attempt to remove current directory - ").Add(args.Items[0]);

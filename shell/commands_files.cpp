@@ -26,7 +26,7 @@ void CommandInterpreter::CmdType(const char* tail) {
         return;
     }
     Status h = dos::Open(args.Items[0], dos::OpenMode::Read);
-    if (!h.ok) {
+    if (!h.Ok()) {
         out_.ErrorMessage(h.Error());
         return;
     }
@@ -35,15 +35,15 @@ void CommandInterpreter::CmdType(const char* tail) {
         // Ctrl+C stops it between blocks, also when the output goes to a file.
         BreakState::CheckBreak();
         if (breaks_.Pending()) break;
-        Status r = dos::Read(h.value, buffer, area::BufferBytes);
-        if (!r.ok || r.value == 0) break;
+        Status r = dos::Read(h.Value(), buffer, area::BufferBytes);
+        if (!r.Ok() || r.Value() == 0) break;
         // Text ends at a Ctrl+Z.
         uint16_t n = 0;
-        while (n < r.value && pc::Read8(buffer + n) != 0x1A) ++n;
+        while (n < r.Value() && pc::Read8(buffer + n) != 0x1A) ++n;
         if (n > 0) dos::Write(1, buffer, n);
-        if (n < r.value) break;
+        if (n < r.Value()) break;
     }
-    dos::Close(h.value);
+    dos::Close(h.Value());
 }
 
 void CommandInterpreter::CmdDel(const char* tail) {
@@ -83,7 +83,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
     bool any = false;
     for (;;) {
         Status s = CollectNames(pattern, skip, batch);
-        if (!s.ok && s.Error() == dos::DosError::PathNotFound) {
+        if (!s.Ok() && s.Error() == dos::DosError::PathNotFound) {
             out_.WriteLine("Path not found");
             return;
         }
@@ -93,7 +93,7 @@ void CommandInterpreter::CmdDel(const char* tail) {
             char path[PathRoom];
             JoinPath(folder, batch.Names[i], path, sizeof path);
             Status d = dos::Delete(path);
-            if (!d.ok) {
+            if (!d.Ok()) {
                 ++skip;
                 out_.ErrorMessage(d.Error());
             }
@@ -139,11 +139,11 @@ void CommandInterpreter::CmdRen(const char* tail) {
             JoinPath(folder, batch.Names[i], from_path, sizeof from_path);
             JoinPath(folder, new_name, to_path, sizeof to_path);
             Status renamed = dos::Rename(from_path, to_path);
-            if (!renamed.ok) {
+            if (!renamed.Ok()) {
                 // DOS refuses a taken name and a drive that cannot be changed alike (error 5):
                 // only the first is a duplicate.
                 uint16_t ignored = 0;
-                if (renamed.Error() == dos::DosError::AccessDenied && !dos::GetAttributes(to_path, ignored).ok) denied = true;
+                if (renamed.Error() == dos::DosError::AccessDenied && !dos::GetAttributes(to_path, ignored).Ok()) denied = true;
                 else failed = true;
                 ++kept;
             }

@@ -33,8 +33,8 @@ uint8_t EditProgram::Main() {
     }
     uint32_t count = 0;
     dos::Status in = dos::Open(name, dos::OpenMode::Read);
-    if (in.ok) {
-        LineInput lines(in.value);
+    if (in.Ok()) {
+        LineInput lines(in.Value());
         char line[LineInput::Room];
         size_t length = 0;
         while (lines.Next(line, length)) {
@@ -43,12 +43,12 @@ uint8_t EditProgram::Main() {
             Say(number);
             WriteOutLine(line, length);
         }
-        dos::Close(in.value);
+        dos::Close(in.Value());
     }
     dos::Status out = dos::Open(name, dos::OpenMode::Write);
-    if (out.ok) dos::Seek(out.value, dos::SeekFrom::End, 0);
+    if (out.Ok()) dos::Seek(out.Value(), dos::SeekFrom::End, 0);
     else out = dos::Create(name, 0);
-    if (!out.ok) {
+    if (!out.Ok()) {
         Say("EDIT: cannot write ");
         Say(name);
         Say("\r\n");
@@ -64,13 +64,13 @@ uint8_t EditProgram::Main() {
         while (line[n] && line[n] != 0x1A) ++n;
         bool last = line[n] == 0x1A;
         if (n > 0 || !last) {
-            dos::WriteHandle(out.value, line, uint16_t(n));
-            dos::WriteHandle(out.value, "\r\n", 2);
+            dos::WriteHandle(out.Value(), line, uint16_t(n));
+            dos::WriteHandle(out.Value(), "\r\n", 2);
             ++added;
         }
         if (last) break;
     }
-    dos::Close(out.value);
+    dos::Close(out.Value());
     char report[120];
     TextBuilder(report, sizeof report).Number(added).Add(" line(s) added to ").Add(name).Add("\r\n");
     Say(report);

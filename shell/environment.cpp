@@ -28,7 +28,7 @@ bool Environment::TakeOver(uint16_t psp) {
     uint16_t old = pc::PspView(psp).EnvironmentSegment();
     uint16_t old_size = uint16_t(pc::MemoryBlockView::OfBlock(old).SizeBytes());
     Status block = dos::Allocate(Bytes / 16);
-    if (!block.ok) {
+    if (!block.Ok()) {
         segment_ = old;
         size_ = old_size;
         return false;
@@ -36,17 +36,17 @@ bool Environment::TakeOver(uint16_t psp) {
     uint16_t strings = 0, trailer = 0;
     Measure(old, old_size, strings, trailer);
     if (uint32_t(strings) + 1 + trailer > Bytes) {
-        dos::Free(block.value);
+        dos::Free(block.Value());
         segment_ = old;
         size_ = old_size;
         return false;
     }
-    for (uint16_t i = 0; i < Bytes; ++i) pc::Write8(pc::FarPtr(block.value, i), 0);
+    for (uint16_t i = 0; i < Bytes; ++i) pc::Write8(pc::FarPtr(block.Value(), i), 0);
     for (uint16_t i = 0; i < strings + 1 + trailer; ++i)
-        pc::Write8(pc::FarPtr(block.value, i), pc::Read8(pc::FarPtr(old, i)));
-    pc::PspView(psp).SetEnvironmentSegment(block.value);
+        pc::Write8(pc::FarPtr(block.Value(), i), pc::Read8(pc::FarPtr(old, i)));
+    pc::PspView(psp).SetEnvironmentSegment(block.Value());
     dos::Free(old);
-    segment_ = block.value;
+    segment_ = block.Value();
     size_ = Bytes;
     return true;
 }

@@ -10,11 +10,11 @@ namespace ku::shell {
 bool LineInput::Fill() {
     if (ended_) return false;
     dos::Status r = dos::Read(handle_, dos::At(filter_area::Input), filter_area::InputBytes);
-    if (!r.ok || r.value == 0) {
+    if (!r.Ok() || r.Value() == 0) {
         ended_ = true;
         return false;
     }
-    size_ = r.value;
+    size_ = r.Value();
     at_ = 0;
     return true;
 }

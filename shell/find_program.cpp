@@ -136,7 +136,7 @@ uint8_t FindProgram::Main() {
     bool failed = false;
     for (size_t i = 0; i < file_count; ++i) {
         dos::Status h = dos::Open(files[i], dos::OpenMode::Read);
-        if (!h.ok) {
+        if (!h.Ok()) {
             char name[128];
             CopyText(name, sizeof name, files[i]);
             UpperCase(name);
@@ -146,8 +146,8 @@ uint8_t FindProgram::Main() {
             failed = true;
             continue;
         }
-        found += Search(h.value, files[i], o);
-        dos::Close(h.value);
+        found += Search(h.Value(), files[i], o);
+        dos::Close(h.Value());
     }
     if (failed) return 2;
     return found > 0 ? 0 : 1;

@@ -51,7 +51,7 @@ uint8_t CommandInterpreter::Main() {
 
     if (lines_.Primary() && !lines_.SkipAutoexec()) {
         dos::Found found;
-        if (dos::FindFirst("C:\\AUTOEXEC.BAT", 0, found).ok)
+        if (dos::FindFirst("C:\\AUTOEXEC.BAT", 0, found).Ok())
             batch_.StartBatch("C:\\AUTOEXEC.BAT", "", BatchStart::Chain);
     }
     char line[LineRoom];
@@ -208,7 +208,7 @@ void CommandInterpreter::WritePrompt() {
             uint8_t drive = dos::CurrentDrive();
             char cwd[68];
             b.Add(char('A' + drive)).Add(':');
-            if (dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) b.Add('\\').Add(cwd);
+            if (dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).Ok()) b.Add('\\').Add(cwd);
             break;
         }
         case 'N': b.Add(char('A' + dos::CurrentDrive())); break;

@@ -11,7 +11,7 @@ Status CollectNames(const char* pattern, size_t skip, NameBatch& batch) {
     Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found);
     Status first = s;
     size_t seen = 0;
-    for (; s.ok; s = dos::FindNext(found)) {
+    for (; s.Ok(); s = dos::FindNext(found)) {
         if (found.Attribute & dos::attr::Directory) continue;
         if (seen++ < skip) continue;
         if (batch.Count == NameBatch::Capacity) {
@@ -26,7 +26,7 @@ Status CollectNames(const char* pattern, size_t skip, NameBatch& batch) {
 size_t CountNames(const char* pattern) {
     dos::Found found;
     size_t count = 0;
-    for (Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found); s.ok; s = dos::FindNext(found))
+    for (Status s = dos::FindFirst(pattern, dos::attr::ReadOnly, found); s.Ok(); s = dos::FindNext(found))
         if (!(found.Attribute & dos::attr::Directory)) ++count;
     return count;
 }

@@ -15,7 +15,7 @@ void OutputWriter::Write(const char* text, size_t length) {
         uint16_t chunk = uint16_t(length - done > area::OutputBytes ? area::OutputBytes : length - done);
         pc::WriteBlock(out, text + done, chunk);
         Status s = dos::Write(1, out, chunk);
-        if (!s.ok || s.value < chunk) return;  // a full disk behind a redirection
+        if (!s.Ok() || s.Value() < chunk) return;  // a full disk behind a redirection
         done += chunk;
     }
 }

@@ -127,7 +127,7 @@ uint8_t DriveOf(const char* given) {
 bool FullPath(const char* given, char* out, size_t room) {
     uint8_t drive = DriveOf(given);
     char cwd[68];
-    if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).ok) return false;
+    if (!dos::CurrentDirectory(uint8_t(drive + 1), cwd, sizeof cwd).Ok()) return false;
     return NormalizePath(drive, cwd, given, out, room);
 }
 
@@ -137,7 +137,7 @@ bool IsDirectory(const char* path) {
     if (full[3] == 0) return true;  // a root
     if (HasWildcards(full)) return false;
     uint16_t attributes = 0;
-    if (!dos::GetAttributes(full, attributes).ok) return false;
+    if (!dos::GetAttributes(full, attributes).Ok()) return false;
     return (attributes & dos::attr::Directory) != 0;
 }
 

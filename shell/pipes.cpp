@@ -64,11 +64,11 @@ void CommandInterpreter::RunPipe(char* line) {
         if (to) {
             // The next command reads this file even when this one writes nothing to it.
             Status created = dos::Create(to, 0);
-            if (!created.ok) {
+            if (!created.Ok()) {
                 out_.WriteLine("Intermediate file error during pipe");
                 break;
             }
-            dos::Close(created.value);
+            dos::Close(created.Value());
             made[i % 2] = true;
         }
         if (!redirection_.Apply(r)) break;

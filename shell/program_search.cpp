@@ -19,7 +19,7 @@ bool Exists(const char* folder, const char* name, const char* ext, char* path, s
     char candidate[PathRoom];
     JoinPath(folder, file, candidate, sizeof candidate);
     dos::Found found;
-    if (!dos::FindFirst(candidate, dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System, found).ok)
+    if (!dos::FindFirst(candidate, dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System, found).Ok())
         return false;
     if (found.Attribute & dos::attr::Directory) return false;
     return FullPath(candidate, path, room);
@@ -86,7 +86,7 @@ void ProgramSearch::RunProgram(const char* word, const char* tail) {
     }
     Status s = dos::Execute(path, tail);
     dos::UseOwnDta();
-    if (!s.ok) {
+    if (!s.Ok()) {
         switch (s.Error()) {
         case dos::DosError::FileNotFound:
         case dos::DosError::PathNotFound: out_.WriteLine("Bad command or file name"); break;

@@ -11,31 +11,31 @@ namespace ku::shell {
 bool Redirection::Apply(const Redirections& r) {
     if (r.Input[0]) {
         Status in = dos::Open(r.Input, dos::OpenMode::Read);
-        if (!in.ok) {
+        if (!in.Ok()) {
             out_.WriteLine("File not found");
             return false;
         }
         Status saved = dos::Duplicate(0);
-        saved_input_ = saved.ok ? saved.value : 0xFFFF;
-        dos::ForceDuplicate(in.value, 0);
-        dos::Close(in.value);
+        saved_input_ = saved.Ok() ? saved.Value() : 0xFFFF;
+        dos::ForceDuplicate(in.Value(), 0);
+        dos::Close(in.Value());
     }
     if (r.Output[0]) {
-        Status out{false, 0};
+        Status out{dos::DosError::FileNotFound};  // no file opened yet
         if (r.Append) {
             out = dos::Open(r.Output, dos::OpenMode::Write);
-            if (out.ok) dos::Seek(out.value, dos::SeekFrom::End, 0);
+            if (out.Ok()) dos::Seek(out.Value(), dos::SeekFrom::End, 0);
         }
-        if (!out.ok) out = dos::Create(r.Output, 0);
-        if (!out.ok) {
+        if (!out.Ok()) out = dos::Create(r.Output, 0);
+        if (!out.Ok()) {
             Undo();
             out_.ErrorMessage(out.Error());
             return false;
         }
         Status saved = dos::Duplicate(1);
-        saved_output_ = saved.ok ? saved.value : 0xFFFF;
-        dos::ForceDuplicate(out.value, 1);
-        dos::Close(out.value);
+        saved_output_ = saved.Ok() ? saved.Value() : 0xFFFF;
+        dos::ForceDuplicate(out.Value(), 1);
+        dos::Close(out.Value());
     }
     return true;
 }

@@ -113,7 +113,7 @@ uint8_t SortProgram::Main() {
     dos::Resize(dos::CurrentPsp(), uint16_t((top + 15) / 16));
     dos::Status text = dos::Allocate(TextParagraphs);
     dos::Status table = dos::Allocate(MaxLines * 2 / 16);
-    if (!text.ok || !table.ok) {
+    if (!text.Ok() || !table.Ok()) {
         Fail("SORT: Insufficient memory\r\n");
         return 1;
     }
@@ -123,25 +123,25 @@ uint8_t SortProgram::Main() {
     size_t length = 0;
     uint32_t used = 0;
     uint16_t count = 0;
-    SortTable lines(text.value, table.value, o);
+    SortTable lines(text.Value(), table.Value(), o);
     while (input.Next(line, length)) {
         if (used + length + 1 > 0xFFFF || count == MaxLines) {
             Fail("SORT: Insufficient memory\r\n");
             return 1;
         }
         lines.SetLine(count++, uint16_t(used));
-        pc::WriteBlock(pc::FarPtr(text.value, uint16_t(used)), line, uint16_t(length + 1));
+        pc::WriteBlock(pc::FarPtr(text.Value(), uint16_t(used)), line, uint16_t(length + 1));
         used += length + 1;
     }
     lines.Sort(count);
     for (uint16_t i = 0; i < count; ++i) {
-        pc::FarPtr at(text.value, lines.Line(i));
+        pc::FarPtr at(text.Value(), lines.Line(i));
         size_t n = 0;
         while (n + 1 < sizeof line && (line[n] = char(pc::Read8(at + uint16_t(n)))) != 0) ++n;
         WriteOutLine(line, n);
     }
-    dos::Free(table.value);
-    dos::Free(text.value);
+    dos::Free(table.Value());
+    dos::Free(text.Value());
     return 0;
 }
 

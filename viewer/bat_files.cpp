@@ -37,9 +37,9 @@ void ListOwnFileAsItself(char* found_name, const char* prefix, const WholeFileSa
     if (found_length < 4 || !EqualNoCase(found_name + found_length - 4, temporary + length - 4)) return;
     char path[128], found_path[128], own_path[128];
     TextBuilder(path, sizeof path).Add(prefix).Add(found_name);
-    if (!dos::Canonical(path, found_path, sizeof found_path).ok) return;
-    if (!dos::Canonical(temporary, own_path, sizeof own_path).ok || !EqualNoCase(found_path, own_path)) return;
-    if (!dos::Canonical(bat_name, own_path, sizeof own_path).ok) return;
+    if (!dos::Canonical(path, found_path, sizeof found_path).Ok()) return;
+    if (!dos::Canonical(temporary, own_path, sizeof own_path).Ok() || !EqualNoCase(found_path, own_path)) return;
+    if (!dos::Canonical(bat_name, own_path, sizeof own_path).Ok()) return;
     CopyText(found_name, 13, NamePart(own_path));
 }
 
@@ -49,8 +49,8 @@ bool IsReplacedFile(const char* found_name, const char* prefix, const char* bat_
     if (!EqualNoCase(found_name, NamePart(bat_name))) return false;
     char path[128], found_path[128], own_path[128];
     TextBuilder(path, sizeof path).Add(prefix).Add(found_name);
-    if (!dos::Canonical(path, found_path, sizeof found_path).ok) return false;
-    return dos::Canonical(bat_name, own_path, sizeof own_path).ok && EqualNoCase(found_path, own_path);
+    if (!dos::Canonical(path, found_path, sizeof found_path).Ok()) return false;
+    return dos::Canonical(bat_name, own_path, sizeof own_path).Ok() && EqualNoCase(found_path, own_path);
 }
 }  // namespace
 
@@ -76,8 +76,8 @@ bool CopyJob::StartBatFile(uint8_t which, WholeFileSave& save) {
         ShowBatFileMessage();
         return false;
     }
-    if (existing.ok) {
-        dos::Close(existing.value);
+    if (existing.Ok()) {
+        dos::Close(existing.Value());
         char question[140];
         TextBuilder(question, sizeof question).Add(bat_name_).Add(" already exists.  Overwrite? Y/N");
         Answer overwrite = ui_.AskYesNo(question);
@@ -107,15 +107,15 @@ bool CopyJob::WriteBatLine(uint16_t handle, const char* command, const char* pat
     uint16_t size = uint16_t(b.Size());
     pc::WriteBlock(LineBuffer(), line, size);
     asked_no = false;
-    dos::Status written;
-    if (with_retry) {
-        written = ui_.DiskOpGuard([&] { return dos::Write(handle, LineBuffer(), size); }, texts::WorkingShort, &asked_no);
-    } else {
+    auto write = [&] { return dos::Write(handle, LineBuffer(), size); };
+    auto unguarded = [&] {
         ui_.BeginDiskOp();
-        written = dos::Write(handle, LineBuffer(), size);
+        dos::Status s = write();
         ui_.EndDiskOp();
-    }
-    return written.ok && written.value == size;
+        return s;
+    };
+    dos::Status written = with_retry ? ui_.DiskOpGuard(write, texts::WorkingShort, &asked_no) : unguarded();
+    return written.Ok() && written.Value() == size;
 }
 
 void CopyJob::CreateUsedBat() {
@@ -143,9 +143,9 @@ void CopyJob::CreateUnusedBat(UnusedMode mode) {
     bool usable = MakeComparisonPrefix(prefix, sizeof prefix, texts::WorkingShort);
     TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
     dos::Found found{};
-    dos::Status search{false, 0};
+    dos::Status search{dos::DosError::FileNotFound};
     if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::WorkingShort);
-    if (!search.ok) {
+    if (!search.Ok()) {
         if (!save.Commit()) return ShowBatFileMessage();
         ui_.ShowMessage(texts::NothingFound);
         menus_.HoldMessage();
@@ -171,7 +171,7 @@ void CopyJob::CreateUnusedBat(UnusedMode mode) {
             error = true;
             break;
         }
-        if (!next.ok) break;
+        if (!next.Ok()) break;
     }
     if (error) save.Abandon();
     else error = !save.Commit();

@@ -40,8 +40,8 @@ void ViewerContext::ReadConfig() {
     // Without the disk bracket: a file that cannot be opened, for whatever reason, means the
     // defaults, and nothing is said.
     dos::Status opened = dos::Open(name, dos::OpenMode::Read);
-    if (!opened.ok) return;
-    uint16_t handle = opened.value;
+    if (!opened.Ok()) return;
+    uint16_t handle = opened.Value();
 
     // Each line straight into its field; a missing line leaves the default, an empty one empties
     // the field.
@@ -78,7 +78,7 @@ void ViewerContext::WriteConfig(pc::FarPtr monitor) {
             line[n++] = '\r';
             line[n++] = '\n';
             dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(save.Handle(), line, n); });
-            if (!wrote.ok || wrote.value != n) failed = true;
+            if (!wrote.Ok() || wrote.Value() != n) failed = true;
         };
         char version[VersionLineLongest + 1];
         SetText(version, sizeof version, "Version ");

@@ -80,16 +80,16 @@ CopyResult CopyJob::FailCopy(uint16_t n, uint16_t source, uint16_t target) {
 
 CopyResult CopyJob::CopyOneFile(uint16_t n) {
     dos::Status source = ui_.DiskOpGuard([&] { return dos::Open(SourcePath, dos::OpenMode::Read); }, texts::Working);
-    if (!source.ok) {
+    if (!source.Ok()) {
         ProgressLine(n, ProgressKind::CannotOpen);
         return CopyResult::CopyFailed;
     }
-    uint16_t in = source.value;
+    uint16_t in = source.Value();
 
     // A file is never copied onto itself: creating the target would empty the source.
     char source_name[128], target_name[128];
-    if (dos::Canonical(SourcePath, source_name, sizeof source_name).ok &&
-        dos::Canonical(TargetPath, target_name, sizeof target_name).ok &&
+    if (dos::Canonical(SourcePath, source_name, sizeof source_name).Ok() &&
+        dos::Canonical(TargetPath, target_name, sizeof target_name).Ok() &&
         EqualBytes(source_name, target_name, uint16_t(TextLength(source_name, sizeof source_name) + 1))) {
         ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
         ProgressLine(n, ProgressKind::NotCopied);
@@ -97,8 +97,8 @@ CopyResult CopyJob::CopyOneFile(uint16_t n) {
     }
 
     dos::Status existing = ui_.DiskOpGuard([&] { return dos::Open(TargetPath, dos::OpenMode::Read); }, texts::Working);
-    if (existing.ok) {
-        ui_.DiskOpGuard([&] { return dos::Close(existing.value); }, texts::Working);
+    if (existing.Ok()) {
+        ui_.DiskOpGuard([&] { return dos::Close(existing.Value()); }, texts::Working);
         char question[64];
         TextBuilder(question, sizeof question).Add(TargetPath).Add(" already exists.  Overwrite? Y/N");
         Answer overwrite = ui_.AskYesNo(question);
@@ -111,7 +111,7 @@ CopyResult CopyJob::CopyOneFile(uint16_t n) {
     }
 
     dos::Status target = ui_.DiskOpGuard([&] { return dos::Create(TargetPath, 0); }, texts::Working);
-    if (!target.ok) {
+    if (!target.Ok()) {
         ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
         char question[64];
         TextBuilder(question, sizeof question).Add(TargetPath).Add(" -- ").Add("Cannot open file. Continue? Y/N");
@@ -123,18 +123,18 @@ CopyResult CopyJob::CopyOneFile(uint16_t n) {
         ProgressLine(n, ProgressKind::NotCopied);
         return CopyResult::CopyFailed;
     }
-    uint16_t out = target.value;
+    uint16_t out = target.Value();
 
     for (;;) {
         bool refused = false;
         dos::Status read = ui_.DiskOpGuard([&] { return dos::Read(in, CopyBuffer(), data_area::CopyBufferBytes); },
                                            texts::Working, &refused);
         if (refused) return FailCopy(n, in, out);
-        if (!read.ok || read.value == 0) break;
+        if (!read.Ok() || read.Value() == 0) break;
         dos::Status written =
-            ui_.DiskOpGuard([&] { return dos::Write(out, CopyBuffer(), read.value); }, texts::Working, &refused);
+            ui_.DiskOpGuard([&] { return dos::Write(out, CopyBuffer(), read.Value()); }, texts::Working, &refused);
         if (refused) return FailCopy(n, in, out);
-        if (!written.ok || written.value < read.value) {
+        if (!written.Ok() || written.Value() < read.Value()) {
             // The diskette is full: no part of the file stays on it.
             ui_.DiskOpGuard([&] { return dos::Close(out); }, texts::Working);
             ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, texts::Working);
@@ -154,11 +154,11 @@ CopyResult CopyJob::CopyOneFile(uint16_t n) {
     }
 
     uint16_t time = 0, date = 0;
-    if (ui_.DiskOpGuard([&] { return dos::GetFileTime(in, time, date); }, texts::Working).ok)
+    if (ui_.DiskOpGuard([&] { return dos::GetFileTime(in, time, date); }, texts::Working).Ok())
         ui_.DiskOpGuard([&] { return dos::SetFileTime(out, time, date); }, texts::Working);
     ui_.DiskOpGuard([&] { return dos::Close(in); }, texts::Working);
     // A copy whose close failed may not hold all its data: it does not stay.
-    if (!ui_.DiskOpGuard([&] { return dos::Close(out); }, texts::Working).ok) {
+    if (!ui_.DiskOpGuard([&] { return dos::Close(out); }, texts::Working).Ok()) {
         ui_.DiskOpGuard([&] { return dos::Delete(TargetPath); }, texts::Working);
         ProgressLine(n, ProgressKind::NotCopied);
         return CopyResult::CopyFailed;

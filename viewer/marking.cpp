@@ -154,12 +154,12 @@ void DirectoryList::EliminateMarkedEntries() {
     if (LastIndex < 0 || MarkedCount == 0) return;
     uint16_t capacity = monitor_.State().LocalHeader.Capacity;
     dos::Status block = dos::Allocate(resident::TableParagraphs(capacity));
-    if (!block.ok) {
+    if (!block.Ok()) {
         ui_.ShowMessage("Not enough memory to eliminate directory entries");
         menus_.HoldMessage();
         return;
     }
-    uint16_t work = block.value;
+    uint16_t work = block.Value();
     if (ui_.AskYesNo("Overwrite - Are you sure?  Y/N") == Answer::No) {
         dos::Free(work);
         return;

@@ -32,12 +32,12 @@ int16_t MonitorLink::AttachMonitor() {
     uint16_t capacity = MonitorWord(offsetof(ResidentHeader, Capacity));
     if (capacity > resident::MaxCapacity) capacity = resident::MaxCapacity;
     dos::Status block = dos::Allocate(resident::TableParagraphs(capacity));
-    if (!block.ok) {
+    if (!block.Ok()) {
         MonitorUsable = DirectoryMemoryOK = false;
         return -1;
     }
     LocalCopyAllocated = true;
-    local_segment_ = block.value;
+    local_segment_ = block.Value();
     LocalHeader.TablePointer = pc::FarPtr(local_segment_, 0);
     uint16_t count = MonitorWord(offsetof(ResidentHeader, EntryCount));
     if (count > capacity) count = capacity;

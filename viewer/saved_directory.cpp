@@ -55,7 +55,7 @@ void SavedDirectory::SaveDirectory() {
             list_.ReadEntry(i, entry);
             uint16_t length = FormatSavedRecord(entry, uint16_t(i + 1), VersionText, record);
             dos::Status wrote = ui_.DiskOpGuard([&] { return dos::WriteHandle(save.Handle(), record, length); }, Working);
-            if (!wrote.ok || wrote.value != length) {
+            if (!wrote.Ok() || wrote.Value() != length) {
                 failed = true;
                 break;
             }
@@ -75,12 +75,12 @@ void SavedDirectory::LoadDirectory() {
     reader_.Reset(dos::At(area::LineBuffer));
     dos::Status opened =
         ui_.DiskOpGuard([&] { return dos::Open(name, dos::OpenMode::Read); }, [this] { ui_.ShowMessage(Working); });
-    if (!opened.ok) {
+    if (!opened.Ok()) {
         ShowFileMessage(name);
         menus_.HoldCommandMessage();
         return;
     }
-    uint16_t handle = opened.value;
+    uint16_t handle = opened.Value();
     if (monitor_.MonitorBusy()) {
         ui_.DiskOpGuard([&] { return dos::Close(handle); });
         ui_.ShowMessage("In-memory directory in use; try later");
@@ -113,7 +113,7 @@ void SavedDirectory::LoadDirectory() {
         }
     }
     reader_.Reset(dos::At(area::LineBuffer));
-    if (!ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::Start, 0); }, Working).ok) {
+    if (!ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::Start, 0); }, Working).Ok()) {
         monitor_.LockTable(false);
         ui_.DiskOpGuard([&] { return dos::Close(handle); });
         ShowFileMessage(name);

@@ -45,7 +45,7 @@ bool CopyJob::MakeComparisonPrefix(char* prefix, uint16_t room, const char* work
     char typed[sizeof ViewerOptions::ComparisonDir + 1];
     MakeDirectoryPrefix(typed, sizeof typed);
     dos::Status canonical = ui_.DiskOpGuard([&] { return dos::Canonical(typed, prefix, room - 1); }, working);
-    if (!canonical.ok) return false;
+    if (!canonical.Ok()) return false;
     uint16_t n = uint16_t(TextLength(prefix, room));
     if (n == 0) return false;
     if (prefix[n - 1] != '\\') TextBuilder(prefix + n, uint16_t(room - n)).Add('\\');
@@ -130,9 +130,9 @@ void CopyJob::ProcessUnusedFiles(UnusedMode mode) {
     bool usable = MakeComparisonPrefix(prefix, sizeof prefix, texts::Working);
     TextBuilder(pattern, sizeof pattern).Add(prefix).Add("*.*");
     dos::Found found{};
-    dos::Status search{false, 0};
+    dos::Status search{dos::DosError::FileNotFound};
     if (usable) search = ui_.DiskOpGuard([&] { return dos::FindFirst(pattern, 0, found); }, texts::Working);
-    if (!search.ok) {
+    if (!search.Ok()) {
         list_.DrawListPage(top);
         ui_.ShowMessage(texts::NothingFound);
         menus_.HoldMessage();
@@ -161,8 +161,8 @@ void CopyJob::ProcessUnusedFiles(UnusedMode mode) {
                 ProgressLine(n, ProgressKind::DeleteStart);
                 bool refused = false;
                 dos::Status deleted = ui_.DiskOpGuard([&] { return dos::Delete(SourcePath); }, texts::Working, &refused);
-                ProgressLine(n, deleted.ok ? ProgressKind::Deleted : ProgressKind::NotDeleted);
-                if (!deleted.ok) error = true;
+                ProgressLine(n, deleted.Ok() ? ProgressKind::Deleted : ProgressKind::NotDeleted);
+                if (!deleted.Ok()) error = true;
                 if (refused) break;
             }
             ++n;
@@ -170,7 +170,7 @@ void CopyJob::ProcessUnusedFiles(UnusedMode mode) {
         bool refused = false;
         dos::Status next = ui_.DiskOpGuard([&] { return dos::FindNext(found); }, texts::Working, &refused);
         if (refused) error = true;
-        if (!next.ok) break;
+        if (!next.Ok()) break;
     }
     EndWithKey(error ? texts::DoneWithError : texts::Done, top);
 }

@@ -45,7 +45,7 @@ void ViewerContext::MakeVersionTexts() {
 void ViewerContext::ReadStartDirectory() {
     StartDrive = dos::CurrentDrive();
     char path[68];
-    if (!dos::CurrentDirectory(0, path, sizeof path).ok) path[0] = 0;
+    if (!dos::CurrentDirectory(0, path, sizeof path).Ok()) path[0] = 0;
     StartDirectory[0] = char('A' + StartDrive);
     StartDirectory[1] = ':';
     StartDirectory[2] = '\\';

@@ -73,8 +73,8 @@ TEST_F(ToolkitTest, ACriticalErrorIsAskedOnTheMessageLineAndYesRepeatsTheSameCal
             if (++calls == 2) pc_.Faults('A').NotReady = false;
             return ku::dos::Open("A:\\DATA.TXT", ku::dos::OpenMode::Read);
         });
-        ok = s.ok;
-        if (s.ok) ku::dos::Close(s.value);
+        ok = s.Ok();
+        if (s.Ok()) ku::dos::Close(s.Value());
         return 0;
     });
     EXPECT_EQ(calls, 2);
@@ -91,7 +91,7 @@ TEST_F(ToolkitTest, NoLetsTheFailureStandAndAMissingFileAsksNothing) {
     pc_.MapDrive('A', TestDrive{.Floppy = true, .ReadOnly = false});
     pc_.Faults('A').WriteProtected = true;
     int calls = 0;
-    ku::dos::Status created{true, 0}, missing{true, 0};
+    ku::dos::Status created{uint16_t(0)}, missing{uint16_t(0)};
     pc_.Keys("{Screen}{Esc}");
     RunScript([&] {
         auto ui = ReadyToolkit();
@@ -103,9 +103,9 @@ TEST_F(ToolkitTest, NoLetsTheFailureStandAndAMissingFileAsksNothing) {
         return 0;
     });
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(created.ok);
-    EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.value, 2);
+    EXPECT_FALSE(created.Ok());
+    EXPECT_FALSE(missing.Ok());
+    EXPECT_EQ(missing.Error(), ku::dos::DosError::FileNotFound);
     EXPECT_EQ(pc_.States().at(0).Text[24].substr(1, 54), "Cannot open file. Diskette write-protected. Retry? Y/N");
 }
 

@@ -17,12 +17,12 @@ constexpr uint32_t WaitRounds = 4000000;
 
 bool OpenAndClose(const char* path, dos::OpenMode mode) {
     dos::Status s = dos::Open(path, mode);
-    return s.ok && dos::Close(s.value).ok;
+    return s.Ok() && dos::Close(s.Value()).Ok();
 }
 
 bool CreateAndClose(const char* path) {
     dos::Status s = dos::Create(path, 0);
-    return s.ok && dos::Close(s.value).ok;
+    return s.Ok() && dos::Close(s.Value()).Ok();
 }
 
 // 5Bh, which fails when the file exists.
@@ -35,7 +35,7 @@ bool CreateNewAndClose(const char* path) {
     r.DS = name.Segment;
     r.DX = name.Offset;
     dos::Status s = dos::Call(r);
-    return s.ok && dos::Close(s.value).ok;
+    return s.Ok() && dos::Close(s.Value()).Ok();
 }
 
 bool ExtendedOpen(const char* path) {
@@ -49,7 +49,7 @@ bool ExtendedOpen(const char* path) {
     r.DS = name.Segment;
     r.SI = name.Offset;
     dos::Status s = dos::Call(r);
-    return s.ok && dos::Close(s.value).ok;
+    return s.Ok() && dos::Close(s.Value()).Ok();
 }
 
 // An FCB for `path` ("X:NAME.EXT" or "NAME.EXT", no directory) in the transfer area: the drive
@@ -88,20 +88,20 @@ bool FcbOpenAndClose(const char* path, uint8_t function) {
 bool LoadOverlay(const char* path) {
     constexpr uint16_t OverlayParagraphs = 0x100;
     dos::Status block = dos::Allocate(OverlayParagraphs);
-    if (!block.ok) return false;
+    if (!block.Ok()) return false;
     pc::FarPtr name = dos::At(dos::area::Path1);
     pc::WriteBlock(name, path, uint16_t(TextLength(path) + 1));
     pc::FarPtr params = dos::At(dos::area::ExecBlock);
-    pc::Write16(params, block.value);      // load segment
-    pc::Write16(params + 2, block.value);  // relocation factor
+    pc::Write16(params, block.Value());      // load segment
+    pc::Write16(params + 2, block.Value());  // relocation factor
     pc::Regs r;
     r.AX = 0x4B03;
     r.DS = name.Segment;
     r.DX = name.Offset;
     r.ES = params.Segment;
     r.BX = params.Offset;
-    bool ok = dos::Call(r).ok;
-    return dos::Free(block.value).ok && ok;
+    bool ok = dos::Call(r).Ok();
+    return dos::Free(block.Value()).Ok() && ok;
 }
 
 uint16_t Ticks() { return pc::Read16(pc::FarPtr(pc::bda::Segment, pc::bda::TickCount)); }
@@ -160,7 +160,7 @@ bool FillTable(const char* count_text) {
 
 bool Dump(const char* path) {
     dos::Status file = dos::Create(path, 0);
-    if (!file.ok) return false;
+    if (!file.Ok()) return false;
     ProbeResult probe = MultiplexProbe();
     bool ok = true;
     if (probe.Found) {
@@ -168,10 +168,10 @@ bool Dump(const char* path) {
         pc::ReadBlock(probe.Header, &header, sizeof header);
         uint16_t count = header.EntryCount;
         if (count > header.Capacity) count = header.Capacity;
-        ok = dos::Write(file.value, probe.Header, sizeof header).ok &&
-             dos::Write(file.value, header.TablePointer, uint16_t(count * resident::EntryBytes)).ok;
+        ok = dos::Write(file.Value(), probe.Header, sizeof header).Ok() &&
+             dos::Write(file.Value(), header.TablePointer, uint16_t(count * resident::EntryBytes)).Ok();
     }
-    return dos::Close(file.value).ok && ok;
+    return dos::Close(file.Value()).Ok() && ok;
 }
 
 // The largest free block in paragraphs, as decimal text.
@@ -184,9 +184,9 @@ bool FreeMemory(const char* path) {
     TextBuilder line(text, sizeof text);
     line.Number(r.BX);
     dos::Status file = dos::Create(path, 0);
-    if (!file.ok) return false;
-    bool ok = dos::WriteHandle(file.value, line.Text(), uint16_t(line.Size())).ok;
-    return dos::Close(file.value).ok && ok;
+    if (!file.Ok()) return false;
+    bool ok = dos::WriteHandle(file.Value(), line.Text(), uint16_t(line.Size())).Ok();
+    return dos::Close(file.Value()).Ok() && ok;
 }
 
 // Writes "used size": how deep the stack [data:bottom, data:top) has been used, where `bottom`
@@ -208,9 +208,9 @@ bool WriteStackUse(const char* path, uint16_t data, uint16_t from, uint16_t top)
     TextBuilder line(text, sizeof text);
     line.Number(uint16_t(top - deepest)).Add(' ').Number(uint16_t(top - bottom));
     dos::Status file = dos::Create(path, 0);
-    if (!file.ok) return false;
-    bool ok = dos::WriteHandle(file.value, line.Text(), uint16_t(line.Size())).ok;
-    return dos::Close(file.value).ok && ok;
+    if (!file.Ok()) return false;
+    bool ok = dos::WriteHandle(file.Value(), line.Text(), uint16_t(line.Size())).Ok();
+    return dos::Close(file.Value()).Ok() && ok;
 }
 
 // The first memory block, from DOS's list of lists.
@@ -250,14 +250,14 @@ bool StackUse(const char* path) {
 bool ChildStackUse(const char* path, const char* program, const char* tail) {
     constexpr uint16_t SearchParagraphs = 0x1000;
     dos::Status file = dos::Open(program, dos::OpenMode::Read);
-    if (!file.ok) return false;
+    if (!file.Ok()) return false;
     pc::FarPtr header = dos::At(dos::area::Path1);
-    dos::Status read = dos::Read(file.value, header, 0x1C);
-    dos::Close(file.value);
-    if (!read.ok || read.value != 0x1C || pc::Read16(header) != 0x5A4D) return false;
+    dos::Status read = dos::Read(file.Value(), header, 0x1C);
+    dos::Close(file.Value());
+    if (!read.Ok() || read.Value() != 0x1C || pc::Read16(header) != 0x5A4D) return false;
     uint16_t stack_segment = pc::Read16(header + 0x0E);
     uint16_t stack_top = pc::Read16(header + 0x10);
-    if (!dos::Execute(program, tail).ok) return false;
+    if (!dos::Execute(program, tail).Ok()) return false;
 
     uint16_t own = dos::CurrentPsp();
     uint32_t after = uint32_t(own) + pc::Read16(pc::FarPtr(uint16_t(own - 1), 3));
@@ -298,12 +298,12 @@ bool FileUse::Step(char* words) {
         char tail[128];
         tail[0] = ' ';
         CopyText(tail + 1, sizeof tail - 1, SkipSpaces(at));
-        return dos::Execute(path, tail).ok;
+        return dos::Execute(path, tail).Ok();
     }
     case 'K': PressHotKey(); return true;
     case 'D': return Dump(path);
     case 'M': return FreeMemory(path);
-    case 'G': return dos::ChangeDir(path).ok;
+    case 'G': return dos::ChangeDir(path).Ok();
     case 'S': return StackUse(path);
     case 'L': return FillTable(path);
     case 'T': {

@@ -124,16 +124,16 @@ TEST_F(MonitorTest, StaysResidentWithTheFilesItWasGivenClosedAndTheDevicesOpen) 
     SetScript("SHELL", [] {
         dos::Status log = dos::Create("C:\\LOG.TXT", 0);
         dos::Status saved = dos::Duplicate(1);
-        if (!log.ok || !saved.ok || !dos::ForceDuplicate(log.value, 1).ok) return uint8_t(10);
-        dos::Close(log.value);
+        if (!log.Ok() || !saved.Ok() || !dos::ForceDuplicate(log.Value(), 1).Ok()) return uint8_t(10);
+        dos::Close(log.Value());
         dos::Status run = dos::Execute("C:\\KURES.COM", "");
-        dos::ForceDuplicate(saved.value, 1);
-        dos::Close(saved.value);
+        dos::ForceDuplicate(saved.Value(), 1);
+        dos::Close(saved.Value());
         dos::Status again = dos::Open("C:\\LOG.TXT", dos::OpenMode::Write);
-        if (!run.ok || !again.ok) return uint8_t(11);
-        dos::Seek(again.value, dos::SeekFrom::End, 0);
-        dos::WriteHandle(again.value, "x\r\n", 3);
-        dos::Close(again.value);
+        if (!run.Ok() || !again.Ok()) return uint8_t(11);
+        dos::Seek(again.Value(), dos::SeekFrom::End, 0);
+        dos::WriteHandle(again.Value(), "x\r\n", 3);
+        dos::Close(again.Value());
         return dos::ChildExitCode();
     });
     ASSERT_EQ(pc_.Run("C:\\SHELL.COM"), 0);

@@ -38,19 +38,19 @@ protected:
             ku::LineReader reader(ui);
             reader.Reset(pc::TransferArea() + BufferPlace);
             ku::dos::Status opened = ku::dos::Open("C:\\TEXT.TXT", ku::dos::OpenMode::Read);
-            if (!opened.ok) return 1;
+            if (!opened.Ok()) return 1;
             char line[200];
             for (int i = 0; i < 1000; ++i) {
                 std::fill(std::begin(line), std::end(line), '#');
-                if (!reader.ReadLine(opened.value, line, longest, message)) {
+                if (!reader.ReadLine(opened.Value(), line, longest, message)) {
                     // Every later call also says "no line".
-                    EXPECT_EQ(reader.ReadLine(opened.value, line, longest, message), 0);
+                    EXPECT_EQ(reader.ReadLine(opened.Value(), line, longest, message), 0);
                     break;
                 }
                 EXPECT_EQ(line[std::strlen(line) + 1], '#') << "written past the NUL";
                 lines.push_back(line);
             }
-            ku::dos::Close(opened.value);
+            ku::dos::Close(opened.Value());
             ui.ReadKey();
             return 0;
         });
