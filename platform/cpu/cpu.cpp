@@ -21,6 +21,7 @@
 #include <unicorn/unicorn.h>
 
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,8 +54,6 @@ CpuRegisters FromValues(const RegisterValues& v) {
     r.FS = uint16_t(v[14]), r.GS = uint16_t(v[15]);
     return r;
 }
-
-constexpr int EipIndex = 8;
 
 uint32_t Linear(const CpuRegisters& r) { return uint32_t(r.CS) * 16u + uint16_t(r.EIP); }
 
@@ -290,9 +289,11 @@ CpuResult Cpu::Enter(CpuRegisters& regs) {
         outer = e.saved[e.depth - 1];
         uc_context_save(e.uc, outer);
     }
+    bool outer_stopped_by_hook = e.stopped_by_hook;
     ++e.depth;
     CpuResult result = e.Loop(regs);
     --e.depth;
+    e.stopped_by_hook = outer_stopped_by_hook;
     if (outer) uc_context_restore(e.uc, outer);
     return result;
 }

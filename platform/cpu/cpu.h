@@ -6,7 +6,6 @@
 // interrupts are delivered between instructions while IF is set. A host callback may run real
 // code again (nested runs). The emulator itself stays inside cpu.cpp.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -36,8 +35,9 @@ struct CpuResult {
     bool Returned() const { return Stop == CpuStop::Returned; }
 };
 
-// What an INT n of real code (or a processor exception delivered as one, such as divide
-// error as INT 0, whose return address is the faulting instruction) turns into.
+// What an INT n of real code, or a hardware interrupt, or a processor exception delivered as
+// one (divide error as INT 0, whose return address is the faulting instruction, so a handler
+// that neither moves CS:IP nor stops the run meets it again) turns into.
 enum class InterruptAction {
     Handled,  // the host handled it natively: the CPU goes on after the INT with the registers it set
     Vector,   // the CPU enters the handler at the vector as the 8086 does
@@ -55,11 +55,13 @@ public:
     virtual void Out(uint16_t port, uint8_t value) = 0;
     // Real code reached `at` inside the native code range (see Cpu::SetNativeCodeRange): the
     // native handler bound there runs with `regs`. Then the instruction at `at` runs (the
-    // binding's stub, an IRET or RETF), unless the handler moved CS:IP elsewhere.
+    // binding's stub, an IRET or RETF), unless the handler moved CS:IP elsewhere. Where the stub
+    // is an IRET, regs.EFlags is the FLAGS image of the interrupt frame, and what the handler
+    // leaves there is what the IRET returns, as a DOS handler returns CF and ZF.
     virtual void OnNativeCode(FarPtr at, CpuRegisters& regs) = 0;
     // HLT with IF set and no interrupt requested: wait until the next event may have come (a key,
-    // a timer tick) and return; the CPU then looks for requested interrupts and waits again if
-    // there is none.
+    // a timer tick, a stop) and return; the CPU then looks for requested interrupts and a stop,
+    // and waits again if there is neither.
     virtual void WaitForEvent() = 0;
 
 protected:
@@ -68,8 +70,9 @@ protected:
 
 class Cpu {
 public:
-    // `return_address`: where every run ends; nothing else may run there (a spare byte of the
-    // BIOS area is right).
+    // `memory` is mapped in place and must outlive the CPU. `return_address`: where every run
+    // ends; nothing else may run there (a spare byte of the BIOS area is right). Throws
+    // std::runtime_error when the emulator cannot be set up.
     Cpu(Memory& memory, CpuHost& host, FarPtr return_address);
     ~Cpu();
     Cpu(const Cpu&) = delete;
@@ -84,12 +87,15 @@ public:
     // Goes on from regs.CS:EIP until the return address is reached: resumes a stopped run.
     CpuResult Run(CpuRegisters& regs);
 
-    // Hardware interrupt `number`, delivered at the next instruction boundary where IF is set
-    // (at once when HLT waits). Each number is held once until delivered, lowest first. Any thread.
+    // Hardware interrupt `number`, delivered through CpuHost::OnInterrupt at the next start of a
+    // translated block (a jump, a call, STI, POPF, IRET end one) where IF is set, or at once
+    // when HLT waits. Each number is held once until delivered, lowest first. Any thread.
     void RequestInterrupt(uint8_t number);
     bool InterruptRequested() const;
-    // Ends the innermost run as soon as possible with CpuStop::Stopped. Any thread. A request that
-    // comes while no run is in progress ends the next one at its start.
+    // Ends the innermost run with CpuStop::Stopped at the next start of a translated block, or
+    // right after the INT whose handler asked for it. Any thread: Ctrl+Break, a time limit. A
+    // request that comes while no run is in progress ends the next one at its start. An outer
+    // run goes on; the handler that ran the stopped one passes the stop on if it should end too.
     void RequestStop();
     // Linear addresses [begin, end) hold the stubs of native handlers: reaching one calls
     // CpuHost::OnNativeCode. Code elsewhere runs at full speed. One range; a new one replaces it.
@@ -101,9 +107,8 @@ public:
     int Depth() const;
     FarPtr ReturnAddress() const { return return_address_; }
 
-    struct Engine;
-
 private:
+    struct Engine;
     CpuResult Enter(CpuRegisters& regs);
 
     FarPtr return_address_;

@@ -223,6 +223,21 @@ TEST_F(CpuTest, AHardwareInterruptWaitsForIfAndGoesThroughTheVector) {
     EXPECT_FALSE(cpu.InterruptRequested());
 }
 
+TEST_F(CpuTest, AnInterruptFromAnotherThreadReachesALoopThatCallsNothing) {
+    Load("poll", Program);
+    Load("irq", Handler);
+    memory.WriteFar(FarPtr(0, 8 * 4), Handler + 0x40);
+    std::thread ticker([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cpu.RequestInterrupt(8);
+    });
+    CpuRegisters regs = Fresh();
+    auto result = cpu.CallFar(Program, regs);
+    ticker.join();
+    ASSERT_EQ(result.Stop, CpuStop::Returned);
+    EXPECT_EQ(regs.BX(), 1);
+}
+
 TEST_F(CpuTest, HltWithIfSetWaitsForTheHostAndWakesOnTheInterrupt) {
     Load("hlt", Program);
     Load("irq", Handler);  // its tick handler at offset 40h
@@ -286,6 +301,7 @@ TEST_F(CpuTest, CodeThatCannotGoOnStopsWithWhereItStopped) {
         {0x00, CpuStop::InvalidOpcode, FarPtr(Program.Segment, 0x01)},
         {0x10, CpuStop::Halted, FarPtr(Program.Segment, 0x11)},
         {0x20, CpuStop::UnmappedFetch, FarPtr(0xFFFF, 0x0000)},
+        {0x40, CpuStop::UnmappedAccess, FarPtr(Program.Segment, 0x40)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(pc::CpuStopText(c.stop));
@@ -353,6 +369,22 @@ TEST_F(CpuTest, AStopFromAnotherThreadEndsALoopThatNeverCallsAnything) {
     regs = Fresh();
     regs.ESI = 1;
     EXPECT_EQ(cpu.CallFar(Program, regs).Stop, CpuStop::Returned);
+}
+
+TEST_F(CpuTest, ANativeHandlerThatStopsTheRunEndsItRightAfterTheInt) {
+    Load("int_loop", Program);
+    int calls = 0;
+    host.interrupt = [&](uint8_t, CpuRegisters&) {
+        if (++calls == 3) cpu.RequestStop();
+        return InterruptAction::Handled;
+    };
+    CpuRegisters regs = Fresh();
+    regs.ESI = 1000;
+    auto result = cpu.CallFar(Program, regs);
+    EXPECT_EQ(result.Stop, CpuStop::Stopped);
+    EXPECT_EQ(result.At, Program + 4) << "past the third INT";
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(regs.ESI, 998u);
 }
 
 TEST_F(CpuTest, CodeWrittenFromNativeCodeRunsAfterCodeWritten) {

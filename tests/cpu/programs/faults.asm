@@ -14,3 +14,6 @@ outside:                ; 0020: a 32-bit far jump to FFFF:00010000, past the end
     times 0x30 - ($ - $$) db 0
 forever:                ; 0030
     jmp forever
+    times 0x40 - ($ - $$) db 0
+outside_data:           ; 0040: a 32-bit offset reaching past the end of memory
+    mov eax, [dword 0x00200000]
