@@ -185,18 +185,21 @@ struct Cpu::Engine {
     // through, which the loop delivers (an EIP written here is not honoured at once).
     static void OnBlockHook(uc_engine*, uint64_t, uint32_t, void* user) {
         Engine& e = *static_cast<Engine*>(user);
-        if (!e.attention.load(std::memory_order_relaxed)) return;
-        if (e.stop) {
-            e.StopFromHook();
+        if (e.attention.load(std::memory_order_relaxed)) e.OnAttention();
+    }
+    // Kept out of the block hook, which runs for every block and should be a load and a return.
+    [[gnu::noinline]] void OnAttention() {
+        if (stop) {
+            StopFromHook();
             return;
         }
         // Cleared before looking, so a request that comes meanwhile sets it again.
-        e.attention = false;
-        if (!e.AnyPending()) return;
-        e.attention = true;
+        attention = false;
+        if (!AnyPending()) return;
+        attention = true;
         uint32_t eflags = 0;
-        uc_reg_read(e.uc, UC_X86_REG_EFLAGS, &eflags);
-        if ((eflags & flags::Interrupt) != 0) e.StopFromHook();
+        uc_reg_read(uc, UC_X86_REG_EFLAGS, &eflags);
+        if ((eflags & flags::Interrupt) != 0) StopFromHook();
     }
 
     static uint32_t OnInHook(uc_engine*, uint32_t port, int size, void* user) {
