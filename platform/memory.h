@@ -1,10 +1,13 @@
 #pragma once
 // Guest memory of the PC: 1 MiB + 64 KiB (the high memory area, A20 always on), addressed by
 // FarPtr. Owns nothing else. Every access is inside the array by construction, so no guest
-// address can reach host memory.
+// address can reach host memory. The bytes start on a page and fill whole pages, so the x86 CPU
+// can map them in place.
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -14,10 +17,29 @@
 namespace pc {
 
 constexpr uint32_t MemorySize = 0x110000;
+constexpr uint32_t MemoryPageSize = 0x1000;
+// What the CPU maps: the memory rounded up to whole pages.
+constexpr uint32_t MemoryMappedSize = (MemorySize + MemoryPageSize - 1) / MemoryPageSize * MemoryPageSize;
+
+// Allocates page-aligned storage, with the padding up to MemoryMappedSize.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(size_t n) {
+        size_t bytes = (n * sizeof(T) + MemoryPageSize - 1) / MemoryPageSize * MemoryPageSize;
+        return static_cast<T*>(::operator new(bytes, std::align_val_t(MemoryPageSize)));
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(MemoryPageSize)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const { return true; }
+};
 
 class Memory {
 public:
-    Memory() : bytes_(MemorySize, 0) {}
+    Memory() : bytes_(MemoryMappedSize, 0) {}
 
     uint8_t Read8(FarPtr at) const { return bytes_[at.Linear()]; }
     uint16_t Read16(FarPtr at) const { return uint16_t(Read8(at) | (Read8(at + 1) << 8)); }
@@ -60,11 +82,12 @@ public:
     // Writes `text` and a NUL.
     void WriteString(FarPtr to, const std::string& text);
 
+    // The MemoryMappedSize bytes the CPU maps; those past MemorySize belong to no address.
     uint8_t* Raw() { return bytes_.data(); }
     const uint8_t* Raw() const { return bytes_.data(); }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t, PageAllocator<uint8_t>> bytes_;
 };
 
 }  // namespace pc

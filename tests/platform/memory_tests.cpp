@@ -28,6 +28,15 @@ TEST(Memory, TheHighMemoryAreaIsReachableAndNothingBeyond) {
     EXPECT_LT(top.Linear(), pc::MemorySize);
 }
 
+TEST(Memory, TheBytesStartOnAPageAndFillWholePagesSoTheCpuCanMapThemInPlace) {
+    pc::Memory m;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(m.Raw()) % pc::MemoryPageSize, 0u);
+    EXPECT_EQ(pc::MemoryMappedSize % pc::MemoryPageSize, 0u);
+    EXPECT_GE(pc::MemoryMappedSize, pc::MemorySize);
+    pc::Memory copy = m;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.Raw()) % pc::MemoryPageSize, 0u);
+}
+
 TEST(Memory, BlockCopiesWrapWithCanaries) {
     pc::Memory m;
     m.Write8(FarPtr(0x3000, 0xFFFD), 0xAA);  // canary before
