@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs that this machine lacks: as root with apt-get,
-# otherwise through sudo. `--run` asks only for what building and running kupc needs; without it,
-# what building everything (nasm: the real DOS executables; mtools and dosfstools: their diskette
-# image), running every test (dosbox; libunicorn-dev: the processor check of the executables) and
-# the benchmarks (fatrace, beside kupc --watch) need.
+# otherwise through sudo. `--run` asks only for what building and running kupc needs (the PC's x86
+# processor is Unicorn: libunicorn-dev, found through pkg-config); without it, also what building
+# everything (nasm: the real DOS executables; mtools and dosfstools: their diskette image), running
+# every test (dosbox) and the benchmarks (fatrace, beside kupc --watch) need.
 set -euo pipefail
 
-packages=(g++ cmake make)
+packages=(g++ cmake make pkg-config libunicorn-dev)
 if [ "${1:-}" != "--run" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux nasm dosbox fatrace
-    libunicorn-dev mtools dosfstools pkg-config)
+    mtools dosfstools)
 fi
 
 missing=()
