@@ -161,6 +161,24 @@ TEST_F(Kupc, MappedDrivesInsteadOfTheDemoDisk) {
     EXPECT_NE(err_.str().find("drive C:"), std::string::npos) << err_.str();
 }
 
+// DIR of a folder of more files than a 16-bit search position counts ends, with every file once.
+TEST_F(Kupc, DirOfSeventyThousandFilesEndsWithTheirCount) {
+    std::string c = data_ + "/c";
+    std::filesystem::create_directories(c);
+    char name[32];
+    for (int i = 0; i < 70000; ++i) {
+        std::snprintf(name, sizeof name, "/F%05d.TXT", i);
+        int fd = ::open((c + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+    ASSERT_EQ(Run({"--drive", "C=" + c, "--time-limit", "60", "-c", "DIR /W", "-c", "DIR F0999*.TXT"}), 0) << err_.str();
+    std::string out = out_.str();
+    EXPECT_NE(out.find("    70000 file(s)"), std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    EXPECT_NE(out.find("       10 file(s)"), std::string::npos);
+    EXPECT_NE(out.find("F09999   TXT"), std::string::npos);
+}
+
 // Drives on overlapping folders: kupc says at the start how their files are named, and the
 // monitor records a file used through two letters once, under the outer drive's name.
 TEST_F(Kupc, OverlappingDrivesAreSaidAtTheStartAndTheirFilesRecordedOnce) {
