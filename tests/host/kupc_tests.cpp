@@ -179,6 +179,22 @@ TEST_F(Kupc, DirOfSeventyThousandFilesEndsWithTheirCount) {
     EXPECT_NE(out.find("F09999   TXT"), std::string::npos);
 }
 
+// A {Wait} lets the PC's clock run with the wall clock: TIME reads three seconds later after it.
+TEST_F(Kupc, AWaitOfThreeSecondsMovesTheTimeByThreeSeconds) {
+    std::string c = data_ + "/c";
+    std::filesystem::create_directories(c);
+    ASSERT_EQ(Run({"--drive", "C=" + c, "-c", "TIME", "-c", "TIME", "--keys", "{Wait 3000}{Enter}{Enter}"}), 0)
+        << err_.str();
+    std::string out = out_.str();
+    size_t first = out.find("Current time is 10:30:00.00a");
+    ASSERT_NE(first, std::string::npos) << out;
+    size_t second = out.find("Current time is 10:30:0", first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    std::string when = out.substr(second + 22, 5);   // SS.hh
+    double seconds = std::stod(when);
+    EXPECT_NEAR(seconds, 3.0, 0.12) << when;
+}
+
 // Drives on overlapping folders: kupc says at the start how their files are named, and the
 // monitor records a file used through two letters once, under the outer drive's name.
 TEST_F(Kupc, OverlappingDrivesAreSaidAtTheStartAndTheirFilesRecordedOnce) {
