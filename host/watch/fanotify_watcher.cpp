@@ -257,7 +257,7 @@ private:
         std::vector<int> answers;
         pollfd fds[2] = {{opens_fd_, POLLIN, 0}, {answer_wake_, POLLIN, 0}};
         for (;;) {
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) return FailOpens();
             if (fds[1].revents & POLLIN) break;   // stop
             for (;;) {
                 ssize_t n = read(opens_fd_, buffer, sizeof buffer);

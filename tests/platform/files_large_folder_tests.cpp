@@ -15,12 +15,13 @@ namespace {
 
 constexpr int LargeFolderFiles = 70000;
 
-// F00000.TXT ... F69999.TXT, all empty: made once for the whole test binary.
-const std::string& LargeFolder() {
-    static const std::string folder = [] {
+// F00000.TXT ... F69999.TXT, all empty: made once for the whole test binary, removed at its end.
+struct LargeFolderOnDisk {
+    std::string path;
+    LargeFolderOnDisk() {
         char pattern[] = "/tmp/kupc-large-XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
-        std::string path = pattern;
+        path = pattern;
         char name[32];
         for (int i = 0; i < LargeFolderFiles; ++i) {
             std::snprintf(name, sizeof name, "/F%05d.TXT", i);
@@ -28,13 +29,16 @@ const std::string& LargeFolder() {
             if (fd < 0) throw std::runtime_error("cannot make " + path + name);
             ::close(fd);
         }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(LargeFolder(), ignored);
-        });
-        return path;
-    }();
-    return folder;
+    }
+    ~LargeFolderOnDisk() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const std::string& LargeFolder() {
+    static const LargeFolderOnDisk folder;
+    return folder.path;
 }
 
 class LargeFolderTest : public FilesTest {
