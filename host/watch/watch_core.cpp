@@ -44,6 +44,7 @@ void OpenTracker::Opened(const FileKey& key, bool quiet, uint32_t opens) {
     if (open_.size() >= StaleLimit) open_.clear();
     auto [it, fresh] = open_.try_emplace(key);
     ++it->second.Opens;
+    if (!ended_.empty()) ended_.erase(key);
     if (every_open_) {
         // A quiet open is one of them; the others were ordinary opens merged into its events.
         it->second.Uses += quiet && opens > 0 ? opens - 1 : quiet ? 0 : opens;
@@ -99,9 +100,11 @@ void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vect
     if (bits & events::Modify) {
         auto it = open_.find(key);
         if (it == open_.end()) {
-            // Opened before the watch began (or by a creation that a scan reported).
+            // Opened before the watch began (or by a creation that a scan reported, or counted
+            // with the events of an open state that ended).
             bool reported = scanned();
-            it = open_.try_emplace(key, OpenState{1, true, quiet || reported ? 0u : 1u, 0}).first;
+            bool counted = !ended_.empty() && ended_.erase(key) > 0;
+            it = open_.try_emplace(key, OpenState{1, true, quiet || reported || counted ? 0u : 1u, 0}).first;
             ReportWrite(it->second, kinds);
         } else if (!it->second.Written) {
             it->second.Written = true;
@@ -137,8 +140,15 @@ void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vect
             for (; state.Reported < state.Uses; ++state.Reported)
                 kinds.push_back(state.Written ? HostAccessKind::Write : HostAccessKind::Read);
         }
-        if (last) open_.erase(it);
-        else if (every_open_) state.Written = false;   // the next opens' writes show anew
+        if (last) {
+            open_.erase(it);
+            if (every_open_) {
+                if (ended_.size() >= StaleLimit) ended_.clear();
+                ended_.insert(key);
+            }
+        } else if (every_open_) {
+            state.Written = false;   // the next opens' writes show anew
+        }
     }
 }
 

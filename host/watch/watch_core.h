@@ -90,6 +90,9 @@ private:
     std::unordered_map<FileKey, OpenState, FileKeyHash> open_;
     std::unordered_map<FileKey, Expect, FileKeyHash> expect_;
     std::unordered_set<FileKey, FileKeyHash> scanned_;
+    // Counting every open: files whose open state ended, so that a write seen after that (of an
+    // open counted with an earlier event) adds no access.
+    std::unordered_set<FileKey, FileKeyHash> ended_;
     bool every_open_ = false;
 };
 

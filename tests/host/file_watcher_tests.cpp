@@ -302,6 +302,8 @@ TEST(OpenTracker, CountingEveryOpenMakesOneAccessAnOpen) {
                                             {ev::CloseWrite, 0}}, "Read Read Write"},
         {"creation and more opens merged", {{ev::Create | ev::Open | ev::CloseNoWrite, 3}}, "Create Read Read"},
         {"an execution's opens", {{ev::Open | ev::Exec | ev::CloseNoWrite, 2}, {ev::CloseNoWrite, 0}}, "Execute"},
+        {"the write of an open counted with an ended state",
+         {{ev::Open | ev::Modify | ev::CloseWrite, 2}, {ev::Modify | ev::CloseWrite, 0}}, "Write Write"},
     };
     for (const Case& c : cases) {
         ku::host::watch::OpenTracker tracker;

@@ -174,9 +174,9 @@ TEST_P(KupcWatch, TheMonitorRecordsWhatHostProgramsDidBeneathTheWatchedDrive) {
     EXPECT_TRUE(fs::exists(c_ / "DATA/RENAMED.TXT"));
 }
 
-// A host program that opens one file 10,000 times and another 5,000 times while the kernel's
-// queue still holds the earlier opens' events: every open is raised in the PC (the monitor counts
-// up to 9999 uses of a file).
+// A host program that reads one file 10,000 times and writes another 5,000 times while the
+// kernel's queue still holds the earlier opens' events: every open is raised in the PC (the
+// monitor counts up to 9999 uses of a file).
 TEST_P(KupcWatch, EveryOpenOfAFileOpenedAgainAndAgainIsCounted) {
     WatchMechanism mechanism = GetParam();
     std::string error;
@@ -189,12 +189,15 @@ TEST_P(KupcWatch, EveryOpenOfAFileOpenedAgainAndAgainIsCounted) {
     if (pid == 0) {
         if (chdir(c_.c_str()) != 0) _exit(126);
         while (access("READY.FLG", F_OK) != 0) usleep(20000);
-        for (auto [name, times] : {std::pair{"DATA/notes.txt", 10000}, std::pair{"DATA/log.txt", 5000}}) {
-            for (int i = 0; i < times; ++i) {
-                int fd = open(name, O_RDONLY);
-                if (fd < 0) _exit(1);
-                close(fd);
-            }
+        for (int i = 0; i < 10000; ++i) {
+            int fd = open("DATA/notes.txt", O_RDONLY);
+            if (fd < 0) _exit(1);
+            close(fd);
+        }
+        for (int i = 0; i < 5000; ++i) {
+            int fd = open("DATA/log.txt", O_WRONLY | O_APPEND);
+            if (fd < 0 || write(fd, "+", 1) != 1) _exit(1);
+            close(fd);
         }
         close(open("DONE.FLG", O_WRONLY | O_CREAT, 0644));
         _exit(0);
@@ -213,8 +216,8 @@ TEST_P(KupcWatch, EveryOpenOfAFileOpenedAgainAndAgainIsCounted) {
     ASSERT_EQ(code, 0) << err_.str() << out_.str();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::map<std::string, Saved> saved = ReadSaved(c_ / "KUDIR.SAV");
-    EXPECT_EQ(saved["\\DATA\\NOTES.TXT"].Count, 9999);
-    EXPECT_EQ(saved["\\DATA\\LOG.TXT"].Count, 5000);
+    EXPECT_EQ(saved["\\DATA\\NOTES.TXT"].Flags + " " + std::to_string(saved["\\DATA\\NOTES.TXT"].Count), "R+++ 9999");
+    EXPECT_EQ(saved["\\DATA\\LOG.TXT"].Flags + " " + std::to_string(saved["\\DATA\\LOG.TXT"].Count), "+W++ 5000");
     // Raised with fanotify: the 15,000 opens and the creation of DONE.FLG. (inotify cannot tell
     // the PC's own file use by its process; it is left out by the PC's notes, which a run may
     // miss when its event comes late.)
