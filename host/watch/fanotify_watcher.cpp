@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,11 @@ namespace {
 constexpr uint64_t DirectoryMask = FAN_OPEN | FAN_OPEN_EXEC | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_CLOSE_NOWRITE |
                                    FAN_CREATE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_DELETE | FAN_ONDIR |
                                    FAN_EVENT_ON_CHILD;
+
+// How long the answering thread looks for the next open after one before it sleeps: a busy host
+// program opens again within microseconds of its answer, and a sleeping thread can take far
+// longer than that to wake, a delay every open would wait for.
+constexpr std::chrono::microseconds OpenLookout(1000);
 
 // The programs table is pruned of processes that ended past this size.
 constexpr size_t ProgramLimit = 32768;
@@ -252,6 +258,7 @@ private:
     // The thread that answers the permission events. Each open is noted (its path and process)
     // before it is answered; the event's descriptor is closed at once.
     void AnswerOpens() {
+        using Steady = std::chrono::steady_clock;
         alignas(fanotify_event_metadata) static thread_local char buffer[16 * 1024];
         std::vector<OpenNote> notes;
         std::vector<int> answers;
@@ -259,10 +266,14 @@ private:
         for (;;) {
             if (poll(fds, 2, -1) < 0 && errno != EINTR) return FailOpens();
             if (fds[1].revents & POLLIN) break;   // stop
+            Steady::time_point until = Steady::now() + OpenLookout;
             for (;;) {
                 ssize_t n = read(opens_fd_, buffer, sizeof buffer);
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && errno == EAGAIN) break;
+                if (n < 0 && errno == EAGAIN) {
+                    if (Steady::now() >= until) break;
+                    continue;
+                }
                 if (n <= 0) return FailOpens();
                 notes.clear();
                 answers.clear();
@@ -290,6 +301,7 @@ private:
                     close(fd);
                     if (!answered) return FailOpens();
                 }
+                until = Steady::now() + OpenLookout;
             }
         }
     }
