@@ -1,7 +1,8 @@
 #pragma once
 // The host workload of the watching benchmarks: small files in a folder of their own beneath a
 // temporary base folder (which has room for a benchmark's other files), and a child process that
-// opens, reads and closes each of them. A child, since watchers leave out their own process.
+// opens, reads and closes each of them (or the first of them as many times). A child, since
+// watchers leave out their own process.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -42,14 +43,18 @@ inline WorkloadFolder& TheWorkloadFolder() {
     return folder;
 }
 
+// Each file once, or one file Files times (whose events the kernel merges while they queue).
+enum class Opens { EachFileOnce, OneFileAgain };
+
 // Runs the workload: milliseconds from the fork to the child's end.
-inline double Workload() {
+inline double Workload(Opens opens = Opens::EachFileOnce) {
     const WorkloadFolder& folder = TheWorkloadFolder();
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         char buffer[64];
-        for (const std::string& name : folder.names) {
+        for (size_t i = 0; i < folder.names.size(); ++i) {
+            const std::string& name = folder.names[opens == Opens::EachFileOnce ? i : 0];
             int fd = open(name.c_str(), O_RDONLY);
             if (fd < 0 || read(fd, buffer, sizeof buffer) < 0) _exit(1);
             close(fd);

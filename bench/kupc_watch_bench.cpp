@@ -2,7 +2,8 @@
 // 10,000 small files in a folder with nothing watching, with fatrace watching the folder's mount,
 // and with kupc --watch on a drive mapped to the folder (KuRes loaded, the PC waiting at its
 // prompt). Prints the slowdown ratios (fastest of interleaved rounds) and how many opens each
-// captured and kupc raised in the PC (all 10,000 is the target), and what was lost (none).
+// captured and kupc raised in the PC (all 10,000 is the target), and what was lost (none); then
+// the same for one file opened 10,000 times, unwatched and under kupc.
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +96,7 @@ uint64_t NumberBefore(const std::string& text, const std::string& words) {
     return std::strtoull(text.substr(start, at - start).c_str(), nullptr, 10);
 }
 
-Round Kupc() {
+Round Kupc(ku::bench::Opens opens) {
     const ku::bench::WorkloadFolder& folder = ku::bench::TheWorkloadFolder();
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) std::abort();
@@ -118,7 +119,7 @@ Round Kupc() {
         close(pipe_fds[0]);
         return round;
     }
-    round.ms = Workload();
+    round.ms = Workload(opens);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the PC raises what came
     kill(pid, SIGTERM);  // ends the run at the PC's next safe point, with its counts said
     for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
@@ -129,6 +130,10 @@ Round Kupc() {
     round.lost = NumberBefore(text, "lost by the kernel");
     return round;
 }
+
+Round KupcEachFileOnce() { return Kupc(ku::bench::Opens::EachFileOnce); }
+Round KupcOneFileAgain() { return Kupc(ku::bench::Opens::OneFileAgain); }
+Round UnwatchedOneFileAgain() { return Round{Workload(ku::bench::Opens::OneFileAgain), 0, 0, 0}; }
 
 // One benchmark per side, for Google Benchmark's table; the ratios come from main's rounds.
 void BM_HostWorkload(benchmark::State& state, Round (*side)()) {
@@ -145,7 +150,7 @@ void BM_HostWorkload(benchmark::State& state, Round (*side)()) {
 }
 BENCHMARK_CAPTURE(BM_HostWorkload, unwatched, &Unwatched)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostWorkload, fatrace, &Fatrace)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HostWorkload, kupc_watch, &Kupc)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostWorkload, kupc_watch, &KupcEachFileOnce)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -158,7 +163,7 @@ int main(int argc, char** argv) {
     uint64_t fewest_raised = Files;
     uint64_t lost = 0;
     for (int i = 0; i < Rounds; ++i) {
-        Round rounds[3] = {Unwatched(), Fatrace(), Kupc()};
+        Round rounds[3] = {Unwatched(), Fatrace(), KupcEachFileOnce()};
         for (int side = 0; side < 3; ++side) {
             if (rounds[side].ms < 0) continue;
             if (best[side].ms < 0 || rounds[side].ms < best[side].ms) best[side].ms = rounds[side].ms;
@@ -187,6 +192,29 @@ int main(int argc, char** argv) {
     }
     if (best[1].ms > 0 && best[2].ms > 0)
         std::printf("  kupc's slowdown next to fatrace's: %.2f\n", (best[2].ms / best[0].ms) / (best[1].ms / best[0].ms));
+
+    // One file again and again: what the kernel merges must still be counted.
+    double again_unwatched = -1, again_kupc = -1;
+    uint64_t again_fewest = Files, again_most = 0, again_lost = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        Round plain = UnwatchedOneFileAgain();
+        Round watched = KupcOneFileAgain();
+        if (again_unwatched < 0 || plain.ms < again_unwatched) again_unwatched = plain.ms;
+        if (watched.ms < 0) continue;
+        if (again_kupc < 0 || watched.ms < again_kupc) again_kupc = watched.ms;
+        again_fewest = std::min(again_fewest, watched.raised);
+        again_most = std::max(again_most, watched.raised);
+        again_lost += watched.lost;
+    }
+    std::printf("open/read/close of one file %d times, fastest of %d interleaved rounds:\n", Files, Rounds);
+    std::printf("  unwatched   %8.2f ms\n", again_unwatched);
+    if (again_kupc < 0)
+        std::printf("  kupc        not available here\n");
+    else
+        std::printf("  kupc        %8.2f ms: %.2fx the unwatched time, raised in the PC %llu to %llu of %d, lost by "
+                    "the kernel's queue %llu\n",
+                    again_kupc, again_kupc / again_unwatched, (unsigned long long)again_fewest,
+                    (unsigned long long)again_most, Files, (unsigned long long)again_lost);
     benchmark::Shutdown();
     return 0;
 }

@@ -16,6 +16,8 @@ struct DateTime {
 class Clock {
 public:
     static constexpr uint32_t TicksPerDay = 0x1800B0;
+    // The wall time of one tick: 65,536 / 1,193,180 seconds.
+    static constexpr uint64_t TickNanoseconds = 54925416;
 
     void Set(const DateTime& when);
     void SetDate(uint16_t year, uint8_t month, uint8_t day);

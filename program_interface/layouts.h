@@ -105,14 +105,17 @@ constexpr uint16_t FreeOwner = 0;
 constexpr uint16_t DosOwner = 8;
 }  // namespace block
 
-// The record that find first/find next keep in the DTA.
+// The record that find first/find next keep in the DTA. The position of the next directory
+// entry to look at is 32 bits wide, so that a search of a folder of any size ends: its low word
+// where DOS keeps its entry count, its high word in the first reserved bytes.
 struct FindRecord {
     uint8_t Drive;           // 00  drive of the search (1 = A:)
     char Pattern[11];        // 01  search name, blank-padded FCB form
     uint8_t SearchAttribute; // 0C
-    Le16 EntryIndex;         // 0D  position of the next directory entry to look at
+    Le16 EntryIndex;         // 0D  low word of the position of the next directory entry
     Le16 DirectoryCluster;   // 0F
-    uint8_t Reserved[4];     // 11
+    Le16 EntryIndexHigh;     // 11  high word of that position
+    uint8_t Reserved[2];     // 13
     uint8_t Attribute;       // 15  attribute of the file found
     Le16 Time;               // 16  DOS packed time
     Le16 Date;               // 18  DOS packed date
@@ -120,11 +123,20 @@ struct FindRecord {
     char Name[13];           // 1E  NAME.EXT and NUL
 };
 static_assert(sizeof(FindRecord) == 43);
+static_assert(offsetof(FindRecord, EntryIndexHigh) == 0x11);
 static_assert(offsetof(FindRecord, Attribute) == 0x15);
 static_assert(offsetof(FindRecord, Time) == 0x16);
 static_assert(offsetof(FindRecord, Date) == 0x18);
 static_assert(offsetof(FindRecord, Size) == 0x1A);
 static_assert(offsetof(FindRecord, Name) == 0x1E);
+
+constexpr uint32_t FindPosition(const FindRecord& record) {
+    return uint32_t(uint16_t(record.EntryIndex)) | uint32_t(uint16_t(record.EntryIndexHigh)) << 16;
+}
+constexpr void SetFindPosition(FindRecord& record, uint32_t position) {
+    record.EntryIndex = uint16_t(position);
+    record.EntryIndexHigh = uint16_t(position >> 16);
+}
 
 // Parameter block of DOS 4Bh subfunctions 0 and 1.
 struct ExecParams {

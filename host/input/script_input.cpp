@@ -1,5 +1,6 @@
 #include "host/input/script_input.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace ku::host {
@@ -15,9 +16,7 @@ void ScriptInput::WaitForInput(pc::Machine& machine) {
             continue;
         }
         if (const ScriptWait* wait = std::get_if<ScriptWait>(&item)) {
-            std::chrono::milliseconds length(wait->Milliseconds);
-            if (on_wait_) on_wait_(machine, length);
-            else std::this_thread::sleep_for(length);
+            WaitWallTime(machine, std::chrono::milliseconds(wait->Milliseconds));
             continue;
         }
         if (const pc::KeyEvent* key = std::get_if<pc::KeyEvent>(&item)) {
@@ -28,6 +27,28 @@ void ScriptInput::WaitForInput(pc::Machine& machine) {
         for (uint32_t i = 0; i < count; ++i) machine.TimerTick();
         if (count > 0) return;
     }
+}
+
+void ScriptInput::WaitWallTime(pc::Machine& machine, std::chrono::milliseconds length) {
+    using Steady = std::chrono::steady_clock;
+    constexpr std::chrono::nanoseconds Period(pc::Clock::TickNanoseconds);
+    Steady::time_point start = Steady::now();
+    Steady::time_point end = start + length;
+    Steady::time_point next_tick = start + (Period - since_tick_);
+    // The ticks keep to their schedule from the start: a slice that took longer is caught up.
+    for (;;) {
+        bool last = next_tick > end;
+        Steady::time_point slice_end = last ? end : next_tick;
+        Steady::time_point now = Steady::now();
+        auto slice = std::chrono::ceil<std::chrono::milliseconds>(std::max<Steady::duration>(slice_end - now, {}));
+        // The callback sees the end of every wait, even of one that is already over.
+        if (on_wait_ && (slice.count() > 0 || last)) on_wait_(machine, slice);
+        std::this_thread::sleep_until(slice_end);  // what the callback left of the slice
+        if (last) break;
+        machine.TimerTick();
+        next_tick += Period;
+    }
+    since_tick_ = Period - (next_tick - end);
 }
 
 void ScriptInput::Poll(pc::Machine& machine) {

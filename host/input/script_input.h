@@ -4,7 +4,9 @@
 // reaches a program that runs on without waiting: it is pressed at a safe point once the PC has
 // made BreakKeyPolls further DOS calls, so a script can stop a looping batch file. Owns the queue
 // of items; touches the PC only through Machine::PressKey, Machine::TimerTick and the screen
-// callback.
+// callback. While a {Wait MS} lets wall time pass, the timer ticks at its own rate (18.2 a
+// second), so the PC's clock moves with the wall clock and whatever the wait's callback raises
+// gets the time it happened at.
 
 #include <chrono>
 #include <cstddef>
@@ -28,7 +30,8 @@ public:
     void Add(const std::vector<ScriptItem>& items) { items_.insert(items_.end(), items.begin(), items.end()); }
     // Called for each {Screen} item, with the screen as the waiting program left it.
     void SetScreenCallback(ScreenCallback callback) { on_screen_ = std::move(callback); }
-    // Called for each {Wait MS} item; without one the thread sleeps that long.
+    // Called during each {Wait MS} item, for the slices of wall time between timer ticks (each
+    // at most one tick long); without one the thread sleeps that long.
     void SetWaitCallback(WaitCallback callback) { on_wait_ = std::move(callback); }
 
     bool Empty() const { return items_.empty(); }
@@ -43,10 +46,14 @@ public:
     void ShowPendingScreens(pc::Machine& machine);
 
 private:
+    void WaitWallTime(pc::Machine& machine, std::chrono::milliseconds length);
+
     std::deque<ScriptItem> items_;
     uint32_t polls_ = 0;  // safe points passed since the last item was handed over
     ScreenCallback on_screen_;
     WaitCallback on_wait_;
+    // Wall time waited since the last tick a wait gave: short waits add up to ticks too.
+    std::chrono::nanoseconds since_tick_{0};
 };
 
 }  // namespace ku::host

@@ -3,19 +3,36 @@
 // no file per event), and a mark on each file system that holds a folder (and on "/") for
 // executions only, which keeps a table of the program each process runs: a short-lived process
 // is gone by the time its events are read, but its executions came before them in the queue.
+//
+// The kernel merges the events of an object and process that are still queued, so one event may
+// stand for many opens of a file. A second group, in file-descriptor mode, asks for a permission
+// event at every open in the same directories: those are never merged (each must be answered),
+// so they count the opens apart. A thread of its own answers them (allowed), at once: the opener
+// waits for that answer. It notes each open before it answers, and the reader takes the notes
+// after each read of the first group: an open's event there is made only after the answer, so
+// its note is always in hand. The opens noted of a file and process go with the next event of
+// the first group that shows an open of it. Where the second group cannot be had, opens are
+// counted from the merged events alone.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "host/watch/watch_core.h"
 
@@ -26,6 +43,11 @@ namespace {
 constexpr uint64_t DirectoryMask = FAN_OPEN | FAN_OPEN_EXEC | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_CLOSE_NOWRITE |
                                    FAN_CREATE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_DELETE | FAN_ONDIR |
                                    FAN_EVENT_ON_CHILD;
+
+// How long the answering thread looks for the next open after one before it sleeps: a busy host
+// program opens again within microseconds of its answer, and a sleeping thread can take far
+// longer than that to wake, a delay every open would wait for.
+constexpr std::chrono::microseconds OpenLookout(1000);
 
 // The programs table is pruned of processes that ended past this size.
 constexpr size_t ProgramLimit = 32768;
@@ -89,10 +111,21 @@ int32_t ParentOf(int32_t pid) {
 
 class FanotifyWatcher final : public WatcherBase {
 public:
-    FanotifyWatcher(std::vector<std::string> folders, int fd)
-        : WatcherBase(std::move(folders)), fd_(fd), own_pid_(getpid()) {}
+    // `opens_fd`: the group of permission events at opens, or -1.
+    FanotifyWatcher(std::vector<std::string> folders, int fd, int opens_fd)
+        : WatcherBase(std::move(folders)), fd_(fd), opens_fd_(opens_fd), own_pid_(getpid()) {
+        if (opens_fd_ >= 0) tracker_.CountEveryOpen();
+    }
     ~FanotifyWatcher() override {
         StopThread();
+        if (answerer_.joinable()) {
+            uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = write(answer_wake_, &one, sizeof one);
+            answerer_.join();
+        }
+        // Closing the group answers what is still waiting (allowed).
+        if (opens_fd_ >= 0) close(opens_fd_);
+        if (answer_wake_ >= 0) close(answer_wake_);
         close(fd_);
     }
     WatchMechanism Mechanism() const override { return WatchMechanism::Fanotify; }
@@ -109,9 +142,20 @@ public:
             // Without this mark programs are named from /proc, which misses processes that ended.
             fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_OPEN_EXEC, AT_FDCWD, path.c_str());
         }
+        for (const std::string& folder : Folders()) {
+            char* real = realpath(folder.c_str(), nullptr);
+            roots_.push_back(real ? real : folder);
+            free(real);
+        }
         for (size_t i = 0; i < Folders().size(); ++i) {
             auto marked = MarkTree(i, "", false, WatchFailures::Fail);
             if (!marked.Ok()) return marked;
+        }
+        if (opens_fd_ >= 0) {
+            answer_wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (answer_wake_ < 0)
+                return pc::Fail(std::string("cannot make the watcher's wake-up descriptor: ") + std::strerror(errno));
+            answerer_ = std::thread([this] { AnswerOpens(); });
         }
         return StartThread(fd_);
     }
@@ -123,8 +167,10 @@ private:
         auto mark = [&](const std::string& abs) -> pc::Result<std::string, std::string> {
             const char* failed = nullptr;
             std::string id;
-            if (fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_ONLYDIR | FAN_MARK_DONT_FOLLOW, DirectoryMask, AT_FDCWD,
-                              abs.c_str()) != 0)
+            if (!MarkOpens(abs))
+                failed = "cannot mark ";
+            else if (fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_ONLYDIR | FAN_MARK_DONT_FOLLOW, DirectoryMask,
+                                   AT_FDCWD, abs.c_str()) != 0)
                 failed = "cannot mark ";
             else if (!HandleOf(abs, id))
                 failed = "no file handle for ";
@@ -135,6 +181,13 @@ private:
             return pc::Fail(std::move(failure));
         };
         return WatchTree(folder, path, report_files, failures, mark);
+    }
+
+    // Marks the directory for the permission events at opens (when they are counted).
+    bool MarkOpens(const std::string& abs) {
+        std::lock_guard lock(group_mutex_);
+        return opens_fd_ < 0 || fanotify_mark(opens_fd_, FAN_MARK_ADD | FAN_MARK_ONLYDIR | FAN_MARK_DONT_FOLLOW,
+                                              FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, abs.c_str()) == 0;
     }
 
     static bool HandleOf(const std::string& path, std::string& id) {
@@ -188,6 +241,8 @@ private:
                 return errno == EAGAIN ? count : -1;
             }
             if (n == 0) return count;
+            // The opens noted before these events were made.
+            TakeOpenNotes();
             // Records follow one another at their own lengths, so they are copied out rather
             // than addressed in place: only the first one is sure to be aligned.
             for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= static_cast<size_t>(n);) {
@@ -202,6 +257,112 @@ private:
             }
             Flush();
         }
+    }
+
+    // The thread that answers the permission events. Each open is noted (its path and process)
+    // before it is answered; the event's descriptor is closed at once.
+    void AnswerOpens() {
+        using Steady = std::chrono::steady_clock;
+        alignas(fanotify_event_metadata) static thread_local char buffer[16 * 1024];
+        std::vector<OpenNote> notes;
+        std::vector<int> answers;
+        pollfd fds[2] = {{opens_fd_, POLLIN, 0}, {answer_wake_, POLLIN, 0}};
+        for (;;) {
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) return FailOpens();
+            if (fds[1].revents & POLLIN) break;   // stop
+            Steady::time_point until = Steady::now() + OpenLookout;
+            for (;;) {
+                ssize_t n = read(opens_fd_, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && errno == EAGAIN) {
+                    if (Steady::now() >= until) break;
+                    continue;
+                }
+                if (n <= 0) return FailOpens();
+                notes.clear();
+                answers.clear();
+                for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= static_cast<size_t>(n);) {
+                    fanotify_event_metadata event;
+                    std::memcpy(&event, buffer + at, sizeof event);
+                    if (event.vers != FANOTIFY_METADATA_VERSION || event.event_len < sizeof event) return FailOpens();
+                    at += event.event_len;
+                    if (event.fd < 0) continue;
+                    if ((event.mask & FAN_OPEN_PERM) && event.pid != own_pid_) {
+                        char target[4096];
+                        ssize_t length =
+                            readlink(("/proc/self/fd/" + std::to_string(event.fd)).c_str(), target, sizeof target);
+                        if (length > 0) notes.push_back(OpenNote{std::string(target, size_t(length)), event.pid});
+                    }
+                    answers.push_back(event.fd);
+                }
+                if (!notes.empty()) {
+                    std::lock_guard lock(notes_mutex_);
+                    for (OpenNote& note : notes) open_notes_.push_back(std::move(note));
+                }
+                for (int fd : answers) {
+                    fanotify_response response{fd, FAN_ALLOW};
+                    bool answered = write(opens_fd_, &response, sizeof response) == sizeof response;
+                    close(fd);
+                    if (!answered) return FailOpens();
+                }
+                until = Steady::now() + OpenLookout;
+            }
+        }
+    }
+
+    // The permission group failed: closing it lets every opener on (an open left unanswered
+    // would wait for good), and the reader counts opens from the merged events from then on.
+    void FailOpens() {
+        std::lock_guard lock(group_mutex_);
+        close(opens_fd_);
+        opens_fd_ = -1;
+        opens_failed_.store(true);
+    }
+
+    // For the reader: counts the opens noted so far.
+    void TakeOpenNotes() {
+        if (!counting_opens_) return;
+        if (opens_failed_.load()) {
+            counting_opens_ = false;
+            opens_.clear();
+            tracker_.CountEveryOpen(false);
+            return;
+        }
+        {
+            std::lock_guard lock(notes_mutex_);
+            taken_notes_.swap(open_notes_);
+        }
+        for (const OpenNote& note : taken_notes_) CountOpen(note.Path, note.Pid);
+        taken_notes_.clear();
+    }
+
+    // The file at absolute path `path`, opened by `pid`, as a key of the watched folders: one
+    // more open.
+    void CountOpen(std::string_view path, int32_t pid) {
+        for (size_t i = 0; i < roots_.size(); ++i) {
+            const std::string& root = roots_[i];
+            if (path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 || path[root.size()] != '/')
+                continue;
+            std::string_view rel = path.substr(root.size() + 1);
+            size_t slash = rel.rfind('/');
+            std::string dir(slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash));
+            std::string_view name = slash == std::string_view::npos ? rel : rel.substr(slash + 1);
+            const std::string* id = dirs_.IdOf(i, dir);
+            const DirTable::Dir* known = id ? dirs_.Find(*id) : nullptr;
+            if (!known || IsBookkeepingName(name)) continue;
+            if (opens_.size() >= 65536) opens_.clear();   // opens whose events never came
+            ++opens_[FileKey{known->Folder, JoinPath(known->Path, name), pid}];
+            return;
+        }
+    }
+
+    // The opens of `key` counted since its last event that showed one.
+    uint32_t TakeOpens(const FileKey& key) {
+        auto it = opens_.find(key);
+        if (it == opens_.end()) return 0;
+        uint32_t n = it->second;
+        opens_.erase(it);
+        return n;
     }
 
     void Handle(const fanotify_event_metadata& event, const char* bytes) {
@@ -273,15 +434,33 @@ private:
         if (!bits) return;
         FileKey key{folder, std::move(path), pid};
         kinds_.clear();
-        tracker_.Apply(key, bits, false, kinds_);
+        uint32_t opens = bits & (events::Open | events::Exec) ? TakeOpens(key) : 0;
+        tracker_.Apply(key, bits, false, kinds_, opens);
         for (HostAccessKind kind : kinds_) {
             Queue(HostAccess{folder, key.Path, kind,
                              kind == HostAccessKind::Execute ? program_before : ProgramOf(pid)});
         }
     }
 
+    struct OpenNote {
+        std::string Path;
+        int32_t Pid;
+    };
+
     int fd_;
+    int opens_fd_;          // the answering thread's once it runs; closed under group_mutex_
+    std::mutex group_mutex_;
+    int answer_wake_ = -1;  // eventfd: stops the answering thread
     int32_t own_pid_;
+    std::thread answerer_;
+    std::atomic<bool> opens_failed_{false};
+    std::mutex notes_mutex_;
+    std::vector<OpenNote> open_notes_;   // guarded by notes_mutex_
+    // Reader thread only:
+    bool counting_opens_ = opens_fd_ >= 0;
+    std::vector<OpenNote> taken_notes_;
+    std::vector<std::string> roots_;   // the folders as the kernel names them (no symbolic links)
+    std::unordered_map<FileKey, uint32_t, FileKeyHash> opens_;
     std::vector<HostAccessKind> kinds_;
     std::unordered_map<int32_t, std::string> programs_;
     std::string id_;   // reused for every event
@@ -296,7 +475,11 @@ WatcherResult StartFanotifyWatcher(const std::vector<std::string>& folders) {
     if (fd < 0)
         return pc::Fail(std::string("fanotify is not available: ") + std::strerror(errno) +
                         (errno == EPERM ? " (it needs CAP_SYS_ADMIN)" : ""));
-    auto watcher = std::make_unique<FanotifyWatcher>(folders, fd);
+    // The opens apart: a group that the kernel cannot give (no permission events in this kernel)
+    // leaves them to the merged events.
+    int opens_fd = fanotify_init(FAN_CLASS_CONTENT | FAN_UNLIMITED_QUEUE | FAN_CLOEXEC | FAN_NONBLOCK,
+                                 O_RDONLY | O_NONBLOCK | O_LARGEFILE | O_CLOEXEC);
+    auto watcher = std::make_unique<FanotifyWatcher>(folders, fd, opens_fd);
     auto begun = watcher->Begin();
     if (!begun.Ok()) return pc::Fail(begun.Error());
     return std::unique_ptr<FileWatcher>(std::move(watcher));

@@ -40,11 +40,23 @@ void OpenTracker::Remember(std::unordered_map<FileKey, Expect, FileKeyHash>& map
     map[key] = what;
 }
 
-void OpenTracker::Opened(const FileKey& key, bool quiet) {
+void OpenTracker::Opened(const FileKey& key, bool quiet, uint32_t opens) {
     if (open_.size() >= StaleLimit) open_.clear();
     auto [it, fresh] = open_.try_emplace(key);
-    if (fresh) it->second.Quiet = quiet;
     ++it->second.Opens;
+    if (!ended_.empty()) ended_.erase(key);
+    if (every_open_) {
+        // A quiet open is one of them; the others were ordinary opens merged into its events.
+        it->second.Uses += quiet && opens > 0 ? opens - 1 : quiet ? 0 : opens;
+    } else if (fresh && !quiet) {
+        it->second.Uses = 1;
+    }
+}
+
+void OpenTracker::ReportWrite(OpenState& state, std::vector<HostAccessKind>& kinds) {
+    if (state.Reported >= state.Uses) return;
+    kinds.push_back(HostAccessKind::Write);
+    ++state.Reported;
 }
 
 bool OpenTracker::NoteScannedCreate(const FileKey& key) {
@@ -52,7 +64,9 @@ bool OpenTracker::NoteScannedCreate(const FileKey& key) {
     return scanned_.insert(FileKey{key.Folder, key.Path, 0}).second;
 }
 
-void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds) {
+void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds,
+                        uint32_t opens) {
+    if (!every_open_) opens = 1;
     // Whether a scan already reported this file as created (then the first event seen of it
     // belongs to that creation); used up by the call.
     auto scanned = [&] {
@@ -67,7 +81,8 @@ void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vect
     }
     if (bits & events::Exec) {
         if (!quiet) kinds.push_back(HostAccessKind::Execute);
-        Opened(key, true);
+        // The execution's opens (the program's, an interpreter's of its script) add nothing.
+        Opened(key, true, 0);
         // The interpreter of a script opens it again under the same process to read it.
         Remember(expect_, key, Expect::ExecOpen);
     } else if (bits & events::Open) {
@@ -80,18 +95,20 @@ void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vect
             }
         }
         scanned();   // an open after the scan is ordinary use of the file
-        Opened(key, quiet_open);
+        Opened(key, quiet_open, opens);
     }
     if (bits & events::Modify) {
         auto it = open_.find(key);
         if (it == open_.end()) {
-            // Opened before the watch began (or by a creation that a scan reported).
+            // Opened before the watch began (or by a creation that a scan reported, or counted
+            // with the events of an open state that ended).
             bool reported = scanned();
-            it = open_.try_emplace(key, OpenState{1, true, quiet || reported}).first;
-            if (!it->second.Quiet) kinds.push_back(HostAccessKind::Write);
+            bool counted = !ended_.empty() && ended_.erase(key) > 0;
+            it = open_.try_emplace(key, OpenState{1, true, quiet || reported || counted ? 0u : 1u, 0}).first;
+            ReportWrite(it->second, kinds);
         } else if (!it->second.Written) {
             it->second.Written = true;
-            if (!it->second.Quiet) kinds.push_back(HostAccessKind::Write);
+            ReportWrite(it->second, kinds);
         }
     }
     for (uint32_t close_bit : {events::CloseWrite, events::CloseNoWrite}) {
@@ -107,17 +124,30 @@ void OpenTracker::Apply(const FileKey& key, uint32_t bits, bool quiet, std::vect
                 expect_.erase(expected);
                 continue;
             }
-            if (!scanned() && !quiet) kinds.push_back(wrote ? HostAccessKind::Write : HostAccessKind::Read);
+            // Counting every open, it was counted with its open's event already.
+            if (!scanned() && !quiet && !every_open_) kinds.push_back(wrote ? HostAccessKind::Write : HostAccessKind::Read);
             continue;
         }
         OpenState& state = it->second;
         if (wrote && !state.Written) {
             state.Written = true;
-            if (!state.Quiet) kinds.push_back(HostAccessKind::Write);
+            ReportWrite(state, kinds);
         }
-        if (--state.Opens == 0) {
-            if (!state.Written && !state.Quiet) kinds.push_back(HostAccessKind::Read);
+        bool last = --state.Opens == 0;
+        // Counting every open, the opens so far end at any close: merged events carry fewer
+        // closes than opens, so the state may never come back to none open.
+        if (last || every_open_) {
+            for (; state.Reported < state.Uses; ++state.Reported)
+                kinds.push_back(state.Written ? HostAccessKind::Write : HostAccessKind::Read);
+        }
+        if (last) {
             open_.erase(it);
+            if (every_open_) {
+                if (ended_.size() >= StaleLimit) ended_.clear();
+                ended_.insert(key);
+            }
+        } else if (every_open_) {
+            state.Written = false;   // the next opens' writes show anew
         }
     }
 }

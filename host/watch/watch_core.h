@@ -54,11 +54,18 @@ constexpr uint32_t CloseNoWrite = 32;
 // Turns events into accesses: a file made by O_CREAT is one Create, an open ends as one Read or
 // one Write (at its first write, or at its close when it was opened for writing), an execution
 // is one Execute. Opens that belong to a creation or an execution add nothing.
+//
+// Where the kernel merges the events of many opens of a file into one, a watcher that counts the
+// opens apart (CountEveryOpen) says with each Open how many it stands for: the open state then
+// ends as that many accesses, all of the kind the merged events show (Write when any wrote).
 class OpenTracker {
 public:
     // Appends to `kinds` the accesses these events make. `quiet` leaves the access out, with
-    // the open it starts (this process's own use of the file).
-    void Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds);
+    // the open it starts (this process's own use of the file). `opens`: with CountEveryOpen, how
+    // many opens the Open (or Exec) bit stands for, 0 when they came with an earlier event;
+    // otherwise unused.
+    void Apply(const FileKey& key, uint32_t bits, bool quiet, std::vector<HostAccessKind>& kinds, uint32_t opens = 1);
+    void CountEveryOpen(bool on = true) { every_open_ = on; }
     // A file a scan of a new directory found, to be reported as created: its creation's events
     // that reach the watcher after the scan add nothing. False when an earlier scan found it
     // already (a parent's scan saw the directory before its own creation event was read).
@@ -67,19 +74,26 @@ public:
 
 private:
     struct OpenState {
-        uint32_t Opens = 0;
+        uint32_t Opens = 0;      // opens not yet closed, as the events pair them
         bool Written = false;
-        bool Quiet = false;   // belongs to a creation, an execution or this process
+        uint64_t Uses = 0;       // accesses the state ends as (0: it belongs to a creation, an
+                                 // execution or this process)
+        uint64_t Reported = 0;   // of those, reported already (a Write at the first write)
     };
     // An open that is expected next for this file and process and belongs to something already
     // reported: a creation, an execution (an interpreter reads the script it was started for).
     enum class Expect : uint8_t { CreationOpen, ExecOpen, QuietOpen };
-    void Opened(const FileKey& key, bool quiet);
+    void Opened(const FileKey& key, bool quiet, uint32_t opens);
+    static void ReportWrite(OpenState& state, std::vector<HostAccessKind>& kinds);
     void Remember(std::unordered_map<FileKey, Expect, FileKeyHash>& map, const FileKey& key, Expect what);
 
     std::unordered_map<FileKey, OpenState, FileKeyHash> open_;
     std::unordered_map<FileKey, Expect, FileKeyHash> expect_;
     std::unordered_set<FileKey, FileKeyHash> scanned_;
+    // Counting every open: files whose open state ended, so that a write seen after that (of an
+    // open counted with an earlier event) adds no access.
+    std::unordered_set<FileKey, FileKeyHash> ended_;
+    bool every_open_ = false;
 };
 
 // The watched directories: a watcher's own id of each (an inotify watch descriptor, a fanotify

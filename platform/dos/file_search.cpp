@@ -1,6 +1,7 @@
 // The disk transfer address (1Ah, 2Fh) and find first / find next (4Eh, 4Fh). The search state
 // lives in the find record in the DTA, as in DOS: the pattern, the attribute mask, the position
-// of the next directory slot, and (in the directory-cluster field) which directory is searched.
+// of the next directory slot (32 bits, for folders of any size), and (in the directory-cluster
+// field) which directory is searched.
 // Slot positions only grow, so a search goes on correctly while files are deleted.
 
 #include <cstring>
@@ -33,7 +34,7 @@ bool Files::FindNextEntry(FindRecord& record) {
     names::FcbName pattern;
     std::memcpy(pattern.data(), record.Pattern, 11);
     uint8_t mask = record.SearchAttribute;
-    for (uint32_t position = record.EntryIndex; position < FirstSlot + table->Slots.size(); ++position) {
+    for (uint64_t position = FindPosition(record); position < FirstSlot + table->Slots.size(); ++position) {
         std::string name;
         HostStat stat;
         uint8_t attributes = 0;
@@ -66,7 +67,7 @@ bool Files::FindNextEntry(FindRecord& record) {
             if (attributes & (attr::Hidden | attr::System | attr::Directory) & ~mask) continue;
             name = slot.Dos;
         }
-        record.EntryIndex = uint16_t(position + 1);
+        SetFindPosition(record, uint32_t(position + 1));
         record.Attribute = attributes;
         uint16_t date = 0, time = 0;
         FromHostTime(stat.ModifiedSeconds ? stat.ModifiedSeconds : Now(), date, time);
@@ -77,7 +78,7 @@ bool Files::FindNextEntry(FindRecord& record) {
         std::memcpy(record.Name, name.data(), std::min<size_t>(name.size(), 12));
         return true;
     }
-    record.EntryIndex = uint16_t(std::min<size_t>(FirstSlot + table->Slots.size(), 0xFFFF));
+    SetFindPosition(record, uint32_t(std::min<uint64_t>(FirstSlot + table->Slots.size(), 0xFFFFFFFF)));
     return false;
 }
 
@@ -110,7 +111,7 @@ void Files::FindFirst(Regs& r) {
     names::FcbName pattern = names::ToFcb(at.path.Name());
     std::memcpy(record.Pattern, pattern.data(), 11);
     record.SearchAttribute = uint8_t(r.CX);
-    record.EntryIndex = 0;
+    SetFindPosition(record, 0);
     record.DirectoryCluster = uint16_t(id);
     bool found = FindNextEntry(record);
     m.WriteStruct(Dta(), record);

@@ -3,6 +3,10 @@
 // when the viewer holds the table or DOS has no name for the file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "host/input/key_script.h"
+#include "host/input/script_input.h"
 #include "host/watch/activity_feed.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_reports.h"
@@ -109,6 +113,34 @@ TEST(HostProgramPath, TheExecutablesNameInCodePage437BehindAPrefixTheMonitorCuts
     EXPECT_EQ(HostProgramPath(""), "");
     EXPECT_EQ(HostProgramPath("caf\xC3\xA9"), "HOST:\\caf\x82");  // é
     EXPECT_EQ(HostProgramPath("a\x01\xE2\x82\xAC"), "HOST:\\a??");  // a control character, €
+}
+
+// A headless wait lets the PC's clock run: of two accesses 1.5 s apart in one wait, begun a
+// second before the minute turns, the first is recorded in the old minute, the second in the new.
+TEST_F(ActivityFeedTest, AccessesDuringAWaitGetTheTimeTheyCameAt) {
+    pc::Regs set;
+    set.AX = 0x2D00;
+    set.CX = (10 << 8) | 30;
+    set.DX = 59 << 8;   // 10:30:59.00
+    pc_.machine().Raise(0x21, set);
+    ASSERT_EQ(set.AL(), 0);
+    ScriptInput script;
+    auto start = std::chrono::steady_clock::now();
+    bool second_queued = false;
+    script.SetWaitCallback([&](pc::Machine& m, std::chrono::milliseconds length) {
+        if (!second_queued && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(1500)) {
+            Queue("DATA/Long Name.text", HostAccessKind::Read, "less");
+            second_queued = true;
+        }
+        feed_->Wait(m, length, nullptr);
+    });
+    script.Add(ParseKeyScript("{Wait 1800}x").Items);
+    Queue("DATA/notes.txt", HostAccessKind::Read, "less");
+    script.WaitForInput(pc_.machine());
+    ASSERT_TRUE(second_queued);
+    ku::test::ExpectEntries(ku::test::ReadTable(pc_),
+                            {MakeEntry(Read, 1, 3, 15, 10, 30, "LESS", 'C', "\\DATA\\", "NOTES", "TXT"),
+                             MakeEntry(Read, 1, 3, 15, 10, 31, "LESS", 'C', "\\DATA\\", "LONGNA~1", "TEX")});
 }
 
 }  // namespace

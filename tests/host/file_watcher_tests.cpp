@@ -283,6 +283,44 @@ TEST(OpenTracker, MergedAndSeparateEventsMakeTheSameAccesses) {
     }
 }
 
+// Counting every open apart: each Open says how many opens it stands for (0 when they came with
+// an earlier event), and the accesses are that many, whatever the kernel merged.
+TEST(OpenTracker, CountingEveryOpenMakesOneAccessAnOpen) {
+    namespace ev = ku::host::watch::events;
+    struct Event {
+        uint32_t bits;
+        uint32_t opens;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        const char* accesses;
+    };
+    const Case cases[] = {
+        {"many reads merged", {{ev::Open | ev::CloseNoWrite, 4}}, "Read Read Read Read"},
+        {"many writes merged", {{ev::Open | ev::Modify | ev::CloseWrite, 3}}, "Write Write Write"},
+        {"fewer closes than opens", {{ev::Open, 2}, {ev::Open | ev::CloseNoWrite, 1}, {ev::CloseNoWrite, 0}},
+         "Read Read Read"},
+        {"opens counted with an earlier event", {{ev::Open | ev::CloseNoWrite, 2}, {ev::Open | ev::CloseNoWrite, 0}},
+         "Read Read"},
+        {"a write after reads that ended", {{ev::Open | ev::CloseNoWrite, 2}, {ev::Open, 1}, {ev::Modify, 0},
+                                            {ev::CloseWrite, 0}}, "Read Read Write"},
+        {"creation and more opens merged", {{ev::Create | ev::Open | ev::CloseNoWrite, 3}}, "Create Read Read"},
+        {"an execution's opens", {{ev::Open | ev::Exec | ev::CloseNoWrite, 2}, {ev::CloseNoWrite, 0}}, "Execute"},
+        {"the write of an open counted with an ended state",
+         {{ev::Open | ev::Modify | ev::CloseWrite, 2}, {ev::Modify | ev::CloseWrite, 0}}, "Write Write"},
+    };
+    for (const Case& c : cases) {
+        ku::host::watch::OpenTracker tracker;
+        tracker.CountEveryOpen();
+        std::vector<HostAccessKind> kinds;
+        for (const Event& e : c.events) tracker.Apply({0, "f.txt", 1}, e.bits, false, kinds, e.opens);
+        std::string got;
+        for (HostAccessKind kind : kinds) got += std::string(got.empty() ? "" : " ") + KindName(kind);
+        EXPECT_EQ(got, c.accesses) << c.name;
+    }
+}
+
 TEST(FileWatcher, SeveralFoldersAndBadOnes) {
     char base_template[] = "/tmp/ku-watch-XXXXXX";
     ASSERT_NE(mkdtemp(base_template), nullptr);

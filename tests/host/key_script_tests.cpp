@@ -1,6 +1,10 @@
 // Key scripts, the event source that plays them, and the code page 437 table.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "host/input/key_script.h"
 #include "host/input/script_input.h"
 #include "platform/bios/cp437.h"
@@ -173,6 +177,44 @@ TEST(ScriptInput, AWaitIsWaitedOutBeforeTheNextKeyWithTheHostsWaitWhenItHasOne) 
     EXPECT_EQ(seen, (std::vector<std::string>{"wait 40, no key yet", "wait 0, no key yet"}));
     EXPECT_EQ(pc.machine().bios().keyboard().ring().Peek(), uint16_t(0x2D78));
     EXPECT_TRUE(input.Empty());
+}
+
+// While a wait lets wall time pass the timer ticks at 18.2 a second: what the wait's callback
+// sees at any moment carries the ticks of the time waited so far, and a short wait's part of a
+// tick is kept for the next.
+TEST(ScriptInput, TheTimerTicksWithTheWallClockWhileAWaitLasts) {
+    using Steady = std::chrono::steady_clock;
+    constexpr double TickMs = pc::Clock::TickNanoseconds / 1e6;
+    ku::test::TestPc pc;
+    ku::host::ScriptInput input;
+    Steady::time_point start;
+    int worst = 0;
+    size_t calls = 0;
+    input.SetWaitCallback([&](pc::Machine& m, std::chrono::milliseconds ms) {
+        // Each slice of the wait ends at a tick (or at the wait's end).
+        EXPECT_LE(ms.count(), 56);
+        double elapsed = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+        int expected = int(elapsed / TickMs);
+        worst = std::max(worst, std::abs(int(m.clock.TotalTicks()) - expected));
+        ++calls;
+        std::this_thread::sleep_for(ms);
+    });
+    input.Add(ku::host::ParseKeyScript("{Wait 3000}x").Items);
+    start = Steady::now();
+    input.WaitForInput(pc.machine());
+    EXPECT_NEAR(double(pc.machine().clock.TotalTicks()), 3000 / TickMs, 1.5);
+    EXPECT_LE(worst, 2);
+    EXPECT_GE(calls, 54u);
+    EXPECT_EQ(pc.machine().bios().keyboard().ring().Peek(), uint16_t(0x2D78));
+
+    // Forty waits of 10 ms make 400 ms: seven ticks.
+    ku::test::TestPc short_waits;
+    ku::host::ScriptInput stepped;
+    std::string script;
+    for (int i = 0; i < 40; ++i) script += "{Wait 10}";
+    stepped.Add(ku::host::ParseKeyScript(script + "x").Items);
+    stepped.WaitForInput(short_waits.machine());
+    EXPECT_EQ(short_waits.machine().clock.TotalTicks(), 7u);
 }
 
 // Echoes the keys it reads through DOS until Esc, as a line editor would.

@@ -161,6 +161,40 @@ TEST_F(Kupc, MappedDrivesInsteadOfTheDemoDisk) {
     EXPECT_NE(err_.str().find("drive C:"), std::string::npos) << err_.str();
 }
 
+// DIR of a folder of more files than a 16-bit search position counts ends, with every file once.
+TEST_F(Kupc, DirOfSeventyThousandFilesEndsWithTheirCount) {
+    std::string c = data_ + "/c";
+    std::filesystem::create_directories(c);
+    char name[32];
+    for (int i = 0; i < 70000; ++i) {
+        std::snprintf(name, sizeof name, "/F%05d.TXT", i);
+        int fd = ::open((c + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+    ASSERT_EQ(Run({"--drive", "C=" + c, "--time-limit", "60", "-c", "DIR /W", "-c", "DIR F0999*.TXT"}), 0) << err_.str();
+    std::string out = out_.str();
+    EXPECT_NE(out.find("    70000 file(s)"), std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    EXPECT_NE(out.find("       10 file(s)"), std::string::npos);
+    EXPECT_NE(out.find("F09999   TXT"), std::string::npos);
+}
+
+// A {Wait} lets the PC's clock run with the wall clock: TIME reads three seconds later after it.
+TEST_F(Kupc, AWaitOfThreeSecondsMovesTheTimeByThreeSeconds) {
+    std::string c = data_ + "/c";
+    std::filesystem::create_directories(c);
+    ASSERT_EQ(Run({"--drive", "C=" + c, "-c", "TIME", "-c", "TIME", "--keys", "{Wait 3000}{Enter}{Enter}"}), 0)
+        << err_.str();
+    std::string out = out_.str();
+    size_t first = out.find("Current time is 10:30:00.00a");
+    ASSERT_NE(first, std::string::npos) << out;
+    size_t second = out.find("Current time is 10:30:0", first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    std::string when = out.substr(second + 22, 5);   // SS.hh
+    double seconds = std::stod(when);
+    EXPECT_NEAR(seconds, 3.0, 0.12) << when;
+}
+
 // Drives on overlapping folders: kupc says at the start how their files are named, and the
 // monitor records a file used through two letters once, under the outer drive's name.
 TEST_F(Kupc, OverlappingDrivesAreSaidAtTheStartAndTheirFilesRecordedOnce) {

@@ -3,6 +3,7 @@
 // monitor recorded of them, for each mechanism this machine offers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +171,57 @@ TEST_P(KupcWatch, TheMonitorRecordsWhatHostProgramsDidBeneathTheWatchedDrive) {
     // records).
     EXPECT_FALSE(saved.count("\\DATA\\RENAMED.TXT"));
     EXPECT_TRUE(fs::exists(c_ / "DATA/RENAMED.TXT"));
+}
+
+// A host program that reads one file 10,000 times and writes another 5,000 times while the
+// kernel's queue still holds the earlier opens' events: every open is raised in the PC (the
+// monitor counts up to 9999 uses of a file).
+TEST_P(KupcWatch, EveryOpenOfAFileOpenedAgainAndAgainIsCounted) {
+    WatchMechanism mechanism = GetParam();
+    if (!StartFileWatcher({c_.string()}, mechanism).Ok()) {
+        EXPECT_EQ(Run(mechanism), SetupFailed);
+        EXPECT_NE(err_.str().find("kupc: --watch: "), std::string::npos) << err_.str();
+        return;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(c_.c_str()) != 0) _exit(126);
+        while (access("READY.FLG", F_OK) != 0) usleep(20000);
+        for (int i = 0; i < 10000; ++i) {
+            int fd = open("DATA/notes.txt", O_RDONLY);
+            if (fd < 0) _exit(1);
+            close(fd);
+        }
+        for (int i = 0; i < 5000; ++i) {
+            int fd = open("DATA/log.txt", O_WRONLY | O_APPEND);
+            if (fd < 0 || write(fd, "+", 1) != 1) _exit(1);
+            close(fd);
+        }
+        close(open("DONE.FLG", O_WRONLY | O_CREAT, 0644));
+        _exit(0);
+    }
+    std::vector<std::string> args = {
+        "--headless", "--data-dir", (base_ / "data").string(), "--drive", "C=" + c_.string(), "--watch", "C",
+        "--watch-with", mechanism == WatchMechanism::Fanotify ? "fanotify" : "inotify", "--time-limit", "120",
+        "-c", "KURES 20", "-c", "ECHO x>READY.FLG", "-c", "WAITDONE", "-c", "PAUSE", "-c", "KUDIR @A @S @X Y",
+        "--keys", "{Wait 100}x"};
+    OptionsResult parsed = ParseOptions(args);
+    ASSERT_TRUE(parsed.Ok()) << parsed.Error();
+    int code = RunKupc(parsed.Value(), out_, err_, nullptr);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(code, 0) << err_.str() << out_.str();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::map<std::string, Saved> saved = ReadSaved(c_ / "KUDIR.SAV");
+    EXPECT_EQ(saved["\\DATA\\NOTES.TXT"].Flags + " " + std::to_string(saved["\\DATA\\NOTES.TXT"].Count), "R+++ 9999");
+    EXPECT_EQ(saved["\\DATA\\LOG.TXT"].Flags + " " + std::to_string(saved["\\DATA\\LOG.TXT"].Count), "+W++ 5000");
+    // Raised with fanotify: the 15,000 opens and the creation of DONE.FLG. (inotify cannot tell
+    // the PC's own file use by its process; it is left out by the PC's notes, which a run may
+    // miss when its event comes late.)
+    if (mechanism == WatchMechanism::Fanotify) {
+        EXPECT_NE(err_.str().find("kupc: host file use: 15001 raised in the PC"), std::string::npos) << err_.str();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, KupcWatch, ::testing::Values(WatchMechanism::Fanotify, WatchMechanism::Inotify),
