@@ -315,6 +315,7 @@ std::optional<std::string> ShellTail(const KupcOptions& options, pc::Machine& ma
 struct Watching {
     std::unique_ptr<FileWatcher> Watcher;
     std::unique_ptr<ActivityFeed> Feed;
+    OpenCounting Counting = OpenCounting::Merged;
 };
 
 const char* MechanismText(WatchMechanism mechanism) {
@@ -334,7 +335,8 @@ bool StartWatching(const KupcOptions& options, pc::Machine& machine, WatchedFs& 
     }
     std::optional<WatchMechanism> use;
     if (options.WatchWith) use = *options.WatchWith == "fanotify" ? WatchMechanism::Fanotify : WatchMechanism::Inotify;
-    auto started = StartFileWatcher(folders, use);
+    watching.Counting = options.WatchExact ? OpenCounting::Exact : OpenCounting::Merged;
+    auto started = StartFileWatcher(folders, use, watching.Counting);
     if (!started.Ok()) {
         err << "kupc: --watch: " << started.Error() << "\n";
         return false;
@@ -364,6 +366,8 @@ void ReportWatching(const Watching& watching, std::ostream& err) {
     if (fed.WhileLocked) err << " (" << fed.WhileLocked << " while KuDir held the monitor's table)";
     err << ", " << fed.NoDosName << " in names DOS cannot see, " << seen.LostByKernel << " lost by the kernel's queue";
     if (seen.Accesses > handled) err << ", " << seen.Accesses - handled << " not raised before the PC powered off";
+    if (watching.Counting == OpenCounting::Merged)
+        err << "; opens of a file repeated faster than kupc reads them may count once (--watch-exact counts each)";
     err << "\n";
 }
 

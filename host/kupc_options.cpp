@@ -272,6 +272,12 @@ const std::vector<OptionSpec>& Options() {
              o.WatchWith = v;
              return {};
          }},
+        {"--watch-exact", nullptr, nullptr, nullptr,
+         {"count every open of a file, however fast they come", "(fanotify; each open on the host then waits for kupc)"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.WatchExact = true;
+             return {};
+         }},
         {"--allow-system-folder", nullptr, nullptr, nullptr,
          {"let --drive map the host's root or a system folder (/dev,", "/etc, /usr, ...), which kupc otherwise refuses"},
          [](const std::string&, KupcOptions& o) -> Step {
@@ -341,6 +347,8 @@ Step CheckCombination(const KupcOptions& o) {
         if (!mapped) return pc::Fail("--watch " + std::string(1, letter) + ": is not a mapped drive");
     }
     if (o.WatchWith && o.Watch.empty()) return pc::Fail("--watch-with: no drive is watched (--watch L)");
+    if (o.WatchExact && o.Watch.empty()) return pc::Fail("--watch-exact: no drive is watched (--watch L)");
+    if (o.WatchExact && o.WatchWith == "inotify") return pc::Fail("--watch-exact: inotify cannot count every open");
     return {};
 }
 

@@ -39,6 +39,7 @@ struct KupcOptions {
     std::vector<char> Watch;  // --watch L: drives whose host folder's file use is raised in the PC
     // --watch-with: the mechanism asked for; empty for the best one this process may use.
     std::optional<std::string> WatchWith;
+    bool WatchExact = false;  // fanotify counts every open (each open on the host then waits for kupc)
     bool AllowSystemFolder = false;  // --allow-system-folder: a --drive may be a system folder
     bool Help = false;
     bool Version = false;

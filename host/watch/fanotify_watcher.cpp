@@ -469,16 +469,24 @@ private:
 
 }  // namespace
 
-WatcherResult StartFanotifyWatcher(const std::vector<std::string>& folders) {
+WatcherResult StartFanotifyWatcher(const std::vector<std::string>& folders, OpenCounting counting) {
     int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_UNLIMITED_QUEUE | FAN_CLOEXEC | FAN_NONBLOCK,
                            O_RDONLY | O_LARGEFILE | O_CLOEXEC);
     if (fd < 0)
         return pc::Fail(std::string("fanotify is not available: ") + std::strerror(errno) +
                         (errno == EPERM ? " (it needs CAP_SYS_ADMIN)" : ""));
-    // The opens apart: a group that the kernel cannot give (no permission events in this kernel)
-    // leaves them to the merged events.
-    int opens_fd = fanotify_init(FAN_CLASS_CONTENT | FAN_UNLIMITED_QUEUE | FAN_CLOEXEC | FAN_NONBLOCK,
+    // The opens apart, when every one is to be counted: a group of permission events.
+    int opens_fd = -1;
+    if (counting == OpenCounting::Exact) {
+        opens_fd = fanotify_init(FAN_CLASS_CONTENT | FAN_UNLIMITED_QUEUE | FAN_CLOEXEC | FAN_NONBLOCK,
                                  O_RDONLY | O_NONBLOCK | O_LARGEFILE | O_CLOEXEC);
+        if (opens_fd < 0) {
+            int error = errno;
+            close(fd);
+            return pc::Fail(std::string("fanotify cannot count every open here (no permission events): ") +
+                            std::strerror(error));
+        }
+    }
     auto watcher = std::make_unique<FanotifyWatcher>(folders, fd, opens_fd);
     auto begun = watcher->Begin();
     if (!begun.Ok()) return pc::Fail(begun.Error());

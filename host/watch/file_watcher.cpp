@@ -8,7 +8,8 @@
 
 namespace ku::host {
 
-WatcherResult StartFileWatcher(const std::vector<std::string>& folders, std::optional<WatchMechanism> use) {
+WatcherResult StartFileWatcher(const std::vector<std::string>& folders, std::optional<WatchMechanism> use,
+                               OpenCounting counting) {
     if (folders.empty()) return pc::Fail("no folder to watch");
     std::vector<std::string> roots;
     for (const std::string& folder : folders) {
@@ -21,9 +22,13 @@ WatcherResult StartFileWatcher(const std::vector<std::string>& folders, std::opt
         roots.push_back(root);
     }
 
-    if (use == WatchMechanism::Inotify) return watch::StartInotifyWatcher(roots);
-    if (use == WatchMechanism::Fanotify) return watch::StartFanotifyWatcher(roots);
-    WatcherResult fanotify = watch::StartFanotifyWatcher(roots);
+    if (use == WatchMechanism::Inotify) {
+        if (counting == OpenCounting::Exact) return pc::Fail("inotify cannot count every open (fanotify can)");
+        return watch::StartInotifyWatcher(roots);
+    }
+    if (use == WatchMechanism::Fanotify || counting == OpenCounting::Exact)
+        return watch::StartFanotifyWatcher(roots, counting);
+    WatcherResult fanotify = watch::StartFanotifyWatcher(roots, counting);
     if (fanotify.Ok()) return fanotify;
     WatcherResult inotify = watch::StartInotifyWatcher(roots);
     if (inotify.Ok()) return inotify;

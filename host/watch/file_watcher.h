@@ -53,13 +53,22 @@ public:
     virtual bool Settle(std::chrono::milliseconds timeout) = 0;
 };
 
+// How repeated opens of one file are counted. The kernel merges an open with the same open of the
+// same file by the same process while the first is still queued, so a program that opens a file
+// again and again is seen fewer times than it opened it (Merged: every file used is still seen).
+// Exact asks fanotify for a permission event at every open, which the kernel never merges: each
+// open is counted, and each open beneath the folders waits until kupc has answered it.
+enum class OpenCounting : uint8_t { Merged, Exact };
+
 // A watcher that started, or why none could.
 using WatcherResult = pc::Result<std::unique_ptr<FileWatcher>, std::string>;
 
 // Starts watching `folders` (absolute, existing directories; recursively, every directory
 // beneath, also ones made later). `use`: nothing = fanotify when available, else inotify; a value
 // forces that one. Fails with a one-line message when the forced mechanism (or, unforced, both)
-// cannot be used or a folder cannot be watched.
-WatcherResult StartFileWatcher(const std::vector<std::string>& folders, std::optional<WatchMechanism> use);
+// cannot be used or a folder cannot be watched. Exact counting is fanotify's only: with it,
+// nothing or Fanotify in `use` starts fanotify or fails.
+WatcherResult StartFileWatcher(const std::vector<std::string>& folders, std::optional<WatchMechanism> use,
+                               OpenCounting counting = OpenCounting::Merged);
 
 }  // namespace ku::host

@@ -214,6 +214,6 @@ private:
 
 // The two watchers; each fails with a one-line message when it cannot watch `folders`.
 WatcherResult StartInotifyWatcher(const std::vector<std::string>& folders);
-WatcherResult StartFanotifyWatcher(const std::vector<std::string>& folders);
+WatcherResult StartFanotifyWatcher(const std::vector<std::string>& folders, OpenCounting counting);
 
 }  // namespace ku::host::watch

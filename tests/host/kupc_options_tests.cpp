@@ -96,6 +96,8 @@ TEST(Options, BadFormsAreRefusedWithAMessage) {
         {"--drive", "C=/tmp", "--watch", "A"},      // not among the drives given
         {"--watch", "C", "--watch-with", "dnotify"},
         {"--watch-with", "inotify"},                // and nothing watched
+        {"--watch-exact"},                          // and nothing watched
+        {"--watch", "C", "--watch-with", "inotify", "--watch-exact"},
     };
     for (const auto& args : cases) {
         OptionsResult r = ParseOptions(args);
@@ -198,6 +200,8 @@ TEST(Options, UsageTextAsHelpPrintsIt) {
         "                          (repeatable); {Wait MS} in --keys lets time pass for it\n"
         "  --watch-with fanotify|inotify  how (default: fanotify where kupc may use it,\n"
         "                          which names the programs; else inotify, which cannot)\n"
+        "  --watch-exact           count every open of a file, however fast they come\n"
+        "                          (fanotify; each open on the host then waits for kupc)\n"
         "  --allow-system-folder   let --drive map the host's root or a system folder (/dev,\n"
         "                          /etc, /usr, ...), which kupc otherwise refuses\n"
         "  --version               print kupc's version and exit\n"

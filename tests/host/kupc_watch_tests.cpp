@@ -175,10 +175,11 @@ TEST_P(KupcWatch, TheMonitorRecordsWhatHostProgramsDidBeneathTheWatchedDrive) {
 
 // A host program that reads one file 10,000 times and writes another 5,000 times while the
 // kernel's queue still holds the earlier opens' events: every open is raised in the PC (the
-// monitor counts up to 9999 uses of a file).
+// monitor counts up to 9999 uses of a file), with fanotify when it is asked to count each.
 TEST_P(KupcWatch, EveryOpenOfAFileOpenedAgainAndAgainIsCounted) {
     WatchMechanism mechanism = GetParam();
-    if (!StartFileWatcher({c_.string()}, mechanism).Ok()) {
+    bool exact = mechanism == WatchMechanism::Fanotify;
+    if (!StartFileWatcher({c_.string()}, mechanism, exact ? OpenCounting::Exact : OpenCounting::Merged).Ok()) {
         EXPECT_EQ(Run(mechanism), SetupFailed);
         EXPECT_NE(err_.str().find("kupc: --watch: "), std::string::npos) << err_.str();
         return;
@@ -205,6 +206,7 @@ TEST_P(KupcWatch, EveryOpenOfAFileOpenedAgainAndAgainIsCounted) {
         "--watch-with", mechanism == WatchMechanism::Fanotify ? "fanotify" : "inotify", "--time-limit", "120",
         "-c", "KURES 20", "-c", "ECHO x>READY.FLG", "-c", "WAITDONE", "-c", "PAUSE", "-c", "KUDIR @A @S @X Y",
         "--keys", "{Wait 100}x"};
+    if (exact) args.push_back("--watch-exact");
     OptionsResult parsed = ParseOptions(args);
     ASSERT_TRUE(parsed.Ok()) << parsed.Error();
     int code = RunKupc(parsed.Value(), out_, err_, nullptr);
