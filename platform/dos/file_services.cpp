@@ -291,11 +291,11 @@ DosResult<Files::OpenedFile> Files::Open(const std::string& name, uint8_t mode, 
     return OpenedFile{sft, action};
 }
 
-DosError Files::Release(int sft, FaultChecks checks) {
+DosResult<void> Files::Release(int sft, FaultChecks checks) {
     OpenFile& f = sft_[size_t(sft)];
     if (f.Refs > 1) {
         --f.Refs;
-        return DosError::None;
+        return {};
     }
     if (f.Host >= 0) {
         Drive* drive = drives_.Get(f.DriveIndex);
@@ -309,7 +309,7 @@ DosError Files::Release(int sft, FaultChecks checks) {
         if (drive) drive->fs().Close(f.Host);
     }
     f = OpenFile{};
-    return DosError::None;
+    return {};
 }
 
 DosResult<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos_path) {

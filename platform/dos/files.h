@@ -189,7 +189,7 @@ private:
     std::optional<uint16_t> AllocateHandle(int sft);
     // Gives up one reference to an entry; the last one closes the host file, stamping a changed
     // file with the fault checks of a write unless `checks` is Quiet (a process ending).
-    DosError Release(int sft, FaultChecks checks);
+    DosResult<void> Release(int sft, FaultChecks checks);
     uint8_t Attributes(Drive& drive, const std::string& host, const HostStat& stat);
     bool ReadOnly(Drive& drive, const std::string& host, const HostStat& stat) { return Attributes(drive, host, stat) & 1; }
     void StoreAttributes(Drive& drive, const std::string& host, uint8_t attributes);
@@ -205,7 +205,7 @@ private:
     DosResult<uint32_t> Write(int sft, FarPtr from, uint16_t size);
     DosResult<uint32_t> WriteBytes(int sft, const uint8_t* data, uint16_t size);
     uint32_t DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size);
-    DosError Close(uint16_t handle);
+    DosResult<void> Close(uint16_t handle);
 
     // file_search.cpp
     bool FindNextEntry(FindRecord& record);
