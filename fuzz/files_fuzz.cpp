@@ -182,7 +182,7 @@ struct World {
         pc::MachineConfig config;
         machine = std::make_unique<pc::Machine>(config, programs);
         checked = std::make_unique<CheckedFs>(MakeHostFs(), root);
-        if (machine->dos().files().drives().Map('C', *checked, root)) std::abort();
+        if (!machine->dos().files().drives().Map('C', *checked, root).Ok()) std::abort();
         pc::Regs r;
         r.AX = 0x4800;
         r.BX = 0x1000;

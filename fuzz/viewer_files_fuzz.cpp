@@ -51,7 +51,7 @@ struct World {
         machine.reset();
         pc::MachineConfig config;
         machine = std::make_unique<pc::Machine>(config, programs);
-        if (machine->dos().files().drives().Map('C', root)) std::abort();
+        if (!machine->dos().files().drives().Map('C', root).Ok()) std::abort();
         auto stayed = machine->dos().processes().RunFromHost("C:\\KURES.COM", " 10");
         if (!stayed.Ok() || stayed.Value() != 0x0300) Fault("KuRes did not stay");
     }

@@ -222,8 +222,8 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
         }
         auto own = watched.find(letter);
         pc::dos::HostFs& fs = own != watched.end() ? static_cast<pc::dos::HostFs&>(*own->second) : drives.DefaultFs();
-        if (auto failure = drives.Map(letter, fs, folder, drive_options)) {
-            err << "kupc: drive " << letter << ": " << *failure << "\n";
+        if (auto mapped = drives.Map(letter, fs, folder, drive_options); !mapped.Ok()) {
+            err << "kupc: drive " << letter << ": " << mapped.Error() << "\n";
             return false;
         }
         return true;

@@ -109,6 +109,9 @@ public:
     }
     static void Succeed(Regs& regs) { regs.SetCF(false); }
     static void Finish(Regs& regs, DosError error) { error == DosError::None ? Succeed(regs) : Fail(regs, error); }
+    static void Finish(Regs& regs, const DosResult<void>& result) {
+        result.Ok() ? Succeed(regs) : Fail(regs, result.Error());
+    }
 
     // INT 21h services of the kernel itself (service_table.cpp).
     void SetVectorService(Regs& r);  // 25h

@@ -442,13 +442,13 @@ void Drive::Removed(const std::string& host_dir, const std::string& host_name) {
 Drives::Drives() : host_fs_(MakeHostFs()) {}
 Drives::~Drives() = default;
 
-std::optional<std::string> Drives::Map(char letter, const std::string& folder, DriveOptions options) {
+Result<void, std::string> Drives::Map(char letter, const std::string& folder, DriveOptions options) {
     return Map(letter, *host_fs_, folder, std::move(options));
 }
 
-std::optional<std::string> Drives::Map(char letter, HostFs& fs, const std::string& folder, DriveOptions options) {
+Result<void, std::string> Drives::Map(char letter, HostFs& fs, const std::string& folder, DriveOptions options) {
     uint8_t upper = names::Upper(uint8_t(letter));
-    if (upper < 'A' || upper > 'Z') return "drive letter must be A to Z";
+    if (upper < 'A' || upper > 'Z') return Fail("drive letter must be A to Z");
     auto root = fs.OpenRoot(folder);
     if (!root.Ok()) return "cannot open folder " + folder;
     uint8_t index = uint8_t(upper - 'A');
@@ -456,7 +456,7 @@ std::optional<std::string> Drives::Map(char letter, HostFs& fs, const std::strin
     if (!drives_[default_]) default_ = index;
     ++changes_;
     FindOverlaps();
-    return std::nullopt;
+    return {};
 }
 
 void Drives::Unmap(char letter) {

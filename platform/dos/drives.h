@@ -209,8 +209,8 @@ public:
     ~Drives();
 
     // Maps `letter` to the host folder `folder`. The error text says why it could not be mapped.
-    std::optional<std::string> Map(char letter, const std::string& folder, DriveOptions options = {});
-    std::optional<std::string> Map(char letter, HostFs& fs, const std::string& folder, DriveOptions options = {});
+    Result<void, std::string> Map(char letter, const std::string& folder, DriveOptions options = {});
+    Result<void, std::string> Map(char letter, HostFs& fs, const std::string& folder, DriveOptions options = {});
     void Unmap(char letter);
 
     Drive* Get(uint8_t index);  // 0 = A:

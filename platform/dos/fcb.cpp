@@ -140,7 +140,7 @@ void Files::FcbClose(Regs& r) {
     Memory& m = dos_.machine().memory;
     FarPtr f = Standard(m, FarPtr(r.DS, r.DX));
     int sft = FcbEntry(f);
-    if (sft < 0 || Release(sft, FaultChecks::Made) != DosError::None) {
+    if (sft < 0 || !Release(sft, FaultChecks::Made).Ok()) {
         r.SetAL(0xFF);
         return;
     }

@@ -120,16 +120,16 @@ DosResult<uint32_t> Files::Read(int sft, FarPtr to, uint16_t size) {
     return n;
 }
 
-DosError Files::Close(uint16_t handle) {
+DosResult<void> Files::Close(uint16_t handle) {
     auto sft = SftOfHandle(handle);
     if (!sft) return DosError::InvalidHandle;
-    DosError error = Release(*sft, FaultChecks::Made);
+    auto released = Release(*sft, FaultChecks::Made);
     // A close that failed on a fault keeps the handle, so that it can be tried again.
-    if (error != DosError::None) return error;
+    if (!released.Ok()) return released;
     Memory& m = dos_.machine().memory;
     FarPtr table = m.ReadFar(FarPtr(dos_.CurrentPsp(), offsetof(Psp, HandleTablePointer)));
     m.Write8(table + handle, 0xFF);
-    return DosError::None;
+    return {};
 }
 
 void Files::WriteHandle(uint16_t handle, std::string_view bytes) {
@@ -189,10 +189,7 @@ void Files::ExtendedOpen(Regs& r) {
 }
 
 // 3Eh: close file
-void Files::CloseHandle(Regs& r) {
-    DosError e = Close(r.BX);
-    e == DosError::None ? Dos::Succeed(r) : Dos::Fail(r, e);
-}
+void Files::CloseHandle(Regs& r) { Dos::Finish(r, Close(r.BX)); }
 
 // 3Fh: read from file or device
 void Files::ReadFromHandle(Regs& r) {
@@ -258,8 +255,8 @@ void Files::ForceDuplicate(Regs& r) {
     if (!sft || r.CX >= m.Read16(FarPtr(psp, offsetof(Psp, HandleCount)))) return Dos::Fail(r, DosError::InvalidHandle);
     if (r.CX == r.BX) return Dos::Succeed(r);
     if (SftOfHandle(r.CX)) {
-        DosError e = Close(r.CX);
-        if (e != DosError::None) return Dos::Fail(r, e);
+        auto closed = Close(r.CX);
+        if (!closed.Ok()) return Dos::Fail(r, closed.Error());
     }
     FarPtr table = m.ReadFar(FarPtr(psp, offsetof(Psp, HandleTablePointer)));
     m.Write8(table + r.CX, uint8_t(*sft));

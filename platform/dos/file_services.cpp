@@ -167,14 +167,7 @@ DosResult<Files::OpenedFile> Files::Open(const std::string& name, uint8_t mode, 
     if (!located.Ok()) return located.Error();
     Located at = located.Value();
 
-    if (at.path.Device != DeviceKind::None) {
-        int sft = AllocateSft();
-        if (sft < 0) return DosError::TooManyOpenFiles;
-        sft_[size_t(sft)].Device = at.path.Device;
-        sft_[size_t(sft)].Mode = creating ? uint8_t(2) : mode;
-        sft_[size_t(sft)].Refs = 1;
-        return OpenedFile{sft, OpenAction::Opened};
-    }
+    if (at.path.Device != DeviceKind::None) return OpenDevice(at.path.Device, creating ? uint8_t(2) : mode);
     if (at.path.Parts.empty()) return DosError::AccessDenied;
     if (names::HasWildcards(at.path.Name()))
         return creating ? DosError::PathNotFound : DosError::FileNotFound;
@@ -183,98 +176,140 @@ DosResult<Files::OpenedFile> Files::Open(const std::string& name, uint8_t mode, 
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory),
                             creating ? DosError::AccessDenied : DosError::FileNotFound))
         return *e;
-    HostOpen how;
-    how.Access = HostAccess(mode & 0x07);
-    std::string host;
-    OpenAction action = OpenAction::Opened;
-    if (at.slot) {
-        if (at.slot->Kind == HostKind::Directory) return DosError::AccessDenied;
-        if (if_exists == IfExists::Fail) return DosError::FileExists;
-        host = at.Host();
-        // Only a writer needs the attributes: reading opens straight away.
-        bool writes = how.Access != HostAccess::Read || if_exists == IfExists::Replace;
-        if (writes) {
-            auto stat = drive.fs().Stat(drive.Root(), host);
-            if (!stat.Ok()) {
-                drive.ForgetTables();
-                return creating ? DosError::PathNotFound : DosError::FileNotFound;
-            }
-            if (drive.Options().ReadOnly || ReadOnly(drive, host, stat.Value()))
-                return DosError::AccessDenied;
-        }
-        if (if_exists == IfExists::Replace) {
-            if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
-                return *e;
-            // Emptied only once the file opened is known not to be open for reading elsewhere.
-            how.Access = HostAccess::ReadWrite;
-            action = OpenAction::Replaced;
-        }
-    } else {
-        if (if_missing == IfMissing::Fail) return DosError::FileNotFound;
-        if (drive.Options().ReadOnly) return DosError::AccessDenied;
-        if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
-            return *e;
-        // DOS makes the file under its own upper-case 8.3 name, spelt in UTF-8.
-        host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
-        how.Access = HostAccess::ReadWrite;
-        how.Create = true;
-        how.Exclusive = true;
-        action = OpenAction::Created;
-    }
-    auto file = drive.fs().Open(drive.Root(), host, how);
+    auto planned = at.slot ? PlanExisting(at, mode, if_exists, creating) : PlanCreate(at, if_missing);
+    if (!planned.Ok()) return planned.Error();
+    const OpenPlan& plan = planned.Value();
+    auto file = drive.fs().Open(drive.Root(), plan.Host, plan.How);
     if (!file.Ok()) {
-        switch (file.Error()) {
-        case HostError::NotFound:
+        if (file.Error() == HostError::NotFound) {
             // The host took the file away or renamed it since DOS listed the directory: list
             // again and look once more.
             drive.ForgetTables();
-            if (attempt == Attempt::First) return Open(name, mode, if_exists, if_missing, attributes, Attempt::Relisted);
-            return DosError::FileNotFound;
-        case HostError::NotDirectory: return DosError::PathNotFound;
-        default: return DosError::AccessDenied;  // a name the host keeps for itself
+            if (attempt == Attempt::First)
+                return Open(name, mode, if_exists, if_missing, attributes, Attempt::Relisted);
         }
+        return HostOpenError(file.Error());
     }
     int fd = file.Value();
+    auto identity = CheckOpened(drive, fd, at.path, plan, creating);
+    if (!identity.Ok()) return identity.Error();
+    if (plan.Action == OpenAction::Created) MarkCreated(drive, at, plan.Host, attributes);
+    return FillSft(fd, at, plan, identity.Value(), mode);
+}
+
+DosResult<Files::OpenedFile> Files::OpenDevice(DeviceKind device, uint8_t mode) {
+    int sft = AllocateSft();
+    if (sft < 0) return DosError::TooManyOpenFiles;
+    sft_[size_t(sft)].Device = device;
+    sft_[size_t(sft)].Mode = mode;
+    sft_[size_t(sft)].Refs = 1;
+    return OpenedFile{sft, OpenAction::Opened};
+}
+
+DosResult<Files::OpenPlan> Files::PlanExisting(const Located& at, uint8_t mode, IfExists if_exists, bool creating) {
+    if (at.slot->Kind == HostKind::Directory) return DosError::AccessDenied;
+    if (if_exists == IfExists::Fail) return DosError::FileExists;
+    Drive& drive = *at.drive;
+    OpenPlan plan;
+    plan.How.Access = HostAccess(mode & 0x07);
+    plan.Host = at.Host();
+    // Only a writer needs the attributes: reading opens straight away.
+    bool writes = plan.How.Access != HostAccess::Read || if_exists == IfExists::Replace;
+    if (writes) {
+        auto stat = drive.fs().Stat(drive.Root(), plan.Host);
+        if (!stat.Ok()) {
+            drive.ForgetTables();
+            return creating ? DosError::PathNotFound : DosError::FileNotFound;
+        }
+        if (drive.Options().ReadOnly || ReadOnly(drive, plan.Host, stat.Value())) return DosError::AccessDenied;
+    }
+    if (if_exists == IfExists::Replace) {
+        if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
+            return *e;
+        // Emptied only once the file opened is known not to be open for reading elsewhere.
+        plan.How.Access = HostAccess::ReadWrite;
+        plan.Action = OpenAction::Replaced;
+    }
+    return plan;
+}
+
+DosResult<Files::OpenPlan> Files::PlanCreate(const Located& at, IfMissing if_missing) {
+    if (if_missing == IfMissing::Fail) return DosError::FileNotFound;
+    if (at.drive->Options().ReadOnly) return DosError::AccessDenied;
+    if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Write, DiskArea::Directory), DosError::AccessDenied))
+        return *e;
+    OpenPlan plan;
+    // DOS makes the file under its own upper-case 8.3 name, spelt in UTF-8.
+    plan.Host = Drive::Join(at.host_dir, names::DosToHost(at.path.Name()));
+    plan.How.Access = HostAccess::ReadWrite;
+    plan.How.Create = true;
+    plan.How.Exclusive = true;
+    plan.Action = OpenAction::Created;
+    return plan;
+}
+
+DosError Files::HostOpenError(HostError error) {
+    switch (error) {
+    case HostError::NotFound: return DosError::FileNotFound;
+    case HostError::NotDirectory: return DosError::PathNotFound;
+    default: return DosError::AccessDenied;  // a name the host keeps for itself
+    }
+}
+
+DosResult<HostStat> Files::CheckOpened(Drive& drive, int fd, const DosPath& path, const OpenPlan& plan, bool creating) {
     auto opened_stat = drive.fs().StatFile(fd);
     HostStat identity = !opened_stat.Ok() ? HostStat{} : opened_stat.Value();
+    DosResult<void> checked;
     if (!Offered(identity)) {
-        drive.fs().Close(fd);
-        return creating ? DosError::AccessDenied : DosError::FileNotFound;
-    }
-    if (action == OpenAction::Replaced) {
-        // Another handle reads this file, perhaps under another name (a link, or a drive mapped
-        // on an overlapping folder): emptying it would destroy what is being read, as a copy of
-        // a file onto itself would.
-        if (!opened_stat.Ok() || OpenForReading(identity.Device, identity.Inode)) {
-            drive.fs().Close(fd);
-            return !opened_stat.Ok() ? DosError::AccessDenied : DosError::SharingViolation;
-        }
-        if (!drive.fs().Resize(fd, 0).Ok()) {
-            drive.fs().Close(fd);
-            return DosError::AccessDenied;
-        }
-        drive.Resized(identity.Size, 0);
-    } else if (action == OpenAction::Opened && how.Access != HostAccess::Read && (identity.Device != 0 || identity.Inode != 0)) {
+        checked = Fail(creating ? DosError::AccessDenied : DosError::FileNotFound);
+    } else if (plan.Action == OpenAction::Replaced) {
+        checked = opened_stat.Ok() ? Truncate(drive, fd, identity) : DosResult<void>(DosError::AccessDenied);
+    } else if (plan.Action == OpenAction::Opened && plan.How.Access != HostAccess::Read &&
+               (identity.Device != 0 || identity.Inode != 0) && ReadThroughOtherName(path, identity)) {
         // Nor is it written through another name while one reads it: what is written would
         // come back to the reader, as in a copy that appends a file to itself.
-        std::string path_text = at.path.PathText();
-        for (const OpenFile& f : sft_) {
-            if (f.Refs == 0 || f.Host < 0 || f.Access() == 1) continue;
-            if (f.HostDevice != identity.Device || f.HostInode != identity.Inode) continue;
-            if (f.DriveIndex == at.path.Drive && f.PathText == path_text) continue;
-            drive.fs().Close(fd);
-            return DosError::SharingViolation;
-        }
+        checked = Fail(DosError::SharingViolation);
     }
-    if (action == OpenAction::Created) {
-        drive.Added(at.host_dir, names::DosToHost(at.path.Name()), HostKind::File);
-        if (attributes & file_attribute::ReadOnly) drive.fs().SetWritable(drive.Root(), host, false);
-        if (attributes & (file_attribute::Hidden | file_attribute::System))
-            StoreAttributes(drive, host, uint8_t(attributes | file_attribute::Archive));
+    if (!checked.Ok()) {
+        drive.fs().Close(fd);
+        return checked.Error();
     }
+    return identity;
+}
+
+DosResult<void> Files::Truncate(Drive& drive, int fd, const HostStat& identity) {
+    // Another handle reads this file, perhaps under another name (a link, or a drive mapped on an
+    // overlapping folder): emptying it would destroy what is being read, as a copy of a file onto
+    // itself would.
+    if (OpenForReading(identity.Device, identity.Inode)) return DosError::SharingViolation;
+    if (!drive.fs().Resize(fd, 0).Ok()) return DosError::AccessDenied;
+    drive.Resized(identity.Size, 0);
+    return {};
+}
+
+bool Files::ReadThroughOtherName(const DosPath& path, const HostStat& identity) const {
+    std::string path_text = path.PathText();
+    for (const OpenFile& f : sft_) {
+        if (f.Refs == 0 || f.Host < 0 || f.Access() == 1) continue;
+        if (f.HostDevice != identity.Device || f.HostInode != identity.Inode) continue;
+        if (f.DriveIndex == path.Drive && f.PathText == path_text) continue;
+        return true;
+    }
+    return false;
+}
+
+void Files::MarkCreated(Drive& drive, const Located& at, const std::string& host, uint8_t attributes) {
+    drive.Added(at.host_dir, names::DosToHost(at.path.Name()), HostKind::File);
+    if (attributes & file_attribute::ReadOnly) drive.fs().SetWritable(drive.Root(), host, false);
+    if (attributes & (file_attribute::Hidden | file_attribute::System))
+        StoreAttributes(drive, host, uint8_t(attributes | file_attribute::Archive));
+}
+
+DosResult<Files::OpenedFile> Files::FillSft(int fd, const Located& at, const OpenPlan& plan, const HostStat& identity,
+                                             uint8_t mode) {
     int sft = AllocateSft();
     if (sft < 0) {
-        drive.fs().Close(file.Value());
+        at.drive->fs().Close(fd);
         return DosError::TooManyOpenFiles;
     }
     OpenFile& f = sft_[size_t(sft)];
@@ -283,19 +318,19 @@ DosResult<Files::OpenedFile> Files::Open(const std::string& name, uint8_t mode, 
     f.HostDevice = identity.Device;
     f.HostInode = identity.Inode;
     f.DriveIndex = at.path.Drive;
-    f.HostPath = host;
+    f.HostPath = plan.Host;
     f.HostDir = at.host_dir;
     f.PathText = at.path.PathText();
-    f.Mode = action == OpenAction::Opened ? mode : uint8_t((mode & 0x80) | 2);
-    f.Dirty = action != OpenAction::Opened;
-    return OpenedFile{sft, action};
+    f.Mode = plan.Action == OpenAction::Opened ? mode : uint8_t((mode & 0x80) | 2);
+    f.Dirty = plan.Action != OpenAction::Opened;
+    return OpenedFile{sft, plan.Action};
 }
 
-DosError Files::Release(int sft, FaultChecks checks) {
+DosResult<void> Files::Release(int sft, FaultChecks checks) {
     OpenFile& f = sft_[size_t(sft)];
     if (f.Refs > 1) {
         --f.Refs;
-        return DosError::None;
+        return {};
     }
     if (f.Host >= 0) {
         Drive* drive = drives_.Get(f.DriveIndex);
@@ -309,7 +344,7 @@ DosError Files::Release(int sft, FaultChecks checks) {
         if (drive) drive->fs().Close(f.Host);
     }
     f = OpenFile{};
-    return DosError::None;
+    return {};
 }
 
 DosResult<ProgramFiles::Found> Files::ReadProgramFile(const std::string& dos_path) {

@@ -177,11 +177,37 @@ private:
         int Sft = -1;  // the entry of the system file table
         OpenAction Action = OpenAction::Opened;
     };
+    // What an open asks of the host: which file, how, and what the open does to it.
+    struct OpenPlan {
+        std::string Host;
+        HostOpen How;
+        OpenAction Action = OpenAction::Opened;
+    };
 
     // file_services.cpp
     DosResult<Located> Locate(const std::string& name, Wildcards wildcards);
     DosResult<OpenedFile> Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
                                uint8_t attributes, Attempt attempt = Attempt::First);
+    // Open in its steps, after the name is located. A device takes an entry of its own:
+    DosResult<OpenedFile> OpenDevice(DeviceKind device, uint8_t mode);
+    // a file that exists is checked for what the open wants of it, one that does not is to be
+    // created: what to ask of the host;
+    DosResult<OpenPlan> PlanExisting(const Located& at, uint8_t mode, IfExists if_exists, bool creating);
+    DosResult<OpenPlan> PlanCreate(const Located& at, IfMissing if_missing);
+    // the host file opened is checked against the other open files and emptied when it is
+    // replaced: its identity, or the error for which it was closed again;
+    DosResult<HostStat> CheckOpened(Drive& drive, int fd, const DosPath& path, const OpenPlan& plan, bool creating);
+    // a created file joins its directory's table, with the attributes it was created with;
+    void MarkCreated(Drive& drive, const Located& at, const std::string& host, uint8_t attributes);
+    // and the file takes an entry of the system file table, or is closed again.
+    DosResult<OpenedFile> FillSft(int fd, const Located& at, const OpenPlan& plan, const HostStat& identity,
+                                  uint8_t mode);
+    // The error of an open the host refused.
+    static DosError HostOpenError(HostError error);
+    // Empties a file an open replaces, unless another entry reads it.
+    DosResult<void> Truncate(Drive& drive, int fd, const HostStat& identity);
+    // Is the host file open for reading through an entry that names it otherwise than `path`?
+    bool ReadThroughOtherName(const DosPath& path, const HostStat& identity) const;
     int AllocateSft();
     // Is the host file open for reading through an entry of the system file table?
     bool OpenForReading(uint64_t device, uint64_t inode) const;
@@ -189,7 +215,7 @@ private:
     std::optional<uint16_t> AllocateHandle(int sft);
     // Gives up one reference to an entry; the last one closes the host file, stamping a changed
     // file with the fault checks of a write unless `checks` is Quiet (a process ending).
-    DosError Release(int sft, FaultChecks checks);
+    DosResult<void> Release(int sft, FaultChecks checks);
     uint8_t Attributes(Drive& drive, const std::string& host, const HostStat& stat);
     bool ReadOnly(Drive& drive, const std::string& host, const HostStat& stat) { return Attributes(drive, host, stat) & 1; }
     void StoreAttributes(Drive& drive, const std::string& host, uint8_t attributes);
@@ -205,7 +231,7 @@ private:
     DosResult<uint32_t> Write(int sft, FarPtr from, uint16_t size);
     DosResult<uint32_t> WriteBytes(int sft, const uint8_t* data, uint16_t size);
     uint32_t DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size);
-    DosError Close(uint16_t handle);
+    DosResult<void> Close(uint16_t handle);
 
     // file_search.cpp
     bool FindNextEntry(FindRecord& record);

@@ -103,7 +103,7 @@ DosResult<uint16_t> MemoryBlocks::Allocate(uint16_t paragraphs, uint16_t owner, 
     return DosError::InsufficientMemory;
 }
 
-DosError MemoryBlocks::Free(uint16_t segment) {
+DosResult<void> MemoryBlocks::Free(uint16_t segment) {
     if (!Walk()) return DosError::ArenaTrashed;
     auto b = Find(segment);
     // A block that is already free counts as an invalid address: freeing it twice is a fault of
@@ -113,10 +113,10 @@ DosError MemoryBlocks::Free(uint16_t segment) {
     b->Owner = block::FreeOwner;
     b->Name.clear();
     Write(*b);
-    return DosError::None;
+    return {};
 }
 
-DosError MemoryBlocks::Resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest) {
+DosResult<void> MemoryBlocks::Resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest) {
     largest = 0;
     if (!Coalesce()) return DosError::ArenaTrashed;
     auto b = Find(segment);
@@ -131,7 +131,7 @@ DosError MemoryBlocks::Resize(uint16_t segment, uint16_t paragraphs, uint16_t& l
         largest = uint16_t(available);
         return DosError::InsufficientMemory;
     }
-    if (paragraphs == b->Size) return DosError::None;
+    if (paragraphs == b->Size) return {};
     // Grow over the free successor or shrink, leaving the remainder free.
     uint8_t tail_type = (next && next->Owner == block::FreeOwner) ? next->Type : b->Type;
     uint32_t end = uint32_t(b->Header) + 1 + available;
@@ -146,7 +146,7 @@ DosError MemoryBlocks::Resize(uint16_t segment, uint16_t paragraphs, uint16_t& l
     }
     Write(*b);
     Coalesce();
-    return DosError::None;
+    return {};
 }
 
 void MemoryBlocks::FreeOwnedBy(uint16_t owner) {
@@ -188,9 +188,9 @@ void MemoryBlocks::FreeMemory(Dos&, Regs& r) { Dos::Finish(r, Free(r.ES)); }
 
 void MemoryBlocks::ResizeMemory(Dos&, Regs& r) {
     uint16_t largest = 0;
-    DosError error = Resize(r.ES, r.BX, largest);
-    if (error != DosError::None) {
-        Dos::Fail(r, error);
+    auto resized = Resize(r.ES, r.BX, largest);
+    if (!resized.Ok()) {
+        Dos::Fail(r, resized.Error());
         r.BX = largest;
         return;
     }

@@ -40,9 +40,9 @@ public:
     // 48h: first fit, the segment of the block. On failure, `largest` is the largest free block.
     DosResult<uint16_t> Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& largest);
     // 49h
-    DosError Free(uint16_t segment);
+    DosResult<void> Free(uint16_t segment);
     // 4Ah. On failure, `largest` is the most the block can grow to.
-    DosError Resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
+    DosResult<void> Resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
     // Frees every block owned by `owner`.
     void FreeOwnedBy(uint16_t owner);
     void SetOwner(uint16_t segment, uint16_t owner);

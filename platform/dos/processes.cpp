@@ -269,7 +269,7 @@ void Processes::Finish(Process& process, const ProgramExit& exit) {
     dos_.SetCurrentPsp(parent);
 }
 
-DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
+DosResult<void> Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
     Memory& m = dos_.machine().memory;
     switch (mode) {
     case 0x00:  // Load and execute
@@ -279,7 +279,7 @@ DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
         Process& process = *loaded.Value();
         if (mode == 0x00) {
             Run(process);
-            return DosError::None;
+            return {};
         }
         // The caller gets the start address and stack; calling the entry address runs the program.
         uint16_t top = uint16_t(process.Entry->Layout.StackTop() - 2);
@@ -296,7 +296,7 @@ DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
         m.WriteStruct(params + offsetof(ExecParams, InitialStack), LeFar(FarPtr(psp, top)));
         m.WriteStruct(params + offsetof(ExecParams, EntryPoint), LeFar(entry));
         dos_.SetCurrentPsp(psp);
-        return DosError::None;
+        return {};
     }
     case 0x03: {  // Load overlay
         std::string name = m.ReadString(path, 127);
@@ -306,7 +306,7 @@ DosError Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
         const std::string& bytes = file.Value().Bytes;
         auto p = m.ReadStruct<OverlayParams>(params);
         m.WriteBlock(FarPtr(p.LoadSegment, 0), bytes.data(), uint32_t(std::min<size_t>(bytes.size(), 0xFFF0)));
-        return DosError::None;
+        return {};
     }
     default:
         return DosError::InvalidFunction;

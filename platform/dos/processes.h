@@ -62,7 +62,7 @@ public:
                                               uint16_t environment_bytes);
 
     // 4Bh as a program calls it. Subfunction 0 returns when the child has ended.
-    DosError Exec(uint8_t mode, FarPtr path, FarPtr params);
+    DosResult<void> Exec(uint8_t mode, FarPtr path, FarPtr params);
     // Exec from the host as a child of the current process (the root when nothing runs): the
     // path and tail are placed in kernel memory first. The result is the 4Dh return code.
     DosResult<uint16_t> RunFromHost(const std::string& path, const std::string& tail);

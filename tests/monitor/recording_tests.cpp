@@ -151,8 +151,8 @@ TEST_F(MonitorTest, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
 TEST_F(MonitorTest, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
     pc_.WriteHostFile('C', "DATA/Shared Notes.txt", "notes");
     pc::dos::Drives& drives = pc_.dos().files().drives();
-    ASSERT_FALSE(drives.Map('D', pc_.HostFolder('C') + "/DATA"));
-    ASSERT_FALSE(drives.Map('E', pc_.HostFolder('C')));
+    ASSERT_TRUE(drives.Map('D', pc_.HostFolder('C') + "/DATA").Ok());
+    ASSERT_TRUE(drives.Map('E', pc_.HostFolder('C')).Ok());
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         Open("D:\\SHARED~1.TXT", 0);

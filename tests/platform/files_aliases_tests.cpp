@@ -48,9 +48,9 @@ protected:
     void NextRun(pc::dos::DriveOptions options = {}) {
         auto& drives = pc_.dos().files().drives();
         drives.Unmap('C');
-        auto error = GetParam() == Disk::WithAttributes ? drives.Map('C', folder_, options)
-                                                        : drives.Map('C', bare_, folder_, options);
-        ASSERT_FALSE(error) << *error;
+        auto mapped = GetParam() == Disk::WithAttributes ? drives.Map('C', folder_, options)
+                                                         : drives.Map('C', bare_, folder_, options);
+        ASSERT_TRUE(mapped.Ok()) << mapped.Error();
     }
     // As an editor saves: the text goes to a new file, which then takes the name of the old.
     void SaveOver(const std::string& name, const std::string& text) {
@@ -245,7 +245,7 @@ TEST_F(FilesTest, ACopyThatTookTheAttributesAlongDoesNotTakeTheAlias) {
     ASSERT_EQ(setxattr((folder + "/Zebra Copy.txt").c_str(), "user.DOSNAME", value, size_t(n), 0), 0);
     auto& drives = pc_.dos().files().drives();
     drives.Unmap('C');
-    ASSERT_FALSE(drives.Map('C', folder));
+    ASSERT_TRUE(drives.Map('C', folder).Ok());
     Call c = Open("ZEBRAS~1.TXT");
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(Read(c.ax, 100), "original");
@@ -312,7 +312,7 @@ TEST_F(FilesTest, KeptNamesReachNothingOutsideTheDrive) {
                       "long link.txt\tLONGLI~1.TXT 1\n/etc/passwd\tPASSWD~1 1\nlong name.txt\t..\\X 1\n");
     auto& drives = pc_.dos().files().drives();
     drives.Unmap('C');
-    ASSERT_FALSE(drives.Map('C', folder));
+    ASSERT_TRUE(drives.Map('C', folder).Ok());
     EXPECT_EQ(FindAll("*.*"), V{"LONGNA~1.TXT"});
     for (const char* name : {"SECRET~1.TXT", "LONGLI~1.TXT", "PASSWD~1", "..\\X"}) EXPECT_FALSE(Open(name).ok) << name;
     std::vector<std::string> there;

@@ -45,9 +45,9 @@ protected:
     void Map(char letter, const std::string& relative, pc::dos::DriveOptions options = {}, bool own_fs = false) {
         std::string folder = pc_.HostFolder('C') + (relative.empty() ? "" : "/" + relative);
         fs::create_directories(folder);
-        auto failure = own_fs ? drives().Map(letter, fs_, folder, std::move(options))
-                              : drives().Map(letter, folder, std::move(options));
-        ASSERT_FALSE(failure) << *failure;
+        auto mapped = own_fs ? drives().Map(letter, fs_, folder, std::move(options))
+                             : drives().Map(letter, folder, std::move(options));
+        ASSERT_TRUE(mapped.Ok()) << mapped.Error();
         mapped_.push_back(letter);
     }
     std::optional<std::string> OuterPath(char inner) {

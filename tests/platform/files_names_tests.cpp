@@ -382,7 +382,7 @@ TEST_F(FilesTest, MediaIdGivesEachDriveASerialNumberOfItsOwn) {
     // The same folder mapped as C: in another PC: the same number.
     TestPc other;
     std::string folder = pc_.HostFolder('C');
-    ASSERT_FALSE(other.dos().files().drives().Map('C', folder, {}).has_value());
+    ASSERT_TRUE(other.dos().files().drives().Map('C', folder, {}).Ok());
     pc::FarPtr low(0x0050, 0);
     ASSERT_FALSE(media(other, 3, low).CF());
     EXPECT_EQ(other.memory().Read32(low + 2), serial);

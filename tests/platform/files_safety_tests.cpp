@@ -20,7 +20,7 @@ TEST_F(FilesTest, ACreateNeverEmptiesAFileOpenForReading) {
     std::string folder = pc_.HostFolder('C');
     pc_.WriteHostFile('C', "SUB/A.TXT", "all of it");
     fs::create_symlink("SUB/A.TXT", folder + "/IN.TXT");
-    ASSERT_FALSE(pc_.dos().files().drives().Map('D', folder + "/SUB"));
+    ASSERT_TRUE(pc_.dos().files().drives().Map('D', folder + "/SUB").Ok());
     Call reader = Open("C:\\SUB\\A.TXT");
     ASSERT_TRUE(reader.ok);
     for (const char* name : {"C:\\SUB\\A.TXT", "C:\\IN.TXT", "D:\\A.TXT"}) {

@@ -216,7 +216,7 @@ TEST_F(ShellCommands, CopiesAndRenamesThatCannotBeDoneSaySo) {
     std::string folder = shell.pc().HostFolder('C');
     shell.File('C', "SUB/A.TXT", "all of it\r\n");
     std::filesystem::create_symlink("SUB/A.TXT", folder + "/IN.TXT");
-    ASSERT_FALSE(shell.pc().dos().files().drives().Map('D', folder + "/SUB"));
+    ASSERT_TRUE(shell.pc().dos().files().drives().Map('D', folder + "/SUB").Ok());
     shell.File('Z', "K.TXT", "k\r\n");
     std::string out = Run({"@ECHO OFF", "COPY SUB\\A.TXT IN.TXT", "COPY C:\\SUB\\A.TXT D:\\A.TXT", "Z:",
                            "COPY K.TXT+K.TXT", "REN K.TXT L.TXT", "REN COMMAND.COM K.TXT"});

@@ -24,7 +24,7 @@ void Prepare(ShellPc& shell) {
     shell.File('C', "B.TXT", "bbb\r\n");
     std::string folder = shell.pc().HostFolder('C');
     fs::create_hard_link(folder + "/A.TXT", folder + "/HL.TXT");
-    ASSERT_FALSE(shell.pc().dos().files().drives().Map('D', folder));
+    ASSERT_TRUE(shell.pc().dos().files().drives().Map('D', folder).Ok());
 }
 
 // What `lines` write after "@ECHO OFF".
@@ -93,7 +93,7 @@ TEST(ShellCopy, ASourceIsReadOnlyAsFarAsItWentWhenOpened) {
     // Of C:'s size, so that a copy that grew without end would stop at a full disk.
     pc::dos::DriveOptions options;
     options.SizeLimit = ShellPc::DiskBytes;
-    ASSERT_FALSE(drives.Map('E', fs, shell.pc().HostFolder('C'), options));
+    ASSERT_TRUE(drives.Map('E', fs, shell.pc().HostFolder('C'), options).Ok());
     EXPECT_EQ(RunLines(shell, {"E:", "COPY A.TXT+HL.TXT"}), "A.TXT\nHL.TXT\n" + One);
     ExpectFile(shell, "A.TXT", Original + Original);
     drives.Unmap('E');

@@ -69,7 +69,8 @@ std::string TestPc::MapDrive(char letter, const TestDrive& options) {
     drive.ReadOnly = options.ReadOnly;
     drive.SizeLimit = options.SizeLimit;
     drive.Label = options.Label;
-    if (auto error = dos().files().drives().Map(upper, pattern, drive)) throw std::runtime_error(*error);
+    if (auto mapped = dos().files().drives().Map(upper, pattern, drive); !mapped.Ok())
+        throw std::runtime_error(mapped.Error());
     return pattern;
 }
 

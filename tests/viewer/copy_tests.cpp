@@ -118,7 +118,7 @@ TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) 
     pc_.WriteHostFile('C', "DATA/USED.TXT", "used");
     pc_.WriteHostFile('C', "DATA/UNUSED.TXT", "unused");
     pc::dos::Drives& drives = pc_.dos().files().drives();
-    ASSERT_FALSE(drives.Map('D', pc_.HostFolder('C') + "/DATA"));
+    ASSERT_TRUE(drives.Map('D', pc_.HostFolder('C') + "/DATA").Ok());
     ASSERT_EQ(InstallMonitor(pc_, "700"), 0x0300);
     std::string used_through = std::string(GetParam()) == "d:\\" ? "C:\\DATA\\USED.TXT" : "D:\\USED.TXT";
     SetScript("EDIT", [used_through] {
