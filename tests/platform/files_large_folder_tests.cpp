@@ -45,7 +45,7 @@ class LargeFolderTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        ASSERT_FALSE(pc_.dos().files().drives().Map('D', LargeFolder(), {}));
+        ASSERT_TRUE(pc_.dos().files().drives().Map('D', LargeFolder(), {}).Ok());
     }
 
     // The names a search finds, stopped at `limit` so that a search that never ends fails.
