@@ -109,11 +109,13 @@ struct Drive::Relisting {
 
 void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing) {
     Relisting r;
+    size_t first_new = table.Slots.size();
     MatchListing(host_dir, table, listing, r);
     GiveOwnNames(table, r);
     GiveKeptNames(host_dir, table, r);
     GiveNewAliases(table, r);
     KeepAliases(host_dir, table, r);
+    OrderNewSlots(table, first_new);
 }
 
 // The slots of the table set against the listing: gone ones release their names, and the ones
@@ -265,6 +267,32 @@ void Drive::KeepAliases(const std::string& host_dir, DirTable& table, Relisting&
         return it != table.ByHost.end() && table.Slots[it->second].Present && Aliased(table.Slots[it->second]);
     });
     bindings_.Flush();
+}
+
+void Drive::OrderNewSlots(DirTable& table, size_t first) {
+    // 5. The slots new to the table go in name order after the others, the way DOS lists a
+    //    directory written name by name; a slot left without a name goes last. Slots already
+    //    there keep their places, so a search under way and the order of what DOS listed before
+    //    stay as they are.
+    if (table.Slots.size() - first < 2) return;
+    std::vector<size_t> order(table.Slots.size() - first);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = first + i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const DirSlot& x = table.Slots[a];
+        const DirSlot& y = table.Slots[b];
+        if (x.Dos.empty() != y.Dos.empty()) return y.Dos.empty();
+        if (x.Dos != y.Dos) return x.Dos < y.Dos;
+        return x.Host < y.Host;
+    });
+    std::vector<DirSlot> moved;
+    moved.reserve(order.size());
+    for (size_t slot : order) moved.push_back(std::move(table.Slots[slot]));
+    for (size_t i = 0; i < moved.size(); ++i) {
+        size_t slot = first + i;
+        table.Slots[slot] = std::move(moved[i]);
+        table.ByHost[table.Slots[slot].Host] = slot;
+        if (table.Slots[slot].Present) table.ByDos[table.Slots[slot].Dos] = slot;
+    }
 }
 
 DirTable* Drive::Table(const std::string& host_dir, Listing listing) {

@@ -57,7 +57,8 @@ struct DosPath {
 };
 
 // One entry of a directory as DOS sees it. Slots are only ever appended, so a slot's number
-// stays valid while files come and go (a search can go on while files are deleted).
+// stays valid while files come and go (a search can go on while files are deleted). The slots of
+// a listing go in the byte order of their DOS names, after those listed before.
 struct DirSlot {
     std::string Host;
     std::string Dos;
@@ -168,6 +169,8 @@ private:
     void GiveNewAliases(DirTable& table, Relisting& r);
     // 4. Every alias kept as it now stands.
     void KeepAliases(const std::string& host_dir, DirTable& table, Relisting& r);
+    // 5. The slots from `first` on, new to the table, in name order.
+    static void OrderNewSlots(DirTable& table, size_t first);
     // A new alias for `host_name`, free in `table`; nothing when the numbers are spent.
     std::optional<std::string> NewAlias(DirTable& table, const std::string& host_name);
     static void Name(DirTable& table, size_t slot, const std::string& dos);

@@ -448,10 +448,9 @@ constexpr size_t SavedTimeColumn = 32;
 constexpr size_t SavedTimeWidth = 11;
 
 // The files KUDIR.EXE wrote in DOSBox and those the simulated viewer writes after the same runs
-// on the same files, byte for byte except where the two DOS implementations legitimately differ:
-// the time stamps of KuDir.SAV's records (each PC has its own clock), and the order of the lines
-// of the two BAT files of unused files, which is the order in which each DOS lists the files of
-// a folder (DOSBox gives that of the host's folder).
+// on the same files, byte for byte except the time stamps of KuDir.SAV's records (each PC has its
+// own clock). The BAT files of unused files list a folder's files in the order DOS lists them,
+// which both give by name.
 TEST_F(DosBoxPrograms, TheSimulatedViewerWritesTheSameFiles) {
     SimulatedPc sim;
     ASSERT_EQ(sim.Run("C:\\KURES.EXE"), 0x0300);
@@ -472,10 +471,6 @@ TEST_F(DosBoxPrograms, TheSimulatedViewerWritesTheSameFiles) {
             for (auto* lines : {&real_lines, &simulated_lines})
                 for (std::string& line : *lines)
                     if (line.size() >= SavedTimeColumn + SavedTimeWidth) line.replace(SavedTimeColumn, SavedTimeWidth, SavedTimeWidth, '.');
-        }
-        if (std::string(name) == "KUCOPUN.BAT" || std::string(name) == "KUDELUN.BAT") {
-            std::sort(real_lines.begin(), real_lines.end());
-            std::sort(simulated_lines.begin(), simulated_lines.end());
         }
         EXPECT_EQ(real_lines, simulated_lines);
         EXPECT_EQ(real->size(), simulated->size());

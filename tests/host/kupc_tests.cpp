@@ -161,6 +161,18 @@ TEST_F(Kupc, MappedDrivesInsteadOfTheDemoDisk) {
     EXPECT_NE(err_.str().find("drive C:"), std::string::npos) << err_.str();
 }
 
+// DIR lists a folder in name order, whatever order the host keeps it in.
+TEST_F(Kupc, DirListsAFolderInNameOrder) {
+    std::string c = data_ + "/c";
+    for (const char* folder : {"WORK", "KU"}) std::filesystem::create_directories(c + "/" + folder);
+    for (const char* name : {"zeta.txt", "Long File Name.txt", "config.sys", "a.txt", "b"}) std::ofstream(c + "/" + name) << "x";
+    ASSERT_EQ(Run({"--drive", "C=" + c, "-c", "DIR /W"}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("A.TXT           B               CONFIG.SYS      [KU]            LONGFI~1.TXT\n"
+                              "[WORK]          ZETA.TXT\n"),
+              std::string::npos)
+        << out_.str();
+}
+
 // DIR of a folder of more files than a 16-bit search position counts ends, with every file once.
 TEST_F(Kupc, DirOfSeventyThousandFilesEndsWithTheirCount) {
     std::string c = data_ + "/c";

@@ -103,6 +103,23 @@ TEST_P(AliasTest, AnAliasNamesTheSameFileInTheNextRunAfterFilesAreAddedBesideIt)
     EXPECT_EQ(Open(".KU-NAMES").ok, false);
 }
 
+// Each run lists the folder in the order of the DOS names: an alias kept from an earlier run puts
+// its file where that alias sorts, not where the host name would.
+TEST_P(AliasTest, EachRunListsTheFolderInTheOrderOfItsDosNames) {
+    pc_.WriteHostFile('C', "Long name zed.txt", "zed");
+    pc_.WriteHostFile('C', "mid.txt", "m");
+    EXPECT_EQ(FindAll("*.*"), (V{"LONGNA~1.TXT", "MID.TXT"}));
+    pc_.WriteHostFile('C', "Long name abc.txt", "abc");
+    pc_.WriteHostFile('C', "a.txt", "a");
+    NextRun();
+    V listed = FindAll("*.*");
+    EXPECT_EQ(listed, (V{"A.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT", "MID.TXT"}));
+    EXPECT_EQ(ReadAll("LONGNA~1.TXT"), "zed");
+    EXPECT_EQ(ReadAll("LONGNA~2.TXT"), "abc");
+    NextRun();
+    EXPECT_EQ(FindAll("*.*"), listed);
+}
+
 TEST_P(AliasTest, RenamesAndRemovalsBesideAnAliasLeaveItBound) {
     pc_.WriteHostFile('C', "Quarterly Report.doc", "q");
     pc_.WriteHostFile('C', "Quarterly Review.doc", "r");
