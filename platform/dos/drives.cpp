@@ -337,37 +337,8 @@ std::optional<std::string> Drive::ResolveDirectory(const std::vector<std::string
     return host;
 }
 
-std::optional<std::string> Drive::DosPathOf(const std::string& host) {
-    std::string dir;
-    std::string dos;
-    for (size_t start = 0; start <= host.size();) {
-        size_t slash = host.find('/', start);
-        bool last = slash == std::string::npos;
-        std::string name = host.substr(start, last ? std::string::npos : slash - start);
-        if (name.empty()) return std::nullopt;
-        const DirSlot* slot = nullptr;
-        for (Listing listing : {Listing::Known, Listing::Checked}) {
-            DirTable* table = Table(dir, listing);
-            if (!table) return std::nullopt;
-            auto it = table->ByHost.find(name);
-            if (it != table->ByHost.end() && table->Slots[it->second].Present) {
-                slot = &table->Slots[it->second];
-                break;
-            }
-        }
-        if (!slot || slot->Kind != (last ? HostKind::File : HostKind::Directory)) return std::nullopt;
-        dos += "\\" + slot->Dos;
-        if (last) break;
-        dir = Join(dir, slot->Host);
-        start = slash + 1;
-    }
-    if (dos.size() + 2 > MaxPathText) return std::nullopt;  // with its drive
-
-    return dos;
-}
-
-std::optional<std::vector<std::string>> Drive::DosPartsOf(const std::string& host) {
-    std::vector<std::string> parts;
+std::optional<std::vector<Drive::NamedPart>> Drive::NamedPartsOf(const std::string& host) {
+    std::vector<NamedPart> parts;
     std::string dir;
     for (size_t start = 0; start < host.size();) {
         size_t slash = host.find('/', start);
@@ -385,12 +356,29 @@ std::optional<std::vector<std::string>> Drive::DosPartsOf(const std::string& hos
             }
         }
         if (!slot || (!last && slot->Kind != HostKind::Directory)) return std::nullopt;
-        parts.push_back(slot->Dos);
+        parts.push_back({slot->Dos, slot->Kind});
         if (last) break;
         dir = Join(dir, slot->Host);
         start = slash + 1;
     }
     return parts;
+}
+
+std::optional<std::string> Drive::DosPathOf(const std::string& host) {
+    auto parts = NamedPartsOf(host);
+    if (!parts || parts->empty() || parts->back().Kind != HostKind::File) return std::nullopt;
+    std::string dos;
+    for (const NamedPart& part : *parts) dos += "\\" + part.Dos;
+    if (dos.size() + 2 > MaxPathText) return std::nullopt;  // with its drive
+    return dos;
+}
+
+std::optional<std::vector<std::string>> Drive::DosPartsOf(const std::string& host) {
+    auto parts = NamedPartsOf(host);
+    if (!parts) return std::nullopt;
+    std::vector<std::string> names;
+    for (NamedPart& part : *parts) names.push_back(std::move(part.Dos));
+    return names;
 }
 
 void Drive::Restamp(const std::string& host_dir, DirTable& table) {

@@ -157,6 +157,15 @@ public:
     }
 
 private:
+    // The DOS name and the kind of each component of the host path `host`, as DosPathOf and
+    // DosPartsOf give them; nothing when a component is not one DOS sees, or one before the last
+    // is no directory.
+    struct NamedPart {
+        std::string Dos;
+        HostKind Kind;
+    };
+    std::optional<std::vector<NamedPart>> NamedPartsOf(const std::string& host);
+
     // Refresh in its steps, each passing what it found in a Relisting on to the next.
     struct Relisting;
     void Refresh(const std::string& host_dir, DirTable& table, HostListing& listing);
