@@ -255,6 +255,15 @@ Status DeviceInfo(uint16_t handle, uint16_t& info) {
     return s;
 }
 
+Status IsRemovable(uint8_t drive, bool& removable) {
+    pc::Regs r;
+    r.AX = 0x4408;
+    r.SetBL(drive);
+    Status s = Call(r);
+    if (s.Ok()) removable = r.AX == 0;
+    return s;
+}
+
 Status Execute(const char* path, const char* tail) {
     pc::FarPtr name = PutPath(area::Path2, path);
     // The tail: a length byte, the text (with its leading blank), CR.

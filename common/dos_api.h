@@ -98,6 +98,8 @@ Status ForceDuplicate(uint16_t handle, uint16_t onto);
 // drive in bits 0-5).
 Status DeviceInfo(uint16_t handle, uint16_t& info);
 constexpr uint16_t DeviceInfoIsDevice = 0x0080;
+// 4408h: whether `drive` (0 = default, 1 = A:) takes removable media; fails for an invalid drive.
+Status IsRemovable(uint8_t drive, bool& removable);
 
 // 4B00h with the path and a command tail; the child inherits the shell's environment.
 Status Execute(const char* path, const char* tail);
