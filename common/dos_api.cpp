@@ -343,6 +343,20 @@ uint16_t Version() {
     return r.AX;
 }
 
+void SetVerify(bool on) {
+    pc::Regs r;
+    r.AX = on ? 0x2E01 : 0x2E00;
+    r.DX = 0;
+    pc::Interrupt(0x21, r);
+}
+
+bool Verify() {
+    pc::Regs r;
+    r.AX = 0x5400;
+    pc::Interrupt(0x21, r);
+    return r.AL() != 0;
+}
+
 uint16_t CurrentPsp() {
     pc::Regs r;
     r.AX = 0x6200;

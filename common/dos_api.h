@@ -120,6 +120,9 @@ bool SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
 // 30h: major in the low byte.
 uint16_t Version();
 uint16_t CurrentPsp();
+// 2Eh and 54h: DOS's verify flag, whether writes to disk are read back.
+void SetVerify(bool on);
+bool Verify();
 
 // 0Ah into area::LineInput: the line typed, without CR, at most `room` - 1 characters.
 void ReadLine(char* out, size_t room);

@@ -24,7 +24,9 @@ const CommandInterpreter::Command CommandInterpreter::Commands[] = {
     {"PAUSE", &CommandInterpreter::CmdPause},   {"IF", &CommandInterpreter::CmdIf},
     {"GOTO", &CommandInterpreter::CmdGoto},     {"CALL", &CommandInterpreter::CmdCall},
     {"SHIFT", &CommandInterpreter::CmdShift},   {"BREAK", &CommandInterpreter::CmdBreak},
-    {"FOR", &CommandInterpreter::CmdFor},       {nullptr, nullptr},
+    {"FOR", &CommandInterpreter::CmdFor},       {"VERIFY", &CommandInterpreter::CmdVerify},
+    {"LH", &CommandInterpreter::CmdLoadHigh},   {"LOADHIGH", &CommandInterpreter::CmdLoadHigh},
+    {"TRUENAME", &CommandInterpreter::CmdTrueName}, {nullptr, nullptr},
 };
 
 const CommandInterpreter::Command* CommandInterpreter::FindCommand(const char* word) {
