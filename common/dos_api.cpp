@@ -255,6 +255,15 @@ Status DeviceInfo(uint16_t handle, uint16_t& info) {
     return s;
 }
 
+Status IsRemovable(uint8_t drive, bool& removable) {
+    pc::Regs r;
+    r.AX = 0x4408;
+    r.SetBL(drive);
+    Status s = Call(r);
+    if (s.Ok()) removable = r.AX == 0;
+    return s;
+}
+
 Status Execute(const char* path, const char* tail) {
     pc::FarPtr name = PutPath(area::Path2, path);
     // The tail: a length byte, the text (with its leading blank), CR.
@@ -332,6 +341,20 @@ uint16_t Version() {
     r.AX = 0x3000;
     pc::Interrupt(0x21, r);
     return r.AX;
+}
+
+void SetVerify(bool on) {
+    pc::Regs r;
+    r.AX = on ? 0x2E01 : 0x2E00;
+    r.DX = 0;
+    pc::Interrupt(0x21, r);
+}
+
+bool Verify() {
+    pc::Regs r;
+    r.AX = 0x5400;
+    pc::Interrupt(0x21, r);
+    return r.AL() != 0;
 }
 
 uint16_t CurrentPsp() {

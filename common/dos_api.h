@@ -98,6 +98,8 @@ Status ForceDuplicate(uint16_t handle, uint16_t onto);
 // drive in bits 0-5).
 Status DeviceInfo(uint16_t handle, uint16_t& info);
 constexpr uint16_t DeviceInfoIsDevice = 0x0080;
+// 4408h: whether `drive` (0 = default, 1 = A:) takes removable media; fails for an invalid drive.
+Status IsRemovable(uint8_t drive, bool& removable);
 
 // 4B00h with the path and a command tail; the child inherits the shell's environment.
 Status Execute(const char* path, const char* tail);
@@ -118,6 +120,9 @@ bool SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
 // 30h: major in the low byte.
 uint16_t Version();
 uint16_t CurrentPsp();
+// 2Eh and 54h: DOS's verify flag, whether writes to disk are read back.
+void SetVerify(bool on);
+bool Verify();
 
 // 0Ah into area::LineInput: the line typed, without CR, at most `room` - 1 characters.
 void ReadLine(char* out, size_t room);

@@ -1,4 +1,4 @@
-// TYPE, DEL/ERASE and REN/RENAME.
+// TYPE, DEL/ERASE, REN/RENAME and TRUENAME.
 
 #include "shell/interpreter.h"
 #include "shell/name_batch.h"
@@ -151,6 +151,21 @@ void CommandInterpreter::CmdRen(const char* tail) {
     }
     if (denied) out_.WriteLine("Access denied");
     if (failed) out_.WriteLine("Duplicate file name or file not found");
+}
+
+// The name DOS itself uses for a file (60h): full path, upper case, "." and ".." resolved, and a
+// drive on a folder that another drive reaches named through that drive. Without an argument,
+// the current directory.
+void CommandInterpreter::CmdTrueName(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    char name[PathRoom];
+    Status s = dos::Canonical(args.Count == 0 ? "." : args.Items[0], name, sizeof name);
+    if (!s.Ok()) {
+        out_.ErrorMessage(s.Error());
+        return;
+    }
+    out_.WriteLine(name);
 }
 
 }  // namespace ku::shell

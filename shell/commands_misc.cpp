@@ -1,4 +1,4 @@
-// ECHO, VER, SET, PATH, PROMPT, DATE, TIME, CLS, BREAK and EXIT.
+// ECHO, VER, SET, PATH, PROMPT, DATE, TIME, CLS, BREAK, VERIFY, LOADHIGH and EXIT.
 
 #include "shell/interpreter.h"
 #include "common/text.h"
@@ -27,6 +27,25 @@ int ReadNumbers(const char*& p, const char* separators, uint32_t out[], int max)
     }
     return count;
 }
+
+enum class Switch : uint8_t { Show, On, Off, Invalid };
+
+// The argument of BREAK and VERIFY: nothing, ON or OFF, and nothing after it.
+Switch ReadSwitch(const char* tail) {
+    const char* p = SkipSpaces(tail);
+    if (*p == 0) return Switch::Show;
+    char word[8];
+    size_t n = 0;
+    while (p[n] && !IsSpace(p[n]) && n + 1 < sizeof word) {
+        word[n] = p[n];
+        ++n;
+    }
+    word[n] = 0;
+    if (*SkipSpaces(p + n) != 0) return Switch::Invalid;
+    if (EqualNoCase(word, "ON")) return Switch::On;
+    if (EqualNoCase(word, "OFF")) return Switch::Off;
+    return Switch::Invalid;
+}
 }  // namespace
 
 void CommandInterpreter::CmdEcho(const char* tail) {
@@ -50,12 +69,37 @@ void CommandInterpreter::CmdEcho(const char* tail) {
     }
 }
 
-void CommandInterpreter::CmdVer(const char*) {
+void CommandInterpreter::CmdVer(const char* tail) {
+    Arguments args;
+    SplitArguments(tail, args);
+    bool revision = false;
+    for (size_t i = 0; i < args.Count; ++i) {
+        if (EqualNoCase(args.Items[i], "/R")) {
+            revision = true;
+        } else {
+            if (args.Items[i][0] != '/') {
+                out_.WriteLine("Too many parameters");
+                return;
+            }
+            char line[LineRoom + 24];
+            TextBuilder(line, sizeof line).Add("Invalid switch - ").Add(args.Items[i]);
+            out_.WriteLine(line);
+            return;
+        }
+    }
     uint16_t v = dos::Version();
     char line[40];
     TextBuilder(line, sizeof line).Add("MS-DOS Version ").Number(v & 0xFF).Add('.').Number(v >> 8, 2, '0');
     out_.NewLine();
     out_.WriteLine(line);
+    if (!revision) return;
+    // 3306h: the revision in DL's low bits (0 is A), DH bit 4 set when DOS runs in the HMA.
+    pc::Regs r;
+    r.AX = 0x3306;
+    pc::Interrupt(0x21, r);
+    TextBuilder(line, sizeof line).Add("Revision ").Add(char('A' + (r.DL() & 7)));
+    out_.WriteLine(line);
+    out_.WriteLine((r.DH() & 0x10) ? "DOS is in HMA" : "DOS is in low memory");
 }
 
 void CommandInterpreter::CmdSet(const char* tail) {
@@ -240,29 +284,42 @@ void CommandInterpreter::CmdCls(const char*) {
 }
 
 void CommandInterpreter::CmdBreak(const char* tail) {
-    const char* p = SkipSpaces(tail);
+    Switch s = ReadSwitch(tail);
     pc::Regs r;
-    if (*p == 0) {
+    if (s == Switch::Show) {
         r.AX = 0x3300;
         pc::Interrupt(0x21, r);
         out_.WriteLine(r.DL() ? "BREAK is on" : "BREAK is off");
         return;
     }
-    char word[8];
-    size_t n = 0;
-    while (p[n] && !IsSpace(p[n]) && n + 1 < sizeof word) {
-        word[n] = p[n];
-        ++n;
-    }
-    word[n] = 0;
-    bool on = EqualNoCase(word, "ON");
-    if ((!on && !EqualNoCase(word, "OFF")) || *SkipSpaces(p + n) != 0) {
+    if (s == Switch::Invalid) {
         out_.WriteLine("Must specify ON or OFF");
         return;
     }
     r.AX = 0x3301;
-    r.SetDL(on ? 1 : 0);
+    r.SetDL(s == Switch::On ? 1 : 0);
     pc::Interrupt(0x21, r);
+}
+
+void CommandInterpreter::CmdVerify(const char* tail) {
+    Switch s = ReadSwitch(tail);
+    if (s == Switch::Show) out_.WriteLine(dos::Verify() ? "VERIFY is on" : "VERIFY is off");
+    else if (s == Switch::Invalid) out_.WriteLine("Must specify ON or OFF");
+    else dos::SetVerify(s == Switch::On);
+}
+
+// LOADHIGH runs the program in upper memory when there is any; this PC has none, so the program
+// is loaded in conventional memory, without a word, as DOS does then.
+void CommandInterpreter::CmdLoadHigh(const char* tail) {
+    const char* line = SkipSpaces(tail);
+    char word[PathRoom];
+    const char* rest;
+    SplitCommand(line, word, sizeof word, &rest);
+    if (word[0] == 0) {
+        out_.WriteLine("Required parameter missing");
+        return;
+    }
+    programs_.RunProgram(word, rest);
 }
 
 void CommandInterpreter::CmdExit(const char*) { lines_.RequestExit(); }

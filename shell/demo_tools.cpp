@@ -78,6 +78,7 @@ uint8_t EditProgram::Main() {
 }
 
 // FORMAT d: a report on the diskette in the drive; erasing is left to DEL, which asks first.
+// A fixed disk is not formatted at all: its files are the host's.
 uint8_t FormatProgram::Main() {
     char drive[8];
     if (!FirstWord(drive, sizeof drive)) {
@@ -88,10 +89,18 @@ uint8_t FormatProgram::Main() {
         Say("Invalid drive specification\r\n");
         return 1;
     }
+    uint8_t number = uint8_t(drive[0] - 'A' + 1);
+    bool removable = false;
     uint32_t free_bytes = 0;
-    if (!dos::FreeSpace(uint8_t(drive[0] - 'A' + 1), free_bytes)) {
+    if (!dos::IsRemovable(number, removable).Ok() || !dos::FreeSpace(number, free_bytes)) {
         Say("Invalid drive specification\r\n");
         return 1;
+    }
+    if (!removable) {
+        Say("Format not supported on drive ");
+        Say(drive);
+        Say("\r\n");
+        return 4;  // DOS's FORMAT: a fatal error
     }
     char line[120];
     TextBuilder(line, sizeof line).Add("\r\nDrive ").Add(drive).Add(" has ").Number(free_bytes).Add(" bytes available.\r\n");

@@ -1,7 +1,7 @@
 #pragma once
 // Two DOS utilities of the demo disk (C:\DOS): EDIT, a line editor that shows a text file and
 // adds the lines typed to it, and FORMAT, which reports on a diskette without erasing it and
-// names the commands that do. DOS programs like the others; freestanding.
+// names the commands that do, and refuses a fixed disk. DOS programs like the others; freestanding.
 
 #include <stdint.h>
 

@@ -24,7 +24,9 @@ const CommandInterpreter::Command CommandInterpreter::Commands[] = {
     {"PAUSE", &CommandInterpreter::CmdPause},   {"IF", &CommandInterpreter::CmdIf},
     {"GOTO", &CommandInterpreter::CmdGoto},     {"CALL", &CommandInterpreter::CmdCall},
     {"SHIFT", &CommandInterpreter::CmdShift},   {"BREAK", &CommandInterpreter::CmdBreak},
-    {"FOR", &CommandInterpreter::CmdFor},       {nullptr, nullptr},
+    {"FOR", &CommandInterpreter::CmdFor},       {"VERIFY", &CommandInterpreter::CmdVerify},
+    {"LH", &CommandInterpreter::CmdLoadHigh},   {"LOADHIGH", &CommandInterpreter::CmdLoadHigh},
+    {"TRUENAME", &CommandInterpreter::CmdTrueName}, {nullptr, nullptr},
 };
 
 const CommandInterpreter::Command* CommandInterpreter::FindCommand(const char* word) {
@@ -105,6 +107,7 @@ bool CommandInterpreter::NextLine(char* line, size_t room) {
 void CommandInterpreter::AfterBreak() {
     breaks_.Clear();
     if (!batch_.Running()) return;
+    out_.EndCutLine();
     out_.Write("Terminate batch job (Y/N)? ");
     for (;;) {
         // Direct input: a Ctrl+C here is only a key that is not an answer.
@@ -117,6 +120,8 @@ void CommandInterpreter::AfterBreak() {
         if (c != 'Y' && c != 'N') continue;
         char echo[2] = {char(key), 0};
         out_.WriteLine(echo);
+        // As after a command, a blank line before the next prompt.
+        out_.MarkCommandRan();
         if (c == 'Y') batch_.EndAllBatches();
         return;
     }

@@ -82,6 +82,7 @@ private:
     void CmdType(const char* tail);
     void CmdDel(const char* tail);
     void CmdRen(const char* tail);
+    void CmdTrueName(const char* tail);
 
     // commands_copy.cpp
     void CmdCopy(const char* tail);
@@ -96,6 +97,8 @@ private:
     void CmdTime(const char* tail);
     void CmdCls(const char* tail);
     void CmdBreak(const char* tail);
+    void CmdVerify(const char* tail);
+    void CmdLoadHigh(const char* tail);
     void CmdExit(const char* tail);
     bool SetDateFrom(const char* text);
     bool SetTimeFrom(const char* text);

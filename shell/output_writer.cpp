@@ -9,12 +9,15 @@ namespace ku::shell {
 
 void OutputWriter::Write(const char* text, size_t length) {
     if (breaks_.Pending()) return;  // output stops at a Ctrl+C
+    cut_line_ = false;
     pc::FarPtr out = At(area::Output);
     size_t done = 0;
-    while (done < length) {
+    while (done < length && !breaks_.Pending()) {
         uint16_t chunk = uint16_t(length - done > area::OutputBytes ? area::OutputBytes : length - done);
         pc::WriteBlock(out, text + done, chunk);
         Status s = dos::Write(1, out, chunk);
+        // A Ctrl+C seen as the write began: DOS wrote "^C" and a line end, then the whole block.
+        if (breaks_.Pending()) cut_line_ = text[done + chunk - 1] != '\n';
         if (!s.Ok() || s.Value() < chunk) return;  // a full disk behind a redirection
         done += chunk;
     }
@@ -28,6 +31,11 @@ void OutputWriter::WriteLine(const char* text) {
 }
 
 void OutputWriter::NewLine() { Write("\r\n", 2); }
+
+void OutputWriter::EndCutLine() {
+    if (cut_line_) NewLine();
+    cut_line_ = false;
+}
 
 void OutputWriter::StartPrompt() {
     if (command_ran_) NewLine();

@@ -28,11 +28,15 @@ public:
     void ForgetCommandRan() { command_ran_ = false; }
     // Before a prompt: the blank line, if one is due.
     void StartPrompt();
+    // After a Ctrl+C that came as a write of the shell began, DOS's "^C" line is followed by
+    // that write's text: ends the line it left open, so that what follows starts a line.
+    void EndCutLine();
 
 private:
     const BreakState& breaks_;
     const CriticalErrors& critical_;
     bool command_ran_ = false;
+    bool cut_line_ = false;
 };
 
 }  // namespace ku::shell

@@ -214,12 +214,19 @@ void Dos::BreakChecking(Regs& r) {
     if (r.AL() == 0) r.SetDL(m.Read8(flag));
     else if (r.AL() == 1) m.Write8(flag, r.DL() & 1);
     else if (r.AL() == 5) r.SetDL(3);  // boot drive C:
+    else if (r.AL() == 6) {
+        // The true version; revision A (DL 0), and DOS in low memory, not in the HMA or ROM (DH 0).
+        r.BX = uint16_t(VersionMajor() | (VersionMinor() << 8));
+        r.DX = 0;
+    }
     else r.SetAL(0xFF);
 }
 
 void Dos::DiskReset(Regs&) {}  // nothing is cached
 
-void Dos::GetVerifyFlag(Regs& r) { r.SetAL(0); }
+void Dos::SetVerifyFlag(Regs& r) { verify_ = (r.AL() & 1) != 0; }
+
+void Dos::GetVerifyFlag(Regs& r) { r.SetAL(verify_ ? 1 : 0); }
 
 void Dos::GetListOfLists(Regs& r) {
     r.ES = KernelDataSegment;

@@ -124,6 +124,7 @@ public:
     void SetTime(Regs& r);           // 2Dh
     void BreakChecking(Regs& r);     // 33h
     void DiskReset(Regs& r);         // 0Dh
+    void SetVerifyFlag(Regs& r);     // 2Eh
     void GetVerifyFlag(Regs& r);     // 54h
     void GetListOfLists(Regs& r);    // 52h
     void ServerFunction(Regs& r);    // 5Dh
@@ -166,6 +167,7 @@ private:
     ProgramFiles* program_files_ = nullptr;
     ProcessObserver* observer_ = nullptr;
     uint16_t current_psp_ = 0;
+    bool verify_ = false;  // VERIFY ON: writes are read back (nothing to check on a host folder)
     uint32_t published_date_ = 0;
     uint32_t published_drives_ = ~0u;
 };

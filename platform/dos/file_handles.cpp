@@ -267,7 +267,15 @@ void Files::ForceDuplicate(Regs& r) {
 // 44h, AL 00h: the device information word of a handle. A device has bit 7 set, with its
 // kind in the low bits (CON: standard input and output, NUL: the null device); a file has the
 // drive in bits 0-5 and bit 6 set while it has not been written.
+// 44h, AL 08h: whether drive BL (0 = default, 1 = A:) takes removable media: AX 0 for a
+// diskette drive, 1 for a fixed disk.
 void Files::IoControl(Regs& r) {
+    if (r.AL() == 0x08) {
+        const Drive* drive = drives_.Get(r.BL() == 0 ? drives_.Default() : uint8_t(r.BL() - 1));
+        if (!drive) return Dos::Fail(r, DosError::InvalidDrive);
+        r.AX = drive->Options().Removable ? 0 : 1;
+        return Dos::Succeed(r);
+    }
     if (r.AL() != 0) return Dos::Fail(r, DosError::InvalidFunction);
     auto sft = SftOfHandle(r.BX);
     if (!sft) return Dos::Fail(r, DosError::InvalidHandle);

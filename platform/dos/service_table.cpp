@@ -61,6 +61,7 @@ constexpr ServiceEntry Table[] = {
     {0x2B, "Set date", Run<&Dos::SetDate>},
     {0x2C, "Get time", Run<&Dos::GetTime>},
     {0x2D, "Set time", Run<&Dos::SetTime>},
+    {0x2E, "Set verify flag", Run<&Dos::SetVerifyFlag>},
     {0x2F, "Get disk transfer address", Run<&Files::GetDta>},
     {0x30, "Get DOS version", Run<&Dos::GetVersion>},
     {0x31, "Keep process", Run<&Processes::KeepProcess>},

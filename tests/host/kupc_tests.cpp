@@ -283,9 +283,11 @@ TEST_F(Kupc, PrinterOutputGoesToTheFileNamed) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/demo/PRINTER.TXT"));
 }
 
-// The demo disk's EDIT adds typed lines to a file, its FORMAT reports and points to DEL.
+// The demo disk's EDIT adds typed lines to a file, its FORMAT reports on a diskette and points to
+// DEL, and refuses the fixed disk without a word of deleting it.
 TEST_F(Kupc, TheDemoDisksEditAndFormatRun) {
-    EXPECT_EQ(Run({"--no-autoexec", "-c", "C:\\DOS\\EDIT C:\\DOCS\\NOTES.TXT", "-c", "C:\\DOS\\FORMAT A:", "--keys",
+    EXPECT_EQ(Run({"--no-autoexec", "-c", "C:\\DOS\\EDIT C:\\DOCS\\NOTES.TXT", "-c", "C:\\DOS\\FORMAT C:", "-c",
+                   "IF ERRORLEVEL 4 ECHO refused", "-c", "C:\\DOS\\FORMAT A:", "--keys",
                    "- call the bank{Enter}{F6}{Enter}"}),
               0)
         << err_.str();
@@ -293,6 +295,11 @@ TEST_F(Kupc, TheDemoDisksEditAndFormatRun) {
     EXPECT_NE(out.find("    2: - ask about the new hard disk\n"), std::string::npos) << out;
     EXPECT_NE(out.find("1 line(s) added to C:\\DOCS\\NOTES.TXT\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Drive A: has 1457664 bytes available.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("C:\\>C:\\DOS\\FORMAT C:\nFormat not supported on drive C:\n\nC:\\>IF ERRORLEVEL 4 ECHO refused\nrefused\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("DEL C:"), std::string::npos) << out;
+    EXPECT_NE(out.find("use DEL A:*.*"), std::string::npos) << out;
     std::ifstream in(data_ + "/demo/C/DOCS/NOTES.TXT", std::ios::binary);
     std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(notes, "- back up the accounts\r\n- ask about the new hard disk\r\n- call the bank\r\n");

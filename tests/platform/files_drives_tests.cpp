@@ -1,5 +1,6 @@
 // Drives seen as a whole: drives on overlapping host folders and the names DOS gives their files
-// (60h), and the free space of a drive (36h) from the host file system and the drive's limit.
+// (60h), the free space of a drive (36h) from the host file system and the drive's limit, and
+// whether a drive is a diskette drive (4408h).
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,31 @@ TEST_F(DrivesTest, FreeSpaceIsTheHostsOrWhatIsLeftOfTheDrivesSizeAtMost2GB) {
     r.AX = 0x3600;
     r.DX = 'Q' - 'A' + 1;
     EXPECT_EQ(Raise(r).AX, 0xFFFF);
+}
+
+// 4408h: AX 0 for a diskette drive, 1 for a fixed disk; BL 0 is the default drive.
+TEST_F(DrivesTest, IoctlTellsDisketteDrivesFromFixedDisks) {
+    pc::dos::DriveOptions diskette;
+    diskette.Removable = true;
+    Map('A', "FLOPPY", diskette);
+    struct Case {
+        uint8_t drive;
+        Call result;
+    };
+    const Case cases[] = {
+        {1, {true, 0}},                        // A:
+        {3, {true, 1}},                        // C:
+        {0, {true, 1}},                        // the default, C:
+        {'Q' - 'A' + 1, {false, 0x000F}},      // no such drive
+    };
+    for (const Case& c : cases) {
+        pc::Regs r;
+        r.AX = 0x4408;
+        r.BX = c.drive;
+        Call got = Result(Raise(r));
+        EXPECT_EQ(got.ok, c.result.ok) << int(c.drive);
+        EXPECT_EQ(got.ax, c.result.ax) << int(c.drive);
+    }
 }
 
 }  // namespace

@@ -36,6 +36,22 @@ TEST_F(ShellBreak, ALoopingBatchFileAsksToTerminate) {
     EXPECT_EQ(again.Output(), "C:\\>LOOP\n^C\nTerminate batch job (Y/N)? n\n^C\nTerminate batch job (Y/N)? Y\n");
 }
 
+// Wherever the Ctrl+C lands in a batch file that shows its lines (before a line, in its prompt,
+// in the line itself or its line end), the question starts a line of its own, and the answer is
+// followed by the blank line that comes before every prompt.
+TEST_F(ShellBreak, TheQuestionStartsALineAndABlankLineFollowsTheAnswer) {
+    for (int lines_before = 0; lines_before < 12; ++lines_before) {
+        std::string batch;
+        for (int i = 0; i < lines_before; ++i) batch += "rem x\r\n";
+        ShellPc pc;
+        pc.File('C', "LOOP.BAT", batch + ":top\r\ngoto top\r\n");
+        pc.Run({"LOOP", "VER"}, "{Ctrl+C}y");
+        std::string out = pc.Output();
+        EXPECT_NE(out.find("\nTerminate batch job (Y/N)? y\n\nC:\\>VER\n\nMS-DOS Version 5.00\n"), std::string::npos)
+            << lines_before << ":\n" << out;
+    }
+}
+
 // A program is ended by DOS through the shell's handler; in a batch file the shell then asks.
 TEST_F(ShellBreak, AProgramIsEndedAndItsBatchFileAsks) {
     std::string out = Run({"@ECHO OFF", "CHATTER", "ECHO %ERRORLEVEL% after"}, "{Ctrl+C}");

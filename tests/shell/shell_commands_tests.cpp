@@ -324,6 +324,58 @@ TEST_F(ShellCommands, UnknownCommandsAndMalformedLines) {
     EXPECT_FALSE(shell.Read('C', "NOFILE.TXT"));
 }
 
+TEST_F(ShellCommands, VerShowsTheRevisionAndVerifyKeepsDosFlag) {
+    EXPECT_EQ(Run({"@ECHO OFF", "VER /R", "ver /r", "VER /X", "VER 5", "VERIFY", "VERIFY ON", "VERIFY", "verify off",
+                   "VERIFY", "VERIFY MAYBE", "VERIFY ON X", "VERIFY"}),
+              "C:\\>@ECHO OFF\n"
+              "\nMS-DOS Version 5.00\nRevision A\nDOS is in low memory\n"
+              "\nMS-DOS Version 5.00\nRevision A\nDOS is in low memory\n"
+              "Invalid switch - /X\n"
+              "Too many parameters\n"
+              "VERIFY is off\n"
+              "VERIFY is on\n"
+              "VERIFY is off\n"
+              "Must specify ON or OFF\n"
+              "Must specify ON or OFF\n"
+              "VERIFY is off\n");
+}
+
+// TRUENAME names a file as DOS does: from the current directory, "." and ".." resolved, and a
+// drive on a folder that C: reaches too named through C:.
+TEST_F(ShellCommands, TrueNameGivesDosCanonicalName) {
+    auto mapped = shell.pc().dos().files().drives().Map('D', shell.pc().HostFolder('C') + "/DOCS", {});
+    ASSERT_TRUE(mapped.Ok()) << mapped.Error();
+    struct Case {
+        const char* command;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"TRUENAME", "C:\\DOCS"},
+        {"TRUENAME letter.txt", "C:\\DOCS\\LETTER.TXT"},
+        {"TRUENAME C:\\DOCS\\..\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT"},
+        {"TRUENAME ..\\NEW.TXT", "C:\\NEW.TXT"},
+        {"TRUENAME *.TXT", "C:\\DOCS\\????????.TXT"},
+        {"TRUENAME D:\\REPORT.DOC", "C:\\DOCS\\REPORT.DOC"},
+        {"TRUENAME A:", "A:\\"},
+        {"TRUENAME Q:\\X", "Path not found"},
+        {"TRUENAME C:\\NOPE\\X.TXT", "C:\\NOPE\\X.TXT"},  // the name only: nothing needs to exist
+    };
+    std::vector<std::string> lines = {"@ECHO OFF", "CD DOCS"};
+    std::string expected = "C:\\>@ECHO OFF\n";
+    for (const Case& c : cases) {
+        lines.push_back(c.command);
+        expected += std::string(c.shown) + "\n";
+    }
+    EXPECT_EQ(Run(lines), expected);
+}
+
+// LOADHIGH and LH run the program with its arguments; with no upper memory it loads low, silently.
+TEST_F(ShellCommands, LoadHighRunsTheProgram) {
+    EXPECT_EQ(Run({"@ECHO OFF", "LH EXITCODE 7", "IF ERRORLEVEL 7 ECHO seven", "LOADHIGH Z:\\EXITCODE.COM 3",
+                   "IF NOT ERRORLEVEL 4 IF ERRORLEVEL 3 ECHO three", "LH", "LH NOSUCH"}),
+              "C:\\>@ECHO OFF\nseven\nthree\nRequired parameter missing\nBad command or file name\n");
+}
+
 TEST_F(ShellCommands, ExitEndsTheShellBeforeLaterLines) {
     EXPECT_EQ(Run({"@ECHO OFF", "EXIT", "VER"}), "C:\\>@ECHO OFF\n");
 }
