@@ -6,16 +6,6 @@
 namespace ku::shell {
 
 namespace {
-void FormatDate(TextBuilder& b, uint16_t date) {
-    b.Number((date >> 5) & 15, 2, '0').Add('-').Number(date & 31, 2, '0').Add('-').Number(((date >> 9) + 80) % 100, 2, '0');
-}
-
-void FormatTime(TextBuilder& b, uint16_t time) {
-    uint8_t hour = uint8_t(time >> 11);
-    uint8_t shown = hour % 12 == 0 ? 12 : hour % 12;
-    b.Number(shown, 2).Add(':').Number((time >> 5) & 63, 2, '0').Add(hour < 12 ? 'a' : 'p');
-}
-
 // The directory part of a DIR listing's pattern, as "C:\KU" (a root keeps its '\').
 void FolderOf(const char* full, char* folder, size_t room) {
     char name[PathRoom];
@@ -78,23 +68,83 @@ void CommandInterpreter::CmdVol(const char* tail) {
 }
 
 namespace {
-// DIR's switches and its one folder or pattern; `message` names what is wrong, else it is empty.
-struct DirRequest {
-    bool Wide = false;
-    bool Pause = false;
-    const char* Target = nullptr;
-};
+constexpr uint8_t AttributeOf(char letter) {
+    switch (letter) {
+    case 'R': return dos::attr::ReadOnly;
+    case 'H': return dos::attr::Hidden;
+    case 'S': return dos::attr::System;
+    case 'D': return dos::attr::Directory;
+    case 'A': return dos::attr::Archive;
+    default: return 0;
+    }
+}
 
+// /A[[:]attributes]: each letter an attribute the entries must have, or with '-' must not have;
+// /A alone lists every entry, hidden and system ones too.
+bool ParseAttributes(const char* p, DirRequest& request) {
+    if (*p == ':') ++p;
+    request.AttrMust = request.AttrMustNot = 0;
+    for (; *p; ++p) {
+        bool without = *p == '-';
+        if (without && !*++p) return false;
+        uint8_t bit = AttributeOf(Upper(*p));
+        if (bit == 0) return false;
+        (without ? request.AttrMustNot : request.AttrMust) |= bit;
+    }
+    return true;
+}
+
+// /O[[:]order]: the keys N E D S G, each maybe after a '-'; /O alone is directories first, by name.
+bool ParseOrder(const char* p, DirRequest& request) {
+    if (*p == ':') ++p;
+    if (*p == 0) p = "GN";
+    size_t n = 0;
+    for (; *p; ++p) {
+        char c = Upper(*p);
+        bool known = c == '-' || c == 'N' || c == 'E' || c == 'D' || c == 'S' || c == 'G';
+        if (!known || n + 1 >= sizeof request.Order) return false;
+        request.Order[n++] = c;
+    }
+    request.Order[n] = 0;
+    return n > 0 && request.Order[n - 1] != '-';
+}
+
+// One switch; /-X turns X off again, so that a typed switch can undo one of DIRCMD.
+bool ParseDirSwitch(const char* a, DirRequest& request) {
+    bool off = a[1] == '-';
+    const char* rest = a + (off ? 3 : 2);
+    char s = Upper(rest[-1]);
+    if (s == 'A' || s == 'O') {
+        if (!off) return s == 'A' ? ParseAttributes(rest, request) : ParseOrder(rest, request);
+        if (*rest) return false;
+        if (s == 'A') {
+            request.AttrMust = 0;
+            request.AttrMustNot = dos::attr::Hidden | dos::attr::System;
+        } else {
+            request.Order[0] = 0;
+        }
+        return true;
+    }
+    if (*rest) return false;
+    switch (s) {
+    case 'W': request.Wide = !off; return true;
+    case 'P': request.Pause = !off; return true;
+    case 'B': request.Bare = !off; return true;
+    case 'L': request.Lower = !off; return true;
+    default: return false;
+    }
+}
+
+// DIR's switches and its one folder or pattern; `message` names what is wrong, else it is empty.
 void ParseDirArguments(const Arguments& args, DirRequest& request, char* message, size_t room) {
     message[0] = 0;
     for (size_t i = 0; i < args.Count; ++i) {
         const char* a = args.Items[i];
         if (a[0] == '/') {
-            char s = Upper(a[1]);
-            if (s == 'W' && a[2] == 0) request.Wide = true;
-            else if (s == 'P' && a[2] == 0) request.Pause = true;
-            else {
-                TextBuilder(message, room).Add("Invalid switch - ").Add(a);
+            if (a[1] == 0 || !ParseDirSwitch(a, request)) {
+                char s = Upper(a[a[1] == '-' ? 2 : 1]);
+                bool with_value = (s == 'A' || s == 'O') && a[1] != '-';
+                TextBuilder(message, room).Add(with_value ? "Parameter format not correct - " : "Invalid switch - ").Add(a);
                 return;
             }
         } else if (!request.Target) {
@@ -104,26 +154,6 @@ void ParseDirArguments(const Arguments& args, DirRequest& request, char* message
             return;
         }
     }
-}
-
-// One line of the long form: name, extension, size or <DIR>, date and time.
-void FormatDirLine(TextBuilder& b, const dos::Found& found) {
-    char base[9] = {}, ext[4] = {};
-    const char* dot = found.Name;
-    while (*dot && *dot != '.') ++dot;
-    if (found.Name[0] == '.') {  // "." and ".."
-        CopyText(base, sizeof base, found.Name);
-    } else {
-        CopyText(base, sizeof base, found.Name, size_t(dot - found.Name));
-        if (*dot == '.') CopyText(ext, sizeof ext, dot + 1);
-    }
-    b.Add(base).PadTo(9).Add(ext).PadTo(12);
-    if (found.Attribute & dos::attr::Directory) b.Add(" <DIR>    ");
-    else b.Number(found.Size, 10);
-    b.Add(' ');
-    FormatDate(b, found.Date);
-    b.Add("  ");
-    FormatTime(b, found.Time);
 }
 }  // namespace
 
@@ -151,15 +181,30 @@ bool CommandInterpreter::DirPattern(const char* target, char* pattern, char* fol
 }
 
 void CommandInterpreter::CmdDir(const char* tail) {
-    Arguments args;
-    SplitArguments(tail, args);
     DirRequest request;
     char line[96];
+    // DIRCMD's switches come first, so that the typed ones can change them.
+    char preset_text[LineRoom];
+    Arguments preset;
+    if (environment_.Get("DIRCMD", preset_text, sizeof preset_text)) {
+        SplitArguments(preset_text, preset);
+        ParseDirArguments(preset, request, line, sizeof line);
+        if (line[0] != 0) {
+            out_.WriteLine(line);
+            out_.WriteLine("(Error occurred in environment variable)");
+            return;
+        }
+    }
+    Arguments args;
+    SplitArguments(tail, args);
+    const char* preset_target = request.Target;
+    request.Target = nullptr;
     ParseDirArguments(args, request, line, sizeof line);
     if (line[0] != 0) {
         out_.WriteLine(line);
         return;
     }
+    if (!request.Target) request.Target = preset_target;
     char pattern[PathRoom];
     char folder[PathRoom];
     if (!DirPattern(request.Target, pattern, folder)) {
@@ -168,65 +213,26 @@ void CommandInterpreter::CmdDir(const char* tail) {
     }
     uint8_t drive = uint8_t(folder[0] - 'A');
 
-    out_.NewLine();
-    if (!WriteVolumeLines(drive)) return;
-    TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
-    out_.WriteLine(line);
-    out_.NewLine();
-
+    if (!request.Bare) {
+        out_.NewLine();
+        if (!WriteVolumeLines(drive)) return;
+        TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
+        out_.WriteLine(line);
+        out_.NewLine();
+    }
     DirTotals totals;
-    if (!ListDirEntries(pattern, request.Wide, request.Pause, totals)) return;
+    if (!ListDirEntries(pattern, folder, request, totals)) return;
     if (totals.Files == 0) {
         out_.WriteLine("File not found");
         return;
     }
+    if (request.Bare) return;
     uint32_t free_bytes = 0;
     dos::FreeSpace(uint8_t(drive + 1), free_bytes);
     TextBuilder(line, sizeof line).Number(totals.Files, 9).Add(" file(s)").Number(totals.Bytes, 12).Add(" bytes");
     out_.WriteLine(line);
     TextBuilder(line, sizeof line).Number(free_bytes, 29).Add(" bytes free");
     out_.WriteLine(line);
-}
-
-// The entries that match `pattern`, one line each or five names to a line; false when a break
-// stopped the listing.
-bool CommandInterpreter::ListDirEntries(const char* pattern, bool wide, bool pause, DirTotals& totals) {
-    dos::Found found;
-    Status s = dos::FindFirst(pattern, dos::attr::Directory, found);
-    int lines = 4;
-    // The wide form collects five names of 16 columns to a line.
-    char wide_line[96];
-    TextBuilder w(wide_line, sizeof wide_line);
-    int column = 0;
-    for (; s.Ok() && !breaks_.Pending(); s = dos::FindNext(found)) {
-        if (found.Attribute & (dos::attr::Hidden | dos::attr::System | dos::attr::Volume)) continue;
-        bool is_dir = (found.Attribute & dos::attr::Directory) != 0;
-        ++totals.Files;
-        // The total stops at the largest figure it can hold instead of wrapping.
-        if (!is_dir) totals.Bytes = found.Size > 0xFFFFFFFFu - totals.Bytes ? 0xFFFFFFFFu : totals.Bytes + found.Size;
-        if (wide) {
-            w.PadTo(size_t(column) * 16);
-            if (is_dir) w.Add('[').Add(found.Name).Add(']');
-            else w.Add(found.Name);
-            if (++column < 5) continue;
-            out_.WriteLine(wide_line);
-            w = TextBuilder(wide_line, sizeof wide_line);
-            column = 0;
-        } else {
-            char line[96];
-            TextBuilder b(line, sizeof line);
-            FormatDirLine(b, found);
-            out_.WriteLine(line);
-        }
-        if (pause && ++lines >= 23) {
-            lines = 0;
-            CmdPause("");
-            out_.NewLine();
-        }
-    }
-    if (breaks_.Pending()) return false;
-    if (column != 0) out_.WriteLine(wide_line);
-    return true;
 }
 
 bool CommandInterpreter::ChangeDrive(const char* word) {

@@ -25,6 +25,21 @@
 
 namespace ku::shell {
 
+// DIR's switches (DIRCMD's, then the typed ones) and its one folder or pattern.
+struct DirRequest {
+    bool Wide = false;
+    bool Pause = false;
+    bool Bare = false;
+    bool Lower = false;
+    // Attributes an entry must have and must not have; hidden and system files stay out
+    // unless /A asks for them.
+    uint8_t AttrMust = 0;
+    uint8_t AttrMustNot = 0x06;
+    // The sort keys as given to /O ("GN", "-S"); empty: the order DOS finds them in.
+    char Order[12] = {};
+    const char* Target = nullptr;
+};
+
 class CommandInterpreter : public pc::Program {
 public:
     uint8_t Main() override;
@@ -69,8 +84,14 @@ private:
         uint32_t Files = 0;
         uint32_t Bytes = 0;
     };
+    // The state of one listing's output: the wide line being built and the lines of the page.
+    struct DirPage;
     bool DirPattern(const char* target, char* pattern, char* folder);
-    bool ListDirEntries(const char* pattern, bool wide, bool pause, DirTotals& totals);
+    // The entries that match `pattern` in `folder`; false when a break or a lack of memory
+    // stopped the listing.
+    bool ListDirEntries(const char* pattern, const char* folder, const DirRequest& request, DirTotals& totals);
+    bool ListSortedEntries(const char* pattern, const DirRequest& request, DirPage& page, DirTotals& totals);
+    void WriteDirEntry(const dos::Found& found, const DirRequest& request, DirPage& page, DirTotals& totals);
     void CmdCd(const char* tail);
     void CmdMd(const char* tail);
     void CmdRd(const char* tail);
