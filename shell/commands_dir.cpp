@@ -131,6 +131,7 @@ bool ParseDirSwitch(const char* a, DirRequest& request) {
     case 'P': request.Pause = !off; return true;
     case 'B': request.Bare = !off; return true;
     case 'L': request.Lower = !off; return true;
+    case 'S': request.Sub = !off; return true;
     default: return false;
     }
 }
@@ -216,22 +217,39 @@ void CommandInterpreter::CmdDir(const char* tail) {
     if (!request.Bare) {
         out_.NewLine();
         if (!WriteVolumeLines(drive)) return;
-        TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
-        out_.WriteLine(line);
-        out_.NewLine();
     }
+    DirPage page;
+    if (request.Bare) page.Lines = 0;
     DirTotals totals;
-    if (!ListDirEntries(pattern, folder, request, totals)) return;
+    if (request.Sub) {
+        char dir_part[PathRoom], mask[PathRoom];
+        SplitPath(pattern, dir_part, sizeof dir_part, mask, sizeof mask);
+        if (!ListDirTree(folder, mask, request, page, totals)) return;
+    } else {
+        if (!request.Bare) {
+            TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
+            out_.WriteLine(line);
+            out_.NewLine();
+        }
+        page.Folder = folder;
+        if (!ListDirEntries(pattern, request, page, totals)) return;
+    }
     if (totals.Files == 0) {
         out_.WriteLine("File not found");
         return;
     }
     if (request.Bare) return;
+    if (request.Sub) out_.WriteLine("Total files listed:");
+    WriteDirTotals(totals);
     uint32_t free_bytes = 0;
     dos::FreeSpace(uint8_t(drive + 1), free_bytes);
-    TextBuilder(line, sizeof line).Number(totals.Files, 9).Add(" file(s)").Number(totals.Bytes, 12).Add(" bytes");
-    out_.WriteLine(line);
     TextBuilder(line, sizeof line).Number(free_bytes, 29).Add(" bytes free");
+    out_.WriteLine(line);
+}
+
+void CommandInterpreter::WriteDirTotals(const DirTotals& totals) {
+    char line[48];
+    TextBuilder(line, sizeof line).Number(totals.Files, 9).Add(" file(s)").Number(totals.Bytes, 12).Add(" bytes");
     out_.WriteLine(line);
 }
 

@@ -6,13 +6,6 @@
 
 namespace ku::shell {
 
-struct CommandInterpreter::DirPage {
-    const char* Folder = "";
-    char Wide[96] = {};
-    size_t Column = 0;
-    int Lines = 4;
-};
-
 namespace {
 constexpr uint8_t SearchAttributes = dos::attr::Hidden | dos::attr::System | dos::attr::Directory;
 constexpr uint32_t RecordBytes = sizeof(dos::Found);
@@ -165,11 +158,9 @@ private:
 };
 }  // namespace
 
-bool CommandInterpreter::ListDirEntries(const char* pattern, const char* folder, const DirRequest& request,
+bool CommandInterpreter::ListDirEntries(const char* pattern, const DirRequest& request, DirPage& page,
                                         DirTotals& totals) {
-    DirPage page;
-    page.Folder = folder;
-    if (request.Bare) page.Lines = 0;
+    page.Column = 0;
     if (request.Order[0] != 0) {
         if (!ListSortedEntries(pattern, request, page, totals)) return false;
     } else {
@@ -220,7 +211,13 @@ void CommandInterpreter::WriteDirEntry(const dos::Found& found, const DirRequest
     char line[96];
     TextBuilder b(line, sizeof line);
     if (request.Bare) {
+        // With /S the whole path, so that each line names one file.
+        if (request.Sub) {
+            b.Add(page.Folder);
+            if (TextLength(page.Folder) > 3) b.Add('\\');
+        }
         b.Add(name);
+        if (request.Lower) LowerCase(line);
     } else if (request.Wide) {
         // Five names of 16 columns to a line.
         size_t n = page.Column == 0 ? 0 : TextLength(page.Wide);
@@ -250,6 +247,90 @@ void CommandInterpreter::WriteDirEntry(const dos::Found& found, const DirRequest
         out_.WriteLine(line);
         page.Lines = 1;
     }
+}
+
+namespace {
+bool HasShownEntry(const char* pattern, const DirRequest& request) {
+    dos::Found found;
+    for (Status s = dos::FindFirst(pattern, SearchAttributes, found); s.Ok(); s = dos::FindNext(found))
+        if (Shown(found, request)) return true;
+    return false;
+}
+
+// The subfolders of one folder, a name of 13 bytes to a paragraph of a DOS memory block, so that
+// the walk below needs no search of DOS's kept open.
+class SubFolders {
+public:
+    ~SubFolders() {
+        if (names_) dos::Free(names_);
+    }
+    // False when DOS has no memory for the names.
+    bool Read(const char* folder) {
+        char pattern[PathRoom];
+        JoinPath(folder, "*.*", pattern, sizeof pattern);
+        dos::Found found;
+        uint32_t count = 0;
+        for (Status s = dos::FindFirst(pattern, SearchAttributes, found); s.Ok(); s = dos::FindNext(found))
+            if (IsSubFolder(found)) ++count;
+        if (count == 0) return true;
+        if (count > 0xFFFF) return false;
+        dos::Status block = dos::Allocate(uint16_t(count));
+        if (!block.Ok()) return false;
+        names_ = block.Value();
+        for (Status s = dos::FindFirst(pattern, SearchAttributes, found); s.Ok() && count_ < count; s = dos::FindNext(found))
+            if (IsSubFolder(found)) pc::WriteBlock(pc::FarPtr(uint16_t(names_ + count_++), 0), found.Name, 13);
+        return true;
+    }
+    uint16_t Count() const { return count_; }
+    void Name(uint16_t i, char* out) const { pc::ReadBlock(pc::FarPtr(uint16_t(names_ + i), 0), out, 13); }
+
+private:
+    static bool IsSubFolder(const dos::Found& found) {
+        return (found.Attribute & dos::attr::Directory) && !(found.Attribute & dos::attr::Volume) && found.Name[0] != '.';
+    }
+    uint16_t names_ = 0;
+    uint16_t count_ = 0;
+};
+}  // namespace
+
+bool CommandInterpreter::ListDirTree(const char* folder, const char* mask, const DirRequest& request, DirPage& page,
+                                     DirTotals& all) {
+    char path[PathRoom];
+    JoinPath(folder, mask, path, sizeof path);
+    if (HasShownEntry(path, request)) {
+        if (!request.Bare) {
+            char line[PathRoom + 16];
+            TextBuilder(line, sizeof line).Add(" Directory of ").Add(folder);
+            out_.WriteLine(line);
+            out_.NewLine();
+            page.Lines += 2;
+        }
+        DirTotals totals;
+        page.Folder = folder;
+        if (!ListDirEntries(path, request, page, totals)) return false;
+        if (!request.Bare) {
+            WriteDirTotals(totals);
+            out_.NewLine();
+            page.Lines += 2;
+        }
+        all.Files += totals.Files;
+        all.Bytes = totals.Bytes > 0xFFFFFFFFu - all.Bytes ? 0xFFFFFFFFu : all.Bytes + totals.Bytes;
+    }
+    SubFolders subs;
+    if (!subs.Read(folder)) {
+        out_.WriteLine("Insufficient memory");
+        return false;
+    }
+    for (uint16_t i = 0; i < subs.Count(); ++i) {
+        if (breaks_.Pending()) return false;
+        char name[13];
+        subs.Name(i, name);
+        JoinPath(folder, name, path, sizeof path);
+        // A path too long for DOS has no entries to list.
+        if (TextLength(path) + 1 >= PathRoom - 13) continue;
+        if (!ListDirTree(path, mask, request, page, all)) return false;
+    }
+    return true;
 }
 
 }  // namespace ku::shell

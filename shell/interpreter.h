@@ -31,6 +31,7 @@ struct DirRequest {
     bool Pause = false;
     bool Bare = false;
     bool Lower = false;
+    bool Sub = false;
     // Attributes an entry must have and must not have; hidden and system files stay out
     // unless /A asks for them.
     uint8_t AttrMust = 0;
@@ -84,12 +85,22 @@ private:
         uint32_t Files = 0;
         uint32_t Bytes = 0;
     };
-    // The state of one listing's output: the wide line being built and the lines of the page.
-    struct DirPage;
+    // The state of one listing's output: the folder listed, the wide line being built and the
+    // lines of the page.
+    struct DirPage {
+        const char* Folder = "";
+        char Wide[96] = {};
+        size_t Column = 0;
+        int Lines = 4;
+    };
     bool DirPattern(const char* target, char* pattern, char* folder);
     // The entries that match `pattern` in `folder`; false when a break or a lack of memory
     // stopped the listing.
-    bool ListDirEntries(const char* pattern, const char* folder, const DirRequest& request, DirTotals& totals);
+    bool ListDirEntries(const char* pattern, const DirRequest& request, DirPage& page, DirTotals& totals);
+    // /S: the entries that match `mask` in `folder` and all its subfolders, each folder with
+    // its heading and totals; `all` adds them up.
+    bool ListDirTree(const char* folder, const char* mask, const DirRequest& request, DirPage& page, DirTotals& all);
+    void WriteDirTotals(const DirTotals& totals);
     bool ListSortedEntries(const char* pattern, const DirRequest& request, DirPage& page, DirTotals& totals);
     void WriteDirEntry(const dos::Found& found, const DirRequest& request, DirPage& page, DirTotals& totals);
     void CmdCd(const char* tail);

@@ -15,13 +15,14 @@
 namespace ku::test {
 namespace {
 
-// C:\D holds three files of different names, extensions, sizes and dates, a folder and a hidden
-// system file.
+// C:\D holds three files of different names, extensions, sizes and dates, a folder with one
+// file and a hidden system file.
 void MakeFolder(ShellPc& shell) {
     shell.File('C', "D/B.TXT", std::string(30, 'b'), FileDate{1994, 1, 9, 0, 0});
     shell.File('C', "D/A.DOC", std::string(1234, 'a'), FileDate{1993, 11, 2, 15, 5});
     shell.File('C', "D/C.TXT", std::string(5, 'c'), FileDate{1994, 3, 15, 12, 45});
     shell.File('C', "D/HID.SYS", std::string(10, 'h'));
+    shell.File('C', "D/SUB/E.TXT", std::string(7, 'e'));
     shell.Folder('C', "D/SUB", FileDate{1993, 10, 1, 8, 20});
     shell.Folder('C', "D", FileDate{1993, 10, 1, 8, 20});
     namespace attr = pc::file_attribute;
@@ -60,6 +61,10 @@ TEST(ShellDir, BareListingsBySwitch) {
         {{"DIR D /B /A:-H-D /O:-N"}, "C.TXT\nB.TXT\nA.DOC\n"},
         {{"DIR D /B /A:HD"}, "File not found\n"},
         {{"DIR D\\*.TXT /B /-A /O:N"}, "B.TXT\nC.TXT\n"},
+        {{"DIR D /S /B /O:N"}, "C:\\D\\A.DOC\nC:\\D\\B.TXT\nC:\\D\\C.TXT\nC:\\D\\SUB\nC:\\D\\SUB\\E.TXT\n"},
+        {{"CD D", "DIR \\*.TXT /B /S /L /O:-N"}, "c:\\d\\c.txt\nc:\\d\\b.txt\nc:\\d\\sub\\e.txt\n"},
+        {{"DIR D\\*.TXT /S /-S /B /O:N"}, "B.TXT\nC.TXT\n"},
+        {{"DIR D\\*.XYZ /S /B"}, "File not found\n"},
         // DIRCMD's switches come first; typed ones add to them or, as /-X, undo them.
         {{"SET DIRCMD=/B /O:N /L", "DIR D"}, "a.doc\nb.txt\nc.txt\nsub\n"},
         {{"SET DIRCMD=/B /O:N", "DIR D /O:-N /-O /O:-S"}, "A.DOC\nB.TXT\nC.TXT\nSUB\n"},
@@ -106,6 +111,27 @@ TEST(ShellDir, SortedLongAndWideForms) {
                        "        7 file(s)        1279 bytes\n"),
               std::string::npos)
         << out;
+}
+
+TEST(ShellDir, SubfoldersEachWithTotalsThenAllListed) {
+    std::string out = RunShell({"@ECHO OFF", "DIR D\\*.TXT /S /O:N"});
+    size_t at = out.find(" Directory of");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at),
+              " Directory of C:\\D\n"
+              "\n"
+              "B        TXT        30 01-09-94  12:00a\n"
+              "C        TXT         5 03-15-94  12:45p\n"
+              "        2 file(s)          35 bytes\n"
+              "\n"
+              " Directory of C:\\D\\SUB\n"
+              "\n"
+              "E        TXT         7 03-15-94  10:30a\n"
+              "        1 file(s)           7 bytes\n"
+              "\n"
+              "Total files listed:\n"
+              "        3 file(s)          42 bytes\n"
+              "                      1047040 bytes free\n");
 }
 
 TEST(ShellDir, PauseNamesTheFolderItGoesOnWith) {
