@@ -1,5 +1,5 @@
-// DIR's listing of one folder: the long, wide and bare forms, the pauses of /P, and the sorted
-// listing of /O, whose entries wait in a DOS memory block sized for the folder.
+// DIR's listing of a folder: the long, wide and bare forms, the pauses of /P, the sorted listing
+// of /O, whose entries wait in a DOS memory block sized for the folder, and the walk of /S.
 
 #include "common/text.h"
 #include "shell/interpreter.h"

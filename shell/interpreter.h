@@ -94,7 +94,7 @@ private:
         int Lines = 4;
     };
     bool DirPattern(const char* target, char* pattern, char* folder);
-    // The entries that match `pattern` in `folder`; false when a break or a lack of memory
+    // The entries that match `pattern`, in `page.Folder`; false when a break or a lack of memory
     // stopped the listing.
     bool ListDirEntries(const char* pattern, const DirRequest& request, DirPage& page, DirTotals& totals);
     // /S: the entries that match `mask` in `folder` and all its subfolders, each folder with
