@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/demo_disk.h"
+#include "host/diskette_sets.h"
 #include "host/input/key_script.h"
 #include "host/input/script_input.h"
 #include "host/interactive.h"
@@ -371,6 +372,21 @@ void ReportWatching(const Watching& watching, std::ostream& err) {
     err << "\n";
 }
 
+// The diskettes of each diskette drive: the folder it is mapped to, then its --disk folders.
+DisketteSets CollectDiskettes(const KupcOptions& options, pc::Machine& machine) {
+    DisketteSets sets;
+    pc::dos::Drives& drives = machine.dos().files().drives();
+    for (uint8_t i = 0; i < pc::dos::Drives::LastDrive; ++i) {
+        pc::dos::Drive* drive = drives.Get(i);
+        if (!drive || !drive->Options().Removable) continue;
+        std::vector<std::string> folders = {drive->Folder()};
+        for (const DriveOption& d : options.Drives)
+            if (d.Letter == drive->Letter()) folders.insert(folders.end(), d.Disks.begin(), d.Disks.end());
+        sets.Add(drive->Letter(), std::move(folders));
+    }
+    return sets;
+}
+
 struct RunEnd {
     int ExitCode = 0;
     bool ShowScreen = false;  // a headless run prints the screen it ended on
@@ -512,6 +528,11 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     pc::Machine machine(config, programs);
     if (!MapDrives(options, machine, data_dir, system_dir.Value(), watched, err)) return SetupFailed;
     ReportOverlaps(machine.dos().files().drives(), err);
+    DisketteSets diskettes = CollectDiskettes(options, machine);
+    if (auto unplayable = diskettes.Check(*keys)) {
+        err << "kupc: --keys: " << *unplayable << "\n";
+        return SetupFailed;
+    }
     if (!StartWatching(options, machine, watched, watching, err)) return SetupFailed;
 
     // The printer's file lies next to the demo disk's drives, or in the data folder.
@@ -531,6 +552,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
     ConnectInput(options, machine, *keys, terminal, script, session, mirror, output);
+    script.SetDeviceCallback([&diskettes](pc::Machine& m, const ScriptItem& item) { diskettes.Apply(m, item); });
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
         machine.SetEventSource(watching.Feed.get());

@@ -1,0 +1,115 @@
+// Diskettes in the user's hands through kupc headless: a set of diskettes per drive, swapped,
+// write-protected, taken out and put back by the key script while programs wait for keys.
+
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/kupc.h"
+
+namespace ku::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KupcDiskettes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kupc-diskettes-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        data_ = pattern;
+        for (const char* dir : {"c", "a1", "a2", "a1/SUB"}) fs::create_directories(data_ + "/" + dir);
+        Write("c/ONE.TXT", "one\r\n");
+        Write("c/TWO.TXT", "two\r\n");
+    }
+    void TearDown() override { fs::remove_all(data_); }
+
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(data_ + "/" + name, std::ios::binary) << bytes;
+    }
+    bool Exists(const std::string& name) { return fs::exists(data_ + "/" + name); }
+    // C:, and A: with two diskettes; `lines` run as -c lines, `keys` the key script.
+    int Run(const std::vector<std::string>& lines, const std::string& keys, std::vector<std::string> drives = {}) {
+        std::vector<std::string> args = {"--headless", "--no-autoexec", "--data-dir", data_, "--time-limit", "60",
+                                         "--keys", keys, "--drive", "C=" + data_ + "/c"};
+        if (drives.empty()) drives = {"--drive", "A=" + data_ + "/a1,floppy", "--disk", "A=" + data_ + "/a2"};
+        args.insert(args.end(), drives.begin(), drives.end());
+        for (const std::string& line : lines) args.insert(args.end(), {"-c", line});
+        OptionsResult parsed = ParseOptions(args);
+        EXPECT_TRUE(parsed.Ok()) << parsed.Error();
+        if (!parsed.Ok()) return -1;
+        out_.str("");
+        err_.str("");
+        return RunKupc(parsed.Value(), out_, err_, nullptr);
+    }
+    bool Said(const std::string& text) { return out_.str().find(text) != std::string::npos; }
+
+    std::string data_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(KupcDiskettes, TheSecondDisketteTakesTheFilesAfterTheSwapAndStartsAtItsRoot) {
+    EXPECT_EQ(Run({"COPY ONE.TXT A:", "CD A:\\SUB", "PAUSE", "CD A:", "COPY TWO.TXT A:", "DIR A:"}, "{Disk A 2}x"), 0)
+        << err_.str();
+    EXPECT_TRUE(Exists("a1/ONE.TXT"));
+    EXPECT_FALSE(Exists("a1/TWO.TXT"));
+    EXPECT_FALSE(Exists("a1/SUB/TWO.TXT"));
+    EXPECT_TRUE(Exists("a2/TWO.TXT"));
+    EXPECT_FALSE(Exists("a2/ONE.TXT"));
+    EXPECT_TRUE(Said("C:\\>CD A:\nA:\\\n")) << out_.str();
+    // The listing is the new diskette's, not the one DOS listed before.
+    EXPECT_TRUE(Said("        1 file(s)")) << out_.str();
+}
+
+TEST_F(KupcDiskettes, AProtectedDisketteAsksAndTakesTheWriteOnceTheTabIsOff) {
+    EXPECT_EQ(Run({"PAUSE", "COPY ONE.TXT A:"}, "{Protect A on}x{Protect A off}r"), 0) << err_.str();
+    EXPECT_TRUE(Said("Write protect error writing drive A\nAbort, Retry, Ignore, Fail?r")) << out_.str();
+    EXPECT_TRUE(Said("        1 file(s) copied")) << out_.str();
+    EXPECT_TRUE(Exists("a1/ONE.TXT"));
+    // The tab is the diskette's: the second diskette was never protected.
+    EXPECT_EQ(Run({"PAUSE", "PAUSE", "COPY TWO.TXT A:"}, "{Protect A on}x{Disk A 2}x"), 0) << err_.str();
+    EXPECT_FALSE(Said("Write protect")) << out_.str();
+    EXPECT_TRUE(Exists("a2/TWO.TXT"));
+}
+
+TEST_F(KupcDiskettes, NoDisketteIsNotReadyUntilItGoesBackIn) {
+    Write("a1/OLD.TXT", "old");
+    EXPECT_EQ(Run({"PAUSE", "DIR A:"}, "{Eject A}x{Insert A}r"), 0) << err_.str();
+    EXPECT_TRUE(Said("Not ready reading drive A\nAbort, Retry, Ignore, Fail?r")) << out_.str();
+    EXPECT_TRUE(Said("OLD      TXT")) << out_.str();
+}
+
+TEST_F(KupcDiskettes, AScriptForDisketteDrivesKupcDoesNotHaveIsRefused) {
+    const char* scripts[] = {"{Disk A 3}", "{Eject C}", "{Protect B on}"};
+    for (const char* keys : scripts) {
+        EXPECT_EQ(Run({"DIR A:"}, keys), 2) << keys;
+        std::string said = err_.str();
+        EXPECT_EQ(said.find("kupc: --keys: "), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+}
+
+TEST_F(KupcDiskettes, AReadOnlyDisketteLeavesItsFolderAsItWas) {
+    // A long host name needs an alias, which a writable drive would keep beside its files.
+    Write("a1/A long name.text", "x");
+    EXPECT_EQ(Run({"DIR A:", "ATTRIB +H A:\\ALONGN~1.TEX", "TYPE A:\\ALONGN~1.TEX"}, "",
+                  {"--drive", "A=" + data_ + "/a1,floppy,ro"}),
+              0)
+        << err_.str();
+    EXPECT_TRUE(Said("ALONGN~1 TEX")) << out_.str();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data_ + "/a1")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A long name.text", "SUB"}));
+    char list[256];
+    EXPECT_LE(listxattr((data_ + "/a1/A long name.text").c_str(), list, sizeof list), 0);
+}
+
+}  // namespace
+}  // namespace ku::host
