@@ -67,6 +67,21 @@ TEST_F(KupcDiskettes, TheSecondDisketteTakesTheFilesAfterTheSwapAndStartsAtItsRo
     EXPECT_TRUE(Said("        1 file(s)")) << out_.str();
 }
 
+// KuDir copies the unused files to diskettes: the first one fills, the next goes in, Done!.
+TEST_F(KupcDiskettes, KuDirFillsOneDisketteAndGoesOnOnTheNext) {
+    fs::create_directories(data_ + "/c/FILES");
+    for (const char* name : {"ONE.DAT", "TWO.DAT", "THREE.DAT"}) Write(std::string("c/FILES/") + name, std::string(600, 'x'));
+    EXPECT_EQ(Run({"KURES", "KUDIR"}, "{Alt+O}{End}\\FILES{Alt+X}{Alt+A}{Alt+Y}y{Screen}{Disk A 2}y{Screen}x{Alt+X}y",
+                  {"--drive", "A=" + data_ + "/a1,floppy,size=1300", "--disk", "A=" + data_ + "/a2"}),
+              0)
+        << err_.str();
+    EXPECT_TRUE(Said("Diskette full--replace it. Could not write a:\\TWO.DAT")) << out_.str();
+    EXPECT_TRUE(Said("Done!  Press a key to continue")) << out_.str();
+    EXPECT_TRUE(Exists("a1/ONE.DAT") && Exists("a1/THREE.DAT"));
+    EXPECT_TRUE(Exists("a2/TWO.DAT"));
+    EXPECT_FALSE(Exists("a1/TWO.DAT"));
+}
+
 TEST_F(KupcDiskettes, AProtectedDisketteAsksAndTakesTheWriteOnceTheTabIsOff) {
     EXPECT_EQ(Run({"PAUSE", "COPY ONE.TXT A:"}, "{Protect A on}x{Protect A off}r"), 0) << err_.str();
     EXPECT_TRUE(Said("Write protect error writing drive A\nAbort, Retry, Ignore, Fail?r")) << out_.str();
