@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host/kupc.h"
@@ -98,6 +99,27 @@ TEST_F(KupcDiskettes, NoDisketteIsNotReadyUntilItGoesBackIn) {
     EXPECT_EQ(Run({"PAUSE", "DIR A:"}, "{Eject A}x{Insert A}r"), 0) << err_.str();
     EXPECT_TRUE(Said("Not ready reading drive A\nAbort, Retry, Ignore, Fail?r")) << out_.str();
     EXPECT_TRUE(Said("OLD      TXT")) << out_.str();
+}
+
+TEST_F(KupcDiskettes, KuDirAsksAboutThePrinterUntilItIsOnAndThenPrints) {
+    struct PrinterCase {
+        const char* state;
+        const char* question;
+        const char* answer;  // once the printer is on
+    };
+    const PrinterCase cases[] = {
+        {"off", "Printer Error - Abort printing? Ignore & continue? Retry?  (A/I/R)", "r"},
+        {"paper-out", "Printer out of paper - Continue?  (Y/N)", "y"},
+    };
+    for (const PrinterCase& c : cases) {
+        std::string paper = data_ + "/PRINTER-" + c.state + ".TXT";
+        std::string keys = std::string("{Printer ") + c.state + "}{Alt+A}{Alt+P}y{Screen}{Printer on}" + c.answer + "x{Alt+X}y";
+        EXPECT_EQ(Run({"KURES", "KUDIR"}, keys, {"--printer", paper}), 0) << err_.str();
+        EXPECT_TRUE(Said(c.question)) << out_.str();
+        std::ifstream in(paper);
+        std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(printed.find("Z:\\KUDIR.EXE"), std::string::npos) << c.state << ": " << printed;
+    }
 }
 
 TEST_F(KupcDiskettes, AScriptForDisketteDrivesKupcDoesNotHaveIsRefused) {
