@@ -62,14 +62,14 @@ void DisketteSets::Apply(pc::Machine& machine, const ScriptItem& item) {
         size_t wanted = disk->Number - 1;
         if (wanted >= set->Folders.size()) return;
         if (wanted != set->In) {
-            set->In = wanted;
-            // A folder that cannot be opened is a diskette that cannot be read: the drive stays
-            // empty until another one goes in.
+            // A folder that cannot be opened (gone meanwhile) is a diskette that cannot be read:
+            // the drive is not ready, and the diskette it had is the one {Insert} puts back.
             if (!machine.dos().files().drives().ChangeMedium(set->Letter, set->Folders[wanted]).Ok()) {
                 set->Out = true;
                 Show(machine, *set);
                 return;
             }
+            set->In = wanted;
         }
         set->Out = false;
         break;

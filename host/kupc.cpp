@@ -267,6 +267,14 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
             drive_options.SizeLimit = d.SizeLimit;
             if (d.Floppy && !d.SizeLimit) drive_options.SizeLimit = FloppyBytes;
             if (!map(d.Letter, d.HostDir, drive_options)) return false;
+            // The further diskettes are there to put in, as the first one is.
+            for (const std::string& disk : d.Disks) {
+                std::error_code ec;
+                if (!std::filesystem::is_directory(disk, ec) || access(disk.c_str(), R_OK | X_OK) != 0) {
+                    err << "kupc: drive " << d.Letter << ": the diskette folder " << disk << " cannot be read\n";
+                    return false;
+                }
+            }
         }
         // C: when it is mapped, else the first fixed drive given, else the first one.
         for (const DriveOption& d : options.Drives)

@@ -122,7 +122,7 @@ TEST_F(KupcDiskettes, KuDirAsksAboutThePrinterUntilItIsOnAndThenPrints) {
     }
 }
 
-TEST_F(KupcDiskettes, AScriptForDisketteDrivesKupcDoesNotHaveIsRefused) {
+TEST_F(KupcDiskettes, AScriptForDisketteDrivesKupcDoesNotHaveOrAMissingDisketteIsRefused) {
     const char* scripts[] = {"{Disk A 3}", "{Eject C}", "{Protect B on}"};
     for (const char* keys : scripts) {
         EXPECT_EQ(Run({"DIR A:"}, keys), 2) << keys;
@@ -130,6 +130,9 @@ TEST_F(KupcDiskettes, AScriptForDisketteDrivesKupcDoesNotHaveIsRefused) {
         EXPECT_EQ(said.find("kupc: --keys: "), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
+    // So is a further diskette whose folder is not there.
+    EXPECT_EQ(Run({"DIR A:"}, "", {"--drive", "A=" + data_ + "/a1,floppy", "--disk", "A=" + data_ + "/missing"}), 2);
+    EXPECT_NE(err_.str().find("the diskette folder " + data_ + "/missing cannot be read"), std::string::npos) << err_.str();
 }
 
 TEST_F(KupcDiskettes, AReadOnlyDisketteLeavesItsFolderAsItWas) {
