@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/demo_disk.h"
+#include "host/diskette_sets.h"
 #include "host/input/key_script.h"
 #include "host/input/script_input.h"
 #include "host/interactive.h"
@@ -266,6 +267,14 @@ bool MapDrives(const KupcOptions& options, pc::Machine& machine, const std::stri
             drive_options.SizeLimit = d.SizeLimit;
             if (d.Floppy && !d.SizeLimit) drive_options.SizeLimit = FloppyBytes;
             if (!map(d.Letter, d.HostDir, drive_options)) return false;
+            // The further diskettes are there to put in, as the first one is.
+            for (const std::string& disk : d.Disks) {
+                std::error_code ec;
+                if (!std::filesystem::is_directory(disk, ec) || access(disk.c_str(), R_OK | X_OK) != 0) {
+                    err << "kupc: drive " << d.Letter << ": the diskette folder " << disk << " cannot be read\n";
+                    return false;
+                }
+            }
         }
         // C: when it is mapped, else the first fixed drive given, else the first one.
         for (const DriveOption& d : options.Drives)
@@ -369,6 +378,21 @@ void ReportWatching(const Watching& watching, std::ostream& err) {
     if (watching.Counting == OpenCounting::Merged)
         err << "; opens of a file repeated faster than kupc reads them may count once (--watch-exact counts each)";
     err << "\n";
+}
+
+// The diskettes of each diskette drive: the folder it is mapped to, then its --disk folders.
+DisketteSets CollectDiskettes(const KupcOptions& options, pc::Machine& machine) {
+    DisketteSets sets;
+    pc::dos::Drives& drives = machine.dos().files().drives();
+    for (uint8_t i = 0; i < pc::dos::Drives::LastDrive; ++i) {
+        pc::dos::Drive* drive = drives.Get(i);
+        if (!drive || !drive->Options().Removable) continue;
+        std::vector<std::string> folders = {drive->Folder()};
+        for (const DriveOption& d : options.Drives)
+            if (d.Letter == drive->Letter()) folders.insert(folders.end(), d.Disks.begin(), d.Disks.end());
+        sets.Add(drive->Letter(), std::move(folders));
+    }
+    return sets;
 }
 
 struct RunEnd {
@@ -512,6 +536,11 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     pc::Machine machine(config, programs);
     if (!MapDrives(options, machine, data_dir, system_dir.Value(), watched, err)) return SetupFailed;
     ReportOverlaps(machine.dos().files().drives(), err);
+    DisketteSets diskettes = CollectDiskettes(options, machine);
+    if (auto unplayable = diskettes.Check(*keys)) {
+        err << "kupc: --keys: " << *unplayable << "\n";
+        return SetupFailed;
+    }
     if (!StartWatching(options, machine, watched, watching, err)) return SetupFailed;
 
     // The printer's file lies next to the demo disk's drives, or in the data folder.
@@ -531,6 +560,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
     ConnectInput(options, machine, *keys, terminal, script, session, mirror, output);
+    script.SetDeviceCallback([&diskettes](pc::Machine& m, const ScriptItem& item) { diskettes.Apply(m, item); });
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
         machine.SetEventSource(watching.Feed.get());

@@ -167,6 +167,13 @@ Step ApplyDrive(const std::string& value, KupcOptions& o) {
     return {};
 }
 
+Step ApplyDisk(const std::string& value, KupcOptions& o) {
+    if (value.size() < 3 || !std::isalpha(uint8_t(value[0])) || value[1] != '=')
+        return pc::Fail("--disk wants L=DIR, got \"" + value + "\"");
+    o.Disks.push_back({char(std::toupper(uint8_t(value[0]))), value.substr(2)});
+    return {};
+}
+
 Step ApplyDate(const std::string& value, KupcOptions& o) {
     o.Date = ParseDate(value);
     if (!o.Date) return pc::Fail("--date wants a date YYYY-MM-DD from 1980 to 2099, got \"" + value + "\"");
@@ -202,6 +209,9 @@ const std::vector<OptionSpec>& Options() {
     static const std::vector<OptionSpec> options = {
         {"--drive", nullptr, "L=DIR[,floppy][,ro][,size=BYTES]", "--drive wants L=DIR",
          {"map drive L to a host folder (repeatable)"}, ApplyDrive},
+        {"--disk", nullptr, "L=DIR", "--disk wants L=DIR",
+         {"a further diskette of the diskette drive L (repeatable, in", "order; the key script's {Disk L N} puts it in)"},
+         ApplyDisk},
         {"-c", nullptr, "LINE", "-c wants a command line",
          {"a command line run after AUTOEXEC.BAT (repeatable, in order)"},
          [](const std::string& v, KupcOptions& o) -> Step {
@@ -329,7 +339,18 @@ Step ApplyArgument(const std::vector<std::string>& args, size_t& i, KupcOptions&
 }
 
 // The checks of the options together, once each has been read.
-Step CheckCombination(const KupcOptions& o) {
+Step CheckCombination(KupcOptions& o) {
+    // The further diskettes join the set of their drive, which must be a diskette drive.
+    for (const DiskOption& disk : o.Disks) {
+        auto drive = std::find_if(o.Drives.begin(), o.Drives.end(), [&](const DriveOption& d) { return d.Letter == disk.Letter; });
+        std::string name = "--disk " + std::string(1, disk.Letter) + "=" + disk.HostDir;
+        if (drive == o.Drives.end()) return pc::Fail(name + ": drive " + std::string(1, disk.Letter) + ": is not given with --drive");
+        if (!drive->Floppy) return pc::Fail(name + ": drive " + std::string(1, disk.Letter) + ": is not a diskette drive (,floppy)");
+        if (!o.AllowSystemFolder && IsSystemFolder(disk.HostDir))
+            return pc::Fail(name + ": a system folder of the host, where DOS programs would create and delete "
+                                   "files (--allow-system-folder maps it all the same)");
+        drive->Disks.push_back(disk.HostDir);
+    }
     // DOS programs create, overwrite and delete files in a drive's folder: the host's own folders
     // only when asked for twice.
     if (!o.AllowSystemFolder)

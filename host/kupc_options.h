@@ -19,10 +19,20 @@ struct DriveOption {
     bool Floppy = false;
     bool ReadOnly = false;
     std::optional<uint64_t> SizeLimit;
+    // --disk L=DIR: the further diskettes of a diskette drive, in order (the drive starts with
+    // HostDir, its first).
+    std::vector<std::string> Disks;
+};
+
+// One --disk L=DIR, as given.
+struct DiskOption {
+    char Letter = 'A';
+    std::string HostDir;
 };
 
 struct KupcOptions {
     std::vector<DriveOption> Drives;
+    std::vector<DiskOption> Disks;  // as given; each is also in its drive's Disks
     std::vector<std::string> Lines;  // -c, in order
     bool NoAutoexec = false;
     bool Headless = false;

@@ -21,6 +21,7 @@ constexpr const char* CriticalErrorText(uint8_t code) {
     case 0x09: return "Printer out of paper error";
     case 0x0A: return "Write fault error";
     case 0x0B: return "Read fault error";
+    case 0x0F: return "Invalid disk change";
     default: return "General failure";
     }
 }

@@ -1,6 +1,8 @@
 #include "host/input/key_script.h"
 
+#include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "platform/bios/cp437.h"
 #include "program_interface/layouts.h"
@@ -159,6 +161,67 @@ pc::Result<void, std::string> ParseBraced(std::string_view name, std::vector<Scr
         if (!ms.Ok()) return pc::Fail(ms.Error());
         items.push_back(ScriptWait{ms.Value()});
         return {};
+    }
+    // The devices: a drive letter (with or without its colon), then what is done with it.
+    auto words_of = [](std::string_view text) {
+        std::vector<std::string_view> words;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find(' ', at);
+            if (end == std::string_view::npos) end = text.size();
+            if (end > at) words.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return words;
+    };
+    std::vector<std::string_view> words = words_of(name);
+    auto device_error = [&](const char* form) { return pc::Fail(Join("{", Printable(name), "}: the form is ", form)); };
+    auto letter_of = [](std::string_view word) -> std::optional<char> {
+        if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return std::nullopt;
+        char upper = char(std::toupper(uint8_t(word[0])));
+        if (upper < 'A' || upper > 'Y') return std::nullopt;
+        return upper;
+    };
+    if (!words.empty() && (words[0] == "Disk" || words[0] == "Eject" || words[0] == "Insert" || words[0] == "Protect")) {
+        using Action = ScriptDiskette::Action;
+        ScriptDiskette disk;
+        std::optional<char> letter = words.size() > 1 ? letter_of(words[1]) : std::nullopt;
+        if (words[0] == "Disk") {
+            uint32_t number = 0;
+            bool counted = false;
+            if (words.size() == 3) {
+                auto [end, result] = std::from_chars(words[2].data(), words[2].data() + words[2].size(), number);
+                counted = result == std::errc() && end == words[2].data() + words[2].size() && number > 0;
+            }
+            if (!letter || !counted) return device_error("{Disk L N}, N from 1");
+            disk.Act = Action::Change;
+            disk.Number = number;
+        } else if (words[0] == "Protect") {
+            if (!letter || words.size() != 3 || (words[2] != "on" && words[2] != "off"))
+                return device_error("{Protect L on} or {Protect L off}");
+            disk.Act = words[2] == "on" ? Action::Protect : Action::Unprotect;
+        } else {
+            if (!letter || words.size() != 2) return device_error(words[0] == "Eject" ? "{Eject L}" : "{Insert L}");
+            disk.Act = words[0] == "Eject" ? Action::Eject : Action::Insert;
+        }
+        disk.Drive = *letter;
+        items.push_back(disk);
+        return {};
+    }
+    if (!words.empty() && words[0] == "Printer") {
+        static constexpr std::pair<std::string_view, pc::PrinterSwitch> States[] = {
+            {"on", pc::PrinterSwitch::On},
+            {"off", pc::PrinterSwitch::Off},
+            {"paper-out", pc::PrinterSwitch::PaperOut},
+            {"busy", pc::PrinterSwitch::Busy},
+        };
+        if (words.size() == 2)
+            for (const auto& [word, state] : States)
+                if (words[1] == word) {
+                    items.push_back(ScriptPrinter{state});
+                    return {};
+                }
+        return device_error("{Printer on}, {Printer off}, {Printer paper-out} or {Printer busy}");
     }
     if (std::optional<pc::KeyEvent> key = keys::Named(name)) {
         items.push_back(*key);

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/bios/printer.h"
 #include "platform/machine.h"
 
 namespace ku::host {
@@ -58,7 +59,21 @@ struct ScriptWait {
     uint32_t Milliseconds = 0;
     bool operator==(const ScriptWait&) const = default;
 };
-using ScriptItem = std::variant<pc::KeyEvent, ScriptTicks, ScriptScreen, ScriptWait>;
+// The user's hand on a diskette drive: another diskette of its set, the diskette taken out or put
+// back, the write-protect tab.
+struct ScriptDiskette {
+    enum class Action : uint8_t { Change, Eject, Insert, Protect, Unprotect };
+    char Drive = 'A';
+    Action Act = Action::Change;
+    uint32_t Number = 1;  // with Change: which diskette of the drive's set, from 1
+    bool operator==(const ScriptDiskette&) const = default;
+};
+// The printer switched on or off, out of paper or busy.
+struct ScriptPrinter {
+    pc::PrinterSwitch Switch = pc::PrinterSwitch::On;
+    bool operator==(const ScriptPrinter&) const = default;
+};
+using ScriptItem = std::variant<pc::KeyEvent, ScriptTicks, ScriptScreen, ScriptWait, ScriptDiskette, ScriptPrinter>;
 
 struct KeyScriptError {
     size_t Offset = 0;  // byte offset in the script text where the bad item starts
@@ -74,7 +89,8 @@ struct KeyScript {
 // Parses a script. Plain characters are typed keys (a line end is Enter, a tab is Tab); `{Name}`
 // is a named key, `{Tick N}` N timer ticks ({Tick} one), `{Wait MS}` MS milliseconds of wall time
 // at the PC's safe point, `{Screen}` a snapshot of the screen,
-// `{HotKey}` the hot key press and release; `{{` and `}}` type a brace. `{Ctrl+C}` and
+// `{HotKey}` the hot key press and release; `{Disk L N}`, `{Eject L}`, `{Insert L}` and
+// `{Protect L on|off}` act on diskette drive L, `{Printer on|off|paper-out|busy}` on the printer; `{{` and `}}` type a brace. `{Ctrl+C}` and
 // `{Ctrl+Break}` are keys like the others, but reach a program that runs on without waiting too
 // (see ScriptInput).
 KeyScript ParseKeyScript(std::string_view text);

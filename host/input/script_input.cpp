@@ -19,6 +19,10 @@ void ScriptInput::WaitForInput(pc::Machine& machine) {
             WaitWallTime(machine, std::chrono::milliseconds(wait->Milliseconds));
             continue;
         }
+        if (std::holds_alternative<ScriptDiskette>(item) || std::holds_alternative<ScriptPrinter>(item)) {
+            if (on_device_) on_device_(machine, item);
+            continue;
+        }
         if (const pc::KeyEvent* key = std::get_if<pc::KeyEvent>(&item)) {
             machine.PressKey(*key);
             return;

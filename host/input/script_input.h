@@ -25,6 +25,7 @@ public:
 
     using ScreenCallback = std::function<void(pc::Machine&)>;
     using WaitCallback = std::function<void(pc::Machine&, std::chrono::milliseconds)>;
+    using DeviceCallback = std::function<void(pc::Machine&, const ScriptItem&)>;
 
     void Add(const ScriptItem& item) { items_.push_back(item); }
     void Add(const std::vector<ScriptItem>& items) { items_.insert(items_.end(), items.begin(), items.end()); }
@@ -33,6 +34,10 @@ public:
     // Called during each {Wait MS} item, for the slices of wall time between timer ticks (each
     // at most one tick long); without one the thread sleeps that long.
     void SetWaitCallback(WaitCallback callback) { on_wait_ = std::move(callback); }
+
+    // Called for each diskette and printer item, where the script reaches it: between keys, at
+    // the PC's safe point.
+    void SetDeviceCallback(DeviceCallback callback) { on_device_ = std::move(callback); }
 
     bool Empty() const { return items_.empty(); }
     size_t Pending() const { return items_.size(); }
@@ -52,6 +57,7 @@ private:
     uint32_t polls_ = 0;  // safe points passed since the last item was handed over
     ScreenCallback on_screen_;
     WaitCallback on_wait_;
+    DeviceCallback on_device_;
     // Wall time waited since the last tick a wait gave: short waits add up to ticks too.
     std::chrono::nanoseconds since_tick_{0};
 };

@@ -50,11 +50,22 @@ void Printer::ClearFault() {
 }
 
 uint8_t Printer::Status() const {
+    switch (switch_) {
+    case PrinterSwitch::Off: return printer_status::TimeOut;
+    case PrinterSwitch::PaperOut: return printer_status::OutOfPaper | printer_status::IoError;
+    case PrinterSwitch::Busy: return printer_status::Selected;
+    case PrinterSwitch::On: break;
+    }
     std::optional<PrinterFaultKind> fault = ActiveFault();
     return fault ? uint8_t(*fault) : printer_status::Ready;
 }
 
 uint8_t Printer::Print(uint8_t c) {
+    if (switch_ != PrinterSwitch::On) {
+        ++failed_attempts_;
+        // A busy printer never takes the character: the BIOS's wait ends in a time-out.
+        return switch_ == PrinterSwitch::Busy ? uint8_t(printer_status::Selected | printer_status::TimeOut) : Status();
+    }
     if (ActiveFault()) {
         ++failed_attempts_;
         PrinterFault& fault = faults_.front();

@@ -34,6 +34,11 @@ enum class PrinterFaultKind : uint8_t {
     PaperOutIoError = printer_status::OutOfPaper | printer_status::IoError,
 };
 
+// The printer as its user leaves it: switched on, switched off (not selected: the BIOS gives up
+// with a time-out), out of paper, or busy (bit 7 clear: a character waits and times out). While it
+// is not on, nothing prints, whatever the fault script holds.
+enum class PrinterSwitch : uint8_t { On, Off, PaperOut, Busy };
+
 // One entry of the fault script. When the next character to print is the one at index `At`
 // (the count of characters printed so far), every print attempt fails with the fault's status
 // and prints nothing, until the host clears it or, with `FailCount` above 0, until that many
@@ -63,6 +68,9 @@ public:
     void ClearFault();
     std::optional<PrinterFaultKind> ActiveFault() const;
 
+    void SetSwitch(PrinterSwitch state) { switch_ = state; }
+    PrinterSwitch Switch() const { return switch_; }
+
     uint32_t Printed() const { return printed_; }
     uint32_t FailedAttempts() const { return failed_attempts_; }
 
@@ -75,6 +83,7 @@ private:
     Machine& machine_;
     TextSink* sink_ = nullptr;
     std::vector<PrinterFault> faults_;  // in the order of their index, stable
+    PrinterSwitch switch_ = PrinterSwitch::On;
     uint32_t printed_ = 0;
     uint32_t failed_attempts_ = 0;
 };

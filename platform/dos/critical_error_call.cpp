@@ -33,13 +33,19 @@ private:
 
 }  // namespace
 
-FaultOutcome Files::CheckAccess(uint8_t drive_index, DiskOp op, DiskArea area, const std::string* data_path) {
+FaultOutcome Files::CheckFileAccess(const OpenFile& f, DiskOp op, DiskArea area) {
+    return CheckAccess(f.DriveIndex, op, area, area == DiskArea::Data && op == DiskOp::Read ? &f.PathText : nullptr, &f.Medium);
+}
+
+FaultOutcome Files::CheckAccess(uint8_t drive_index, DiskOp op, DiskArea area, const std::string* data_path,
+                                const uint32_t* medium) {
     for (;;) {
         Drive* drive = drives_.Get(drive_index);
         if (!drive) return FaultOutcome::Proceed;
         const DriveFaults& faults = drive->Faults();
         int code = -1;
-        if (faults.NotReady) code = critical::NotReady;
+        if (faults.NotReady || !drive->FolderPresent()) code = critical::NotReady;
+        else if (medium && *medium != drives_.Medium(drive_index)) code = critical::InvalidDiskChange;
         else if (op == DiskOp::Write && faults.WriteProtected) code = critical::WriteProtect;
         else if (op == DiskOp::Read && data_path && faults.DataErrorFiles.count(*data_path)) code = critical::DataError;
         if (code < 0) return FaultOutcome::Proceed;

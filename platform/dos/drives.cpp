@@ -475,6 +475,20 @@ Result<void, std::string> Drives::Map(char letter, HostFs& fs, const std::string
     return {};
 }
 
+Result<void, std::string> Drives::ChangeMedium(char letter, const std::string& folder) {
+    Drive* drive = ByLetter(letter);
+    if (!drive) return Fail("no such drive");
+    if (!drive->Options().Removable) return Fail("not a diskette drive");
+    DriveOptions options = drive->Options();
+    DriveFaults faults = drive->Faults();
+    uint8_t index = uint8_t(drive->Letter() - 'A');
+    auto mapped = Map(drive->Letter(), drive->fs(), folder, std::move(options));
+    if (!mapped.Ok()) return mapped;
+    drives_[index]->Faults() = std::move(faults);
+    ++media_[index];
+    return {};
+}
+
 void Drives::Unmap(char letter) {
     uint8_t upper = names::Upper(uint8_t(letter));
     if (upper >= 'A' && upper <= 'Z') drives_[upper - 'A'].reset();

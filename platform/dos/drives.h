@@ -103,6 +103,9 @@ public:
     const std::string& Folder() const { return folder_; }
     const DriveOptions& Options() const { return options_; }
     DriveFaults& Faults() { return faults_; }
+    // Whether the drive's folder is there: a diskette drive whose host folder was removed has no
+    // diskette in it.
+    bool FolderPresent() { return !options_.Removable || fs_.FolderPath(root_).has_value(); }
     std::vector<std::string>& Current() { return current_; }
 
     // The directory table of the host directory `host_dir` ("" for the root), listed from the
@@ -224,6 +227,12 @@ public:
     Result<void, std::string> Map(char letter, const std::string& folder, DriveOptions options = {});
     Result<void, std::string> Map(char letter, HostFs& fs, const std::string& folder, DriveOptions options = {});
     void Unmap(char letter);
+    // Puts the diskette `folder` into the diskette drive `letter`: the drive keeps its options and
+    // faults, starts at the root with nothing listed, and counts one more change of its medium.
+    Result<void, std::string> ChangeMedium(char letter, const std::string& folder);
+    // How often the medium of drive `index` (0 = A:) was changed: a file opened on an earlier
+    // medium is not on this one.
+    uint32_t Medium(uint8_t index) const { return index < LastDrive ? media_[index] : 0; }
 
     Drive* Get(uint8_t index);  // 0 = A:
     Drive* ByLetter(char letter);
@@ -267,6 +276,7 @@ private:
     std::array<std::unique_ptr<Drive>, LastDrive> drives_;
     uint8_t default_ = 2;
     uint32_t changes_ = 0;
+    std::array<uint32_t, LastDrive> media_{};
     std::vector<DriveOverlap> overlaps_;
 };
 

@@ -38,7 +38,7 @@ DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t siz
     if (f.Device != DeviceKind::None) return DeviceWrite(f.Device, data, size);
     if (f.Access() == 0) return DosError::AccessDenied;
     Drive& drive = *drives_.Get(f.DriveIndex);
-    switch (CheckAccess(f.DriveIndex, DiskOp::Write, DiskArea::Data)) {
+    switch (CheckFileAccess(f, DiskOp::Write, DiskArea::Data)) {
     case FaultOutcome::Fail: return DosError::FailOnInt24;
     case FaultOutcome::Ignore: return uint32_t(size);
     case FaultOutcome::Proceed: break;
@@ -101,7 +101,7 @@ DosResult<uint32_t> Files::Read(int sft, FarPtr to, uint16_t size) {
     if (f.Device != DeviceKind::None) return uint32_t(0);  // AUX and NUL: at the end at once
     if (f.Access() == 1) return DosError::AccessDenied;
     Drive& drive = *drives_.Get(f.DriveIndex);
-    if (CheckAccess(f.DriveIndex, DiskOp::Read, DiskArea::Data, &f.PathText) == FaultOutcome::Fail)
+    if (CheckFileAccess(f, DiskOp::Read, DiskArea::Data) == FaultOutcome::Fail)
         return DosError::FailOnInt24;
     // At the end already: the last read came up short here and nothing was written since.
     if (f.EndAt == f.Position && f.EndWriteCount == write_count_) return uint32_t(0);

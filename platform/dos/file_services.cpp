@@ -318,6 +318,7 @@ DosResult<Files::OpenedFile> Files::FillSft(int fd, const Located& at, const Ope
     f.HostDevice = identity.Device;
     f.HostInode = identity.Inode;
     f.DriveIndex = at.path.Drive;
+    f.Medium = drives_.Medium(at.path.Drive);
     f.HostPath = plan.Host;
     f.HostDir = at.host_dir;
     f.PathText = at.path.PathText();

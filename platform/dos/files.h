@@ -48,6 +48,7 @@ namespace critical {
 constexpr uint8_t WriteProtect = 0x00;
 constexpr uint8_t NotReady = 0x02;
 constexpr uint8_t DataError = 0x04;
+constexpr uint8_t InvalidDiskChange = 0x0F;
 }  // namespace critical
 
 // Answers of an INT 24h handler in AL.
@@ -84,6 +85,7 @@ struct OpenFile {
     uint16_t FcbOwner = 0;             // PSP whose FCB opened it; 0 for a handle
     uint64_t HostDevice = 0;           // which host file: one file reached by two names is one pair
     uint64_t HostInode = 0;
+    uint32_t Medium = 0;  // the drive's medium it was opened on (Drives::Medium)
     // Where the last read came up short, while no write has happened since (WriteCount): a read
     // from there ends at once, without asking the host again.
     std::optional<uint32_t> EndAt;
@@ -114,7 +116,11 @@ public:
 
     // The fault checks of one disk access on `drive`; raises INT 24h while a fault is present.
     // `data_path` names the file for data errors.
-    FaultOutcome CheckAccess(uint8_t drive, DiskOp op, DiskArea area, const std::string* data_path = nullptr);
+    FaultOutcome CheckAccess(uint8_t drive, DiskOp op, DiskArea area, const std::string* data_path = nullptr,
+                             const uint32_t* medium = nullptr);
+    // The same for an access to the open file `f`, which fails with "invalid disk change" while
+    // the diskette it was opened on is out.
+    FaultOutcome CheckFileAccess(const OpenFile& f, DiskOp op, DiskArea area);
 
     const std::vector<OpenFile>& table() const { return sft_; }
 

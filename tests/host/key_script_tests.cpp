@@ -23,6 +23,11 @@ std::string Describe(const ScriptItem& item) {
         std::snprintf(text, sizeof text, "ticks %u", t->Count);
     } else if (const ku::host::ScriptWait* w = std::get_if<ku::host::ScriptWait>(&item)) {
         std::snprintf(text, sizeof text, "wait %u ms", w->Milliseconds);
+    } else if (const ku::host::ScriptDiskette* d = std::get_if<ku::host::ScriptDiskette>(&item)) {
+        static const char* const acts[] = {"disk", "eject", "insert", "protect", "unprotect"};
+        std::snprintf(text, sizeof text, "%s %c %u", acts[size_t(d->Act)], d->Drive, d->Number);
+    } else if (const ku::host::ScriptPrinter* p = std::get_if<ku::host::ScriptPrinter>(&item)) {
+        std::snprintf(text, sizeof text, "printer %u", unsigned(p->Switch));
     } else {
         std::snprintf(text, sizeof text, "screen");
     }
@@ -59,6 +64,9 @@ TEST(KeyScript, ParsesKeysTicksScreensAndBraces) {
         {"{{x}}", "key 7B/1A/02, key 78/2D/00, key 7D/1B/02"},
         {"a\r\nb\nc\t", "key 61/1E/00, key 0D/1C/00, key 62/30/00, key 0D/1C/00, key 63/2E/00, key 09/0F/00"},
         {"\xC3\xA9\xE2\x96\x92", "key 82/00/00, key B1/00/00"},  // é and ▒ as if typed with Alt and the keypad
+        {"a{Disk A 2}{Disk b: 12}b", "key 61/1E/00, disk A 2, disk B 12, key 62/30/00"},
+        {"{Eject A}{Insert a:}{Protect A on}{Protect B off}", "eject A 1, insert A 1, protect A 1, unprotect B 1"},
+        {"{Printer on}{Printer off}{Printer paper-out}{Printer busy}", "printer 0, printer 1, printer 2, printer 3"},
         {"", ""},
     };
     for (const ScriptCase& c : cases) {
@@ -87,6 +95,17 @@ TEST(KeyScript, RejectsBadScriptsWithTheOffsetAndAClearMessage) {
         {"{Wait}", 0, "unknown key name {Wait}"},
         {"{Wait 1.5}", 0, "the time must be a whole number"},
         {"{Wait 3600001}", 0, "at most 3600000 milliseconds"},
+        {"x{Disk A 0}", 1, "{Disk L N}, N from 1"},
+        {"{Disk A}", 0, "{Disk L N}"},
+        {"{Disk A 2x}", 0, "{Disk L N}"},
+        {"{Disk Z 1}", 0, "{Disk L N}"},  // Z: is no diskette drive
+        {"{Disk AB 1}", 0, "{Disk L N}"},
+        {"{Eject}", 0, "{Eject L}"},
+        {"{Insert A now}", 0, "{Insert L}"},
+        {"{Protect A}", 0, "{Protect L on}"},
+        {"{Protect A yes}", 0, "{Protect L on}"},
+        {"{Printer}", 0, "{Printer on}"},
+        {"{Printer jammed}", 0, "{Printer on}"},
         {"\x01", 0, "no key types"},
         {"\xFF", 0, "no key types"},
         {"\xE2\x82\xAC", 0, "no key types"},  // the euro sign is not in code page 437

@@ -37,6 +37,16 @@ TEST(Options, DrivesWithTheirFlags) {
     EXPECT_EQ(d.SizeLimit, 1000u);
 }
 
+TEST(Options, FurtherDiskettesJoinTheirDriveInOrder) {
+    // --disk may come before its drive.
+    OptionsResult r = ParseOptions({"--disk", "a=/tmp/a2", "--drive", "A=/tmp/a1,floppy,size=5000", "--disk=A=/tmp/a3",
+                                    "--drive", "C=/tmp/c"});
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    EXPECT_EQ(r.Value().Drives[0].Disks, (std::vector<std::string>{"/tmp/a2", "/tmp/a3"}));
+    EXPECT_EQ(r.Value().Drives[0].SizeLimit, 5000u);
+    EXPECT_TRUE(r.Value().Drives[1].Disks.empty());
+}
+
 TEST(Options, LinesKeysClockAndSwitches) {
     OptionsResult r = ParseOptions({"-c", "KURES", "-c", "DIR /W", "--headless", "--keys", "{F1}x", "--date",
                                   "1994-03-15", "--time", "9:05", "--mono", "--dos-version", "3.30",
@@ -98,6 +108,11 @@ TEST(Options, BadFormsAreRefusedWithAMessage) {
         {"--watch-with", "inotify"},                // and nothing watched
         {"--watch-exact"},                          // and nothing watched
         {"--watch", "C", "--watch-with", "inotify", "--watch-exact"},
+        {"--disk", "A=/tmp/a2"},                               // no drive A: given
+        {"--drive", "C=/tmp/c", "--disk", "C=/tmp/c2"},        // not a diskette drive
+        {"--drive", "A=/tmp/a,floppy", "--disk", "A"},
+        {"--drive", "A=/tmp/a,floppy", "--disk", "A="},
+        {"--drive", "A=/tmp/a,floppy", "--disk", "A=/etc"},    // a system folder
     };
     for (const auto& args : cases) {
         OptionsResult r = ParseOptions(args);
@@ -175,6 +190,8 @@ TEST(Options, UsageTextAsHelpPrintsIt) {
         "demo disk (C: and the diskette A: in the data folder).\n"
         "\n"
         "  --drive L=DIR[,floppy][,ro][,size=BYTES]  map drive L to a host folder (repeatable)\n"
+        "  --disk L=DIR            a further diskette of the diskette drive L (repeatable, in\n"
+        "                          order; the key script's {Disk L N} puts it in)\n"
         "  -c LINE                 a command line run after AUTOEXEC.BAT (repeatable, in order)\n"
         "  --no-autoexec           do not run C:\\AUTOEXEC.BAT\n"
         "  --headless              no terminal; DOS standard output goes to stdout; the PC\n"

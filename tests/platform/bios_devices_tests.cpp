@@ -86,6 +86,31 @@ TEST_F(BiosDeviceTest, PrinterFaultHoldsAtItsCharacterUntilCleared) {
     }
 }
 
+TEST_F(BiosDeviceTest, PrinterSwitchedOffOutOfPaperOrBusyPrintsNothingUntilOnAgain) {
+    struct SwitchCase {
+        pc::PrinterSwitch state;
+        uint8_t status;  // of a status read
+        uint8_t print;   // of a print attempt
+    };
+    const SwitchCase cases[] = {
+        {pc::PrinterSwitch::Off, 0x01, 0x01},
+        {pc::PrinterSwitch::PaperOut, 0x28, 0x28},
+        {pc::PrinterSwitch::Busy, 0x10, 0x11},
+    };
+    pc::Printer& printer = pc_.machine().bios().printer();
+    for (const SwitchCase& c : cases) {
+        printer.SetSwitch(c.state);
+        EXPECT_EQ(PrinterStatus(), c.status);
+        EXPECT_EQ(PrintChar('x'), c.print);
+        // The switch holds over a fault script that would let the character through.
+        pc_.ClearPrinterFault();
+        EXPECT_EQ(PrintChar('x'), c.print);
+        printer.SetSwitch(pc::PrinterSwitch::On);
+        EXPECT_EQ(PrintChar('A'), 0x90);
+    }
+    EXPECT_EQ(pc_.Printer(), "AAA");
+}
+
 TEST_F(BiosDeviceTest, PrinterFaultThatClearsByItselfServesARetryLoop) {
     // The first character times out twice, then goes through; the fourth is out of paper once.
     pc_.SetPrinterFaults({PrinterFault{3, PrinterFaultKind::PaperOut, 1}, PrinterFault{0, PrinterFaultKind::TimeOut, 2}});

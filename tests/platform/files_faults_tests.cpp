@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/dos/files.h"
@@ -294,6 +296,37 @@ TEST_F(FaultTest, FullDisketteGivesAShortWriteAndNoCriticalError) {
     c = Create("B:\\AGAIN.DAT");
     EXPECT_EQ(Write(c.ax, std::string(1000, 'd')).ax, 1000);
     Close(c.ax);
+}
+
+// Another diskette in the drive: DOS starts at its root with a fresh listing, and a file opened
+// on the diskette taken out is no file of this one.
+TEST_F(FaultTest, ADisketteChangeDropsTheListingTheDirectoryAndTheOldFiles) {
+    char pattern[] = "/tmp/ku-diskette-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    std::string second = pattern;
+    std::ofstream(second + "/NEW.TXT") << "new";
+    HookCriticalError(CriticalAnswer::Fail, Fault::NotReady);
+    Call old = Open("A:\\OLD.TXT", 2);
+    ASSERT_TRUE(old.ok);
+    ASSERT_TRUE(ChangeDir("A:\\SUB").ok);
+    EXPECT_EQ(FindAll("A:*.*"), std::vector<std::string>{"IN.TXT"});
+    pc::dos::Drives& drives = pc_.dos().files().drives();
+    ASSERT_TRUE(drives.ChangeMedium('A', second).Ok());
+    EXPECT_EQ(FindAll("A:*.*"), std::vector<std::string>{"NEW.TXT"});
+    EXPECT_EQ(std::get<std::string>(Canonical("A:X")), "A:\\X");
+    EXPECT_FALSE(Read(old.ax, 3));
+    EXPECT_EQ(last_.ax, 83);
+    EXPECT_EQ(seen_.di, pc::dos::critical::InvalidDiskChange);
+    EXPECT_FALSE(Write(old.ax, "x").ok);
+    EXPECT_EQ(seen_.calls, 2);
+    EXPECT_TRUE(Close(old.ax).ok);
+    EXPECT_EQ(pc_.ReadHostFile('A', "OLD.TXT"), "old data");  // the diskette taken out, untouched
+    // A new open reaches the new diskette's file; only a diskette drive changes its medium.
+    Call now = Open("A:\\NEW.TXT");
+    ASSERT_TRUE(now.ok);
+    EXPECT_EQ(Read(now.ax, 3), "new");
+    EXPECT_FALSE(drives.ChangeMedium('C', second).Ok());
+    std::filesystem::remove_all(second);
 }
 
 // The drive's used bytes follow DOS's own changes (a file replaced by a create, one deleted) and

@@ -409,5 +409,15 @@ TEST_F(ShellCriticalErrors, AbortEndsTheShellsCommandButNotTheShell) {
     EXPECT_FALSE(shell.Read('A', "LETTER.TXT"));
 }
 
+TEST_F(ShellCriticalErrors, ADisketteWhoseFolderIsGoneIsNotReady) {
+    std::filesystem::remove_all(shell.pc().HostFolder('A'));
+    EXPECT_EQ(Run({"@ECHO OFF", "COPY DOCS\\LETTER.TXT A:", "DIR A:", "ECHO next"}, "ff"),
+              "C:\\>@ECHO OFF\n"
+              "\nNot ready reading drive A\nAbort, Retry, Ignore, Fail?f\n"
+              "        0 file(s) copied\n"
+              "\n\nNot ready reading drive A\nAbort, Retry, Ignore, Fail?f\n"
+              "next\n");
+}
+
 }  // namespace
 }  // namespace ku::test
