@@ -216,8 +216,21 @@ TEST_P(KupcWatch, EveryOpenOfAFileOpenedAgainAndAgainIsCounted) {
     ASSERT_EQ(code, 0) << err_.str() << out_.str();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::map<std::string, Saved> saved = ReadSaved(c_ / "KUDIR.SAV");
-    EXPECT_EQ(saved["\\DATA\\NOTES.TXT"].Flags + " " + std::to_string(saved["\\DATA\\NOTES.TXT"].Count), "R+++ 9999");
-    EXPECT_EQ(saved["\\DATA\\LOG.TXT"].Flags + " " + std::to_string(saved["\\DATA\\LOG.TXT"].Count), "+W++ 5000");
+    Saved notes = saved["\\DATA\\NOTES.TXT"], log = saved["\\DATA\\LOG.TXT"];
+    if (exact) {
+        EXPECT_EQ(notes.Flags + " " + std::to_string(notes.Count), "R+++ 9999");
+        EXPECT_EQ(log.Flags + " " + std::to_string(log.Count), "+W++ 5000");
+    } else {
+        // inotify, too, merges an event with the same one still unread in its queue, so a reader
+        // that falls behind sees fewer opens; every file used is still seen, never more often
+        // than it was opened.
+        EXPECT_EQ(notes.Flags, "R+++");
+        EXPECT_GE(notes.Count, 1);
+        EXPECT_LE(notes.Count, 9999);
+        EXPECT_EQ(log.Flags, "+W++");
+        EXPECT_GE(log.Count, 1);
+        EXPECT_LE(log.Count, 5000);
+    }
     // Raised with fanotify: the 15,000 opens and the creation of DONE.FLG. (inotify cannot tell
     // the PC's own file use by its process; it is left out by the PC's notes, which a run may
     // miss when its event comes late.)
