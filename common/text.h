@@ -23,6 +23,11 @@ inline size_t TextLength(const char* text, size_t limit = size_t(-1)) {
 inline void UpperCase(char* text, size_t limit = size_t(-1)) {
     for (size_t i = 0; i < limit && text[i] != 0; ++i) text[i] = Upper(text[i]);
 }
+// Lower-cases the ASCII letters of a text up to its NUL.
+inline void LowerCase(char* text) {
+    for (; *text; ++text)
+        if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
+}
 
 // Copies at most `room` - 1 characters and a NUL; returns the length copied.
 size_t CopyText(char* out, size_t room, const char* text);

@@ -35,11 +35,6 @@ void SplitFoundName(const char* name, char* base, char* ext) {
     if (*dot == '.') CopyText(ext, 4, dot + 1);
 }
 
-void LowerCase(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
-}
-
 // Whether the listing shows `found`: never the volume label, in the bare form not "." and "..",
 // and only with the attributes asked for.
 bool Shown(const dos::Found& found, const DirRequest& request) {

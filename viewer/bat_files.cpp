@@ -29,29 +29,30 @@ const char* NamePart(const char* path) {
     return name;
 }
 
-// While it is written, the BAT file stands in its directory under its temporary name. A search of
-// that directory lists it under the name it is about to take, as it would list the file itself.
-void ListOwnFileAsItself(char* found_name, const char* prefix, const WholeFileSave& save, const char* bat_name) {
-    const char* temporary = save.TemporaryName();
-    size_t length = TextLength(temporary), found_length = TextLength(found_name);
-    if (found_length < 4 || !EqualNoCase(found_name + found_length - 4, temporary + length - 4)) return;
-    char path[128], found_path[128], own_path[128];
-    TextBuilder(path, sizeof path).Add(prefix).Add(found_name);
-    if (!dos::Canonical(path, found_path, sizeof found_path).Ok()) return;
-    if (!dos::Canonical(temporary, own_path, sizeof own_path).Ok() || !EqualNoCase(found_path, own_path)) return;
-    if (!dos::Canonical(bat_name, own_path, sizeof own_path).Ok()) return;
-    CopyText(found_name, 13, NamePart(own_path));
-}
+// The BAT file being written, as a search of the directory it lists may find it: while it is
+// written it stands there under its temporary name, which is listed under the name it is about to
+// take, as the file itself would be; the old file it replaces is left out, since the temporary one
+// stands in its place. Both canonical names are made once; the listed directory's prefix is
+// canonical already, so a found file is compared as it is.
+class OwnBatFile {
+public:
+    OwnBatFile(const WholeFileSave& save, const char* bat_name) {
+        if (!dos::Canonical(save.TemporaryName(), temporary_, sizeof temporary_).Ok()) temporary_[0] = 0;
+        if (!dos::Canonical(bat_name, final_, sizeof final_).Ok()) final_[0] = 0;
+    }
+    // The old file that the new one replaces.
+    bool IsReplaced(const char* path) const { return final_[0] != 0 && EqualNoCase(path, final_); }
+    // The temporary file: its name becomes the final one.
+    bool ListAsFinal(char* found_name, const char* path) const {
+        if (temporary_[0] == 0 || final_[0] == 0 || !EqualNoCase(path, temporary_)) return false;
+        CopyText(found_name, 13, NamePart(final_));
+        return true;
+    }
 
-// The old BAT file that the one being written replaces: it is left out, since the temporary file
-// stands for it under its own name and is listed in its place.
-bool IsReplacedFile(const char* found_name, const char* prefix, const char* bat_name) {
-    if (!EqualNoCase(found_name, NamePart(bat_name))) return false;
-    char path[128], found_path[128], own_path[128];
-    TextBuilder(path, sizeof path).Add(prefix).Add(found_name);
-    if (!dos::Canonical(path, found_path, sizeof found_path).Ok()) return false;
-    return dos::Canonical(bat_name, own_path, sizeof own_path).Ok() && EqualNoCase(found_path, own_path);
-}
+private:
+    char temporary_[WholeFileSave::PathRoom];
+    char final_[WholeFileSave::PathRoom];
+};
 }  // namespace
 
 void CopyJob::ShowBatFileMessage() {
@@ -151,13 +152,14 @@ void CopyJob::CreateUnusedBat(UnusedMode mode) {
         menus_.HoldMessage();
         return;
     }
+    OwnBatFile own(save, bat_name_);
     bool error = false;
     for (;;) {
-        bool replaced = IsReplacedFile(found.Name, prefix, bat_name_);
-        ListOwnFileAsItself(found.Name, prefix, save, bat_name_);
-        SplitFoundName(found.Name);
         char path[128];
         TextBuilder(path, sizeof path).Add(prefix).Add(found.Name);
+        bool replaced = own.IsReplaced(path);
+        if (own.ListAsFinal(found.Name, path)) TextBuilder(path, sizeof path).Add(prefix).Add(found.Name);
+        SplitFoundName(found.Name);
         if (!replaced && !IsUsed(PathKey)) {
             bool asked_no = false;
             if (!WriteBatLine(save.Handle(), mode == UnusedMode::Copy ? "copy " : "del ", path, true, asked_no)) {
