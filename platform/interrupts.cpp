@@ -32,6 +32,7 @@ void Interrupts::Bind(FarPtr at, HandlerFn fn, void* context, const FarPtr* chai
 }
 
 void Interrupts::Install(uint32_t linear, std::unique_ptr<const Binding> binding) {
+    memory_.WriteBlock(FarPtr(uint16_t(linear >> 4), uint16_t(linear & 0xF)), NativeStub, sizeof NativeStub);
     std::unique_ptr<const Binding>& slot = bindings_[linear];
     if (slot) Retire(std::move(slot));
     slot = std::move(binding);
@@ -90,6 +91,12 @@ void Interrupts::CallFar(FarPtr target, Regs& regs, int number) {
     // chains off the host stack.
     for (;;) {
         const Binding* binding = Find(target.Linear());
+        if (!binding && real_code_) {
+            // Real code runs in its own segment: it is its own caller, as a resident program's is.
+            running_segment_ = target.Segment;
+            real_code_->RunRealCode(target, regs, number);
+            return;
+        }
         if (!binding) {
             std::string what = number >= 0 ? "INT " + Hex(uint32_t(number), 2) + "h" : std::string("far call");
             throw MachineFault(what + " reached " + Address(target) + ", where no code is bound (AX=" +

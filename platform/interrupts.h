@@ -27,6 +27,21 @@ public:
 
 using HostHandler = std::function<HandlerResult(Regs&)>;
 
+// What runs an address that holds no native binding: real code, on the PC's x86 processor.
+class RealCodeRunner {
+public:
+    // Runs the code at `target` with `regs` until it returns: entered as INT `number` does
+    // (FLAGS, CS, IP pushed) or, for -1, as a far call.
+    virtual void RunRealCode(FarPtr target, Regs& regs, int number) = 0;
+
+protected:
+    ~RealCodeRunner() = default;
+};
+
+// The bytes at every native binding's address: INT 3, which real code that jumps or calls there
+// executes and the processor hands to the binding, then the IRET that returns from it.
+constexpr uint8_t NativeStub[2] = {0xCC, 0xCF};
+
 class Interrupts {
 public:
     explicit Interrupts(Memory& memory) : memory_(memory) {}
@@ -44,6 +59,11 @@ public:
     void UnbindRange(uint32_t begin, uint32_t end);
     bool IsBound(FarPtr at) const { return bindings_.count(at.Linear()) != 0; }
     std::string LabelAt(FarPtr at) const;
+
+    // Where a call reaches an address without a binding; without a runner that stops the PC.
+    void SetRealCodeRunner(RealCodeRunner* runner) { real_code_ = runner; }
+    // The binding at `at` runs with `regs` and the chain it passes on to.
+    bool IsNative(FarPtr at) { return Find(at.Linear()) != nullptr; }
 
     // INT n: the vector's handler with the caller's registers.
     void Raise(uint8_t number, Regs& regs) { CallFar(Vector(number), regs, number); }
@@ -90,6 +110,7 @@ private:
     void ClearCache() { cache_.fill(CacheSlot{}); }
 
     Memory& memory_;
+    RealCodeRunner* real_code_ = nullptr;
     std::unordered_map<uint32_t, std::unique_ptr<const Binding>> bindings_;
     std::array<CacheSlot, 1u << CacheBits> cache_{};
     std::vector<std::unique_ptr<const Binding>> retired_;

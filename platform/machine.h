@@ -21,6 +21,7 @@ namespace pc {
 
 class Bios;
 class ProgramRegistry;
+class RealCode;
 namespace dos {
 class Dos;
 }
@@ -73,6 +74,8 @@ struct MachineConfig {
     bool Mono = false;       // monochrome adapter: mode 7 at B000h
     uint8_t DosMajor = 5;
     uint8_t DosMinor = 0;
+    // The package's real-mode .EXE files run on the processor, though they carry the mark.
+    bool RealModePackage = false;
 };
 
 class Machine {
@@ -89,6 +92,8 @@ public:
 
     Bios& bios() { return *bios_; }
     dos::Dos& dos() { return *dos_; }
+    // Real code on the x86 processor, and where it meets the native bindings.
+    RealCode& real_code() { return *real_code_; }
     const ProgramRegistry& programs() const { return programs_; }
     const MachineConfig& config() const { return config_; }
 
@@ -119,6 +124,7 @@ private:
 
     MachineConfig config_;
     const ProgramRegistry& programs_;
+    std::unique_ptr<RealCode> real_code_;
     std::unique_ptr<Bios> bios_;
     std::unique_ptr<dos::Dos> dos_;
     EventSource* events_ = nullptr;

@@ -19,6 +19,7 @@ void Memory::WriteBlock(FarPtr to, const void* from, uint32_t size) {
     auto* in = static_cast<const uint8_t*>(from);
     while (size > 0) {
         uint32_t run = std::min<uint32_t>(size, 0x10000u - to.Offset);
+        NoteBlockWrite(to.Linear(), run);
         std::memcpy(&bytes_[to.Linear()], in, run);
         in += run;
         size -= run;
@@ -29,6 +30,7 @@ void Memory::WriteBlock(FarPtr to, const void* from, uint32_t size) {
 void Memory::Fill(FarPtr to, uint8_t value, uint32_t size) {
     while (size > 0) {
         uint32_t run = std::min<uint32_t>(size, 0x10000u - to.Offset);
+        NoteBlockWrite(to.Linear(), run);
         std::memset(&bytes_[to.Linear()], value, run);
         size -= run;
         to = FarPtr(to.Segment, uint16_t(to.Offset + run));

@@ -4,6 +4,7 @@
 // address can reach host memory. The bytes start on a page and fill whole pages, so the x86 CPU
 // can map them in place.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
@@ -82,12 +83,31 @@ public:
     // Writes `text` and a NUL.
     void WriteString(FarPtr to, const std::string& text);
 
+    // The span [begin, end) of linear addresses that block writes and fills have touched since
+    // the last call, which empties it; false when there were none. Real code may have been
+    // translated from those bytes: a load or a DOS read puts new code there.
+    bool TakeBlockWrites(uint32_t& begin, uint32_t& end) {
+        if (written_begin_ >= written_end_) return false;
+        begin = written_begin_;
+        end = written_end_;
+        written_begin_ = UINT32_MAX;
+        written_end_ = 0;
+        return true;
+    }
+
     // The MemoryMappedSize bytes the CPU maps; those past MemorySize belong to no address.
     uint8_t* Raw() { return bytes_.data(); }
     const uint8_t* Raw() const { return bytes_.data(); }
 
 private:
+    void NoteBlockWrite(uint32_t linear, uint32_t size) {
+        written_begin_ = std::min(written_begin_, linear);
+        written_end_ = std::max(written_end_, linear + size);
+    }
+
     std::vector<uint8_t, PageAllocator<uint8_t>> bytes_;
+    uint32_t written_begin_ = UINT32_MAX;
+    uint32_t written_end_ = 0;
 };
 
 }  // namespace pc

@@ -22,8 +22,10 @@
 
 #include <array>
 #include <atomic>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -88,6 +90,9 @@ struct Cpu::Engine {
     // Requested hardware interrupts, one bit a number.
     std::array<std::atomic<uint64_t>, 4> pending{};
     std::atomic<bool> stop{false};
+    std::atomic<bool> host_call{false};
+    // What a host callback threw inside the emulator; thrown again once the run is out of it.
+    std::exception_ptr failure;
     // Set with every request, so the block hook has one flag to look at.
     std::atomic<bool> attention{false};
     // Set where a hook stopped the run, so the loop does not take it for HLT.
@@ -171,14 +176,29 @@ struct Cpu::Engine {
         uc_emu_stop(uc);
     }
 
+    // Runs a host callback inside the emulator, where no C++ exception may pass: one that is
+    // thrown ends the run and waits in `failure` until the run is out.
+    template <class F>
+    void Guarded(F&& callback) {
+        try {
+            callback();
+        } catch (...) {
+            failure = std::current_exception();
+            StopFromHook();
+        }
+    }
+
     static void OnInterruptHook(uc_engine*, uint32_t number, void* user) {
         Engine& e = *static_cast<Engine*>(user);
-        CpuRegisters before = e.ReadAll();
-        CpuRegisters regs = before;
-        e.Dispatch(uint8_t(number), regs);
-        if (e.attention.load(std::memory_order_relaxed)) e.DeliverPending(regs);
-        e.Write(regs, &before);
-        if (e.stop.load(std::memory_order_relaxed)) e.StopFromHook();
+        e.Guarded([&] {
+            CpuRegisters before = e.ReadAll();
+            CpuRegisters regs = before;
+            e.Dispatch(uint8_t(number), regs);
+            if (e.attention.load(std::memory_order_relaxed)) e.DeliverPending(regs);
+            e.Write(regs, &before);
+            if (e.stop.load(std::memory_order_relaxed) || e.host_call.load(std::memory_order_relaxed))
+                e.StopFromHook();
+        });
     }
 
     // At the start of every translated block: stops, and hardware interrupts that IF lets
@@ -189,7 +209,7 @@ struct Cpu::Engine {
     }
     // Kept out of the block hook, which runs for every block and should be a load and a return.
     [[gnu::noinline]] void OnAttention() {
-        if (stop) {
+        if (stop || host_call) {
             StopFromHook();
             return;
         }
@@ -205,17 +225,25 @@ struct Cpu::Engine {
     static uint32_t OnInHook(uc_engine*, uint32_t port, int size, void* user) {
         Engine& e = *static_cast<Engine*>(user);
         uint32_t value = 0;
-        for (int i = 0; i < size; ++i) value |= uint32_t(e.host.In(uint16_t(port + i))) << (8 * i);
+        e.Guarded([&] {
+            for (int i = 0; i < size; ++i) value |= uint32_t(e.host.In(uint16_t(port + i))) << (8 * i);
+        });
         return value;
     }
 
     static void OnOutHook(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
         Engine& e = *static_cast<Engine*>(user);
-        for (int i = 0; i < size; ++i) e.host.Out(uint16_t(port + i), uint8_t(value >> (8 * i)));
+        e.Guarded([&] {
+            for (int i = 0; i < size; ++i) e.host.Out(uint16_t(port + i), uint8_t(value >> (8 * i)));
+        });
     }
 
     static void OnNativeCodeHook(uc_engine*, uint64_t address, uint32_t, void* user) {
         Engine& e = *static_cast<Engine*>(user);
+        e.Guarded([&] { e.NativeCode(address); });
+    }
+    void NativeCode(uint64_t address) {
+        Engine& e = *this;
         CpuRegisters before = e.ReadAll();
         CpuRegisters regs = before;
         // An IRET stub returns the FLAGS image of the interrupt frame: the handler works on that.
@@ -292,19 +320,32 @@ CpuResult Cpu::Enter(CpuRegisters& regs) {
         outer = e.saved[e.depth - 1];
         uc_context_save(e.uc, outer);
     }
-    bool outer_stopped_by_hook = e.stopped_by_hook;
+    // However the run ends (an exception from a host callback included), the outer run finds
+    // the emulator as it left it.
+    struct Nesting {
+        Engine& e;
+        uc_context* outer;
+        bool outer_stopped_by_hook;
+        ~Nesting() {
+            --e.depth;
+            e.stopped_by_hook = outer_stopped_by_hook;
+            if (outer) uc_context_restore(e.uc, outer);
+        }
+    } nesting{e, outer, e.stopped_by_hook};
     ++e.depth;
-    CpuResult result = e.Loop(regs);
-    --e.depth;
-    e.stopped_by_hook = outer_stopped_by_hook;
-    if (outer) uc_context_restore(e.uc, outer);
-    return result;
+    return e.Loop(regs);
 }
 
 CpuResult Cpu::Engine::Loop(CpuRegisters& regs) {
     Write(regs, nullptr);
     for (;;) {
         if (stop.exchange(false)) return CpuResult{CpuStop::Stopped, regs.CodeAt()};
+        if (host_call.exchange(false)) {
+            CpuRegisters before = regs;
+            host.OnHostCall(regs);
+            Write(regs, &before);
+            continue;
+        }
         if (regs.InterruptsEnabled() && AnyPending()) {
             CpuRegisters before = regs;
             DeliverPending(regs);
@@ -316,6 +357,7 @@ CpuResult Cpu::Engine::Loop(CpuRegisters& regs) {
         stopped_by_hook = false;
         uc_err err = uc_emu_start(uc, start, until, 0, 0);
         regs = ReadAll();
+        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
         switch (err) {
             case UC_ERR_OK: break;
             case UC_ERR_INSN_INVALID: return CpuResult{CpuStop::InvalidOpcode, regs.CodeAt()};
@@ -332,13 +374,19 @@ CpuResult Cpu::Engine::Loop(CpuRegisters& regs) {
         // Nothing else ends a run of Unicorn without an error but HLT.
         if (now == 0 || memory.Raw()[now - 1] != 0xF4) return CpuResult{CpuStop::Failed, regs.CodeAt()};
         if (!regs.InterruptsEnabled()) return CpuResult{CpuStop::Halted, FarPtr(regs.CS, uint16_t(regs.IP() - 1))};
-        while (!AnyPending() && !stop) host.WaitForEvent();
+        while (!AnyPending() && !stop && !host_call) host.WaitForEvent();
     }
 }
 
 void Cpu::RequestInterrupt(uint8_t number) {
     Engine& e = *engine_;
     e.pending[number / 64].fetch_or(uint64_t(1) << (number % 64), std::memory_order_acq_rel);
+    e.attention = true;
+}
+
+void Cpu::RequestHostCall() {
+    Engine& e = *engine_;
+    e.host_call = true;
     e.attention = true;
 }
 

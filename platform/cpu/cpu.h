@@ -4,7 +4,8 @@
 // native side sees. Real code is entered as a far call or as an interrupt and runs until it
 // returns to the CPU's return address. Its INT n, IN and OUT, and HLT go to the CpuHost; hardware
 // interrupts are delivered between instructions while IF is set. A host callback may run real
-// code again (nested runs). The emulator itself stays inside cpu.cpp.
+// code again (nested runs), and may throw: the run ends where the callback was made and the
+// exception leaves the Cpu call that started it. The emulator itself stays inside cpu.cpp.
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     // a timer tick, a stop) and return; the CPU then looks for requested interrupts and a stop,
     // and waits again if there is neither.
     virtual void WaitForEvent() = 0;
+    // Cpu::RequestHostCall was made: the machine's turn at the start of a translated block,
+    // whatever IF says (the host's events, a time limit). It may run real code meanwhile.
+    virtual void OnHostCall(CpuRegisters&) {}
 
 protected:
     ~CpuHost() = default;
@@ -97,6 +101,8 @@ public:
     // request that comes while no run is in progress ends the next one at its start. An outer
     // run goes on; the handler that ran the stopped one passes the stop on if it should end too.
     void RequestStop();
+    // Calls CpuHost::OnHostCall at the next start of a translated block. Any thread.
+    void RequestHostCall();
     // Linear addresses [begin, end) hold the stubs of native handlers: reaching one calls
     // CpuHost::OnNativeCode. Code elsewhere runs at full speed. One range; a new one replaces it.
     void SetNativeCodeRange(uint32_t begin, uint32_t end);

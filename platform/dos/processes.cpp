@@ -1,6 +1,7 @@
 #include "platform/dos/processes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos/console.h"
@@ -8,6 +9,8 @@
 #include "platform/dos/memory_blocks.h"
 #include "program_interface/layouts.h"
 #include "platform/machine.h"
+#include "platform/real_code.h"
+#include "platform/dos/program_image.h"
 
 namespace pc::dos {
 
@@ -163,9 +166,15 @@ DosResult<Process*> Processes::Load(FarPtr path_ptr, FarPtr params) {
     if (!dos_.program_files()) return DosError::FileNotFound;
     auto file = dos_.program_files()->ReadProgramFile(path);
     if (!file.Ok()) return file.Error() == DosError::None ? DosError::FileNotFound : file.Error();
-    auto name = ProgramRegistry::NameInFile(file.Value().Bytes);
+    const std::string& bytes = file.Value().Bytes;
+    // A file that names a program of the package starts it natively; any other is real code.
+    auto name = ProgramRegistry::NameInFile(bytes);
     const ProgramEntry* entry = name ? dos_.machine().programs().Find(*name) : nullptr;
-    if (!entry) return DosError::BadFormat;
+    // A marker file whose program this PC does not have runs nothing; the package's real .EXE
+    // files carry the mark too and are real code when asked for, or when their program is missing.
+    bool real_build = bytes.substr(0, 2) == "MZ";
+    if (name && !entry && !real_build) return DosError::BadFormat;
+    if (real_build && dos_.machine().config().RealModePackage) entry = nullptr;
 
     uint16_t parent_env = m.Read16(FarPtr(dos_.CurrentPsp(), offsetof(Psp, EnvironmentSegment)));
     if (!params.IsNull()) {
@@ -176,37 +185,65 @@ DosResult<Process*> Processes::Load(FarPtr path_ptr, FarPtr params) {
     if (!environment.Ok()) return environment.Error();
     uint16_t env = environment.Value();
 
-    // A program gets the largest free block, as DOS gives a program whose header asks for all
-    // memory; it needs at least its PSP and image.
-    uint16_t largest = 0;
-    dos_.blocks().Allocate(0xFFFF, 0, largest);
-    uint32_t image = entry->Layout.ImageBytes();
-    if (uint32_t(largest) * 16 < image) {
-        dos_.blocks().Free(env);
-        return DosError::InsufficientMemory;
-    }
-    auto block = dos_.blocks().Allocate(largest, block::DosOwner, largest);
+    auto process = std::make_unique<Process>();
+    process->Parent = dos_.CurrentPsp();
+    process->Environment = env;
+    process->Path = file.Value().CanonicalPath;
+    process->Entry = entry;
+    auto block = entry ? AllocateNative(*entry) : LoadReal(*process, bytes, params);
     if (!block.Ok()) {
         dos_.blocks().Free(env);
         return block.Error();
     }
     uint16_t psp = block.Value();
-
-    auto process = std::make_unique<Process>();
     process->Psp = psp;
-    process->Parent = dos_.CurrentPsp();
-    process->Environment = env;
-    process->Path = file.Value().CanonicalPath;
-    process->Entry = entry;
     dos_.blocks().SetOwner(env, psp);
     dos_.blocks().SetOwner(psp, psp);
     dos_.blocks().SetName(psp, BaseName(file.Value().CanonicalPath));
-    BuildPsp(*process, largest, params);
-    // The image stands in for the program's bytes: an INT 3 filler in the code area.
-    m.Fill(FarPtr(psp, 0x100), 0xCC, entry->Layout.CodeBytes);
+    BuildPsp(*process, m.Read16(FarPtr(uint16_t(psp - 1), 3)), params);
+    // A native program's image stands in for its bytes: an INT 3 filler in the code area.
+    if (entry) m.Fill(FarPtr(psp, 0x100), 0xCC, entry->Layout.CodeBytes);
     Process* raw = process.get();
     processes_[psp] = std::move(process);
     return raw;
+}
+
+DosResult<uint16_t> Processes::AllocateNative(const ProgramEntry& entry) {
+    // A program gets the largest free block, as DOS gives a program whose header asks for all
+    // memory; it needs at least its PSP and image.
+    uint16_t largest = 0;
+    dos_.blocks().Allocate(0xFFFF, 0, largest);
+    if (uint32_t(largest) * 16 < entry.Layout.ImageBytes()) return DosError::InsufficientMemory;
+    return dos_.blocks().Allocate(largest, block::DosOwner, largest);
+}
+
+DosResult<uint16_t> Processes::LoadReal(Process& process, std::string_view file, FarPtr) {
+    auto read = ReadProgramImage(file);
+    if (!read.Ok()) return read.Error();
+    const ProgramImage& image = read.Value();
+    // The PSP, the module and what the header asks for at least (a .COM: a paragraph of stack).
+    uint32_t need = 0x10 + uint32_t(image.ModuleParagraphs()) + (image.Exe ? image.MinParagraphs : 1);
+    uint32_t want = image.MaxParagraphs == 0 ? need : 0x10 + uint32_t(image.ModuleParagraphs()) + image.MaxParagraphs;
+    uint16_t largest = 0;
+    dos_.blocks().Allocate(0xFFFF, 0, largest);
+    if (need > 0xFFFF || largest < need) return DosError::InsufficientMemory;
+    uint16_t size = uint16_t(std::min<uint32_t>(std::max(want, need), largest));
+    auto block = dos_.blocks().Allocate(size, block::DosOwner, largest);
+    if (!block.Ok()) return block.Error();
+    uint16_t psp = block.Value();
+    uint16_t load = uint16_t(psp + 0x10);
+    Memory& m = dos_.machine().memory;
+    LoadProgramImage(m, image, load, load);
+    process.RealCode = true;
+    process.Start = FarPtr(uint16_t(load + image.CodeSegment), image.InstructionPointer);
+    process.Stack = FarPtr(uint16_t(load + image.StackSegment), image.StackPointer);
+    if (!image.Exe) {
+        // A .COM's stack is the top of its segment, or of its block when that is smaller; the
+        // word of 0 there returns to the INT 20h at PSP:0000.
+        if (size < 0x1000) process.Stack.Offset = uint16_t(size * 16 - 2);
+        m.Write16(process.Stack, 0);
+    }
+    return psp;
 }
 
 void Processes::Run(Process& process) {
@@ -221,16 +258,7 @@ void Processes::Run(Process& process) {
     if (dos_.observer()) dos_.observer()->ProcessStarted(process.Psp, process.Parent);
     ProgramExit exit{0, ExitKind::Normal, 0};
     try {
-        uint32_t need = process.Entry->Layout.MemoryBytes();
-        uint16_t block_size = machine.memory.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
-        if (uint32_t(block_size) * 16 < need) {
-            // What a C start-up does when its data and stack do not fit the block it was given.
-            dos_.console().WriteHandle(2, "Abnormal program termination\r\n");
-            exit.Code = 3;
-        } else {
-            process.Instance = process.Entry->Create();
-            exit.Code = process.Instance->Get().Main();
-        }
+        exit = process.RealCode ? RunReal(process) : RunNative(process);
     } catch (const ProgramExit& e) {
         exit = e;
     } catch (...) {
@@ -239,8 +267,70 @@ void Processes::Run(Process& process) {
         throw;
     }
     ints.SetRunningSegment(outer_segment);
-    Finish(process, exit);
+    if (!process.RealCode) {
+        Finish(process, exit);
+    } else {
+        // What the program owned, before it is given back: no vector may lead there after.
+        std::vector<std::pair<uint32_t, uint32_t>> owned;
+        if (auto chain = dos_.blocks().Walk()) {
+            for (const BlockInfo& block : *chain)
+                if (block.Owner == process.Psp)
+                    owned.emplace_back(uint32_t(block.Segment()) * 16, (uint32_t(block.Segment()) + block.Size) * 16);
+        }
+        std::string name = process.Path.substr(process.Path.find_last_of("\\:") + 1);
+        Finish(process, exit);
+        CheckAfterRealProgram(name, exit.Kind == ExitKind::Resident ? decltype(owned){} : owned);
+    }
     dos_.SetInDos(outer_in_dos);
+}
+
+ProgramExit Processes::RunNative(Process& process) {
+    uint32_t need = process.Entry->Layout.MemoryBytes();
+    uint16_t block_size = dos_.machine().memory.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+    if (uint32_t(block_size) * 16 < need) {
+        // What a C start-up does when its data and stack do not fit the block it was given.
+        dos_.console().WriteHandle(2, "Abnormal program termination\r\n");
+        return ProgramExit{3, ExitKind::Normal, 0};
+    }
+    process.Instance = process.Entry->Create();
+    return ProgramExit{uint8_t(process.Instance->Get().Main()), ExitKind::Normal, 0};
+}
+
+ProgramExit Processes::RunReal(Process& process) {
+    // As DOS starts a program: DS and ES the PSP, AX the validity of the two FCBs' drives.
+    CpuRegisters regs;
+    regs.SetCodeAt(process.Start);
+    regs.SS = process.Stack.Segment;
+    regs.ESP = process.Stack.Offset;
+    regs.DS = regs.ES = process.Psp;
+    std::string stop;
+    try {
+        CpuResult result = dos_.machine().real_code().RunProgram(regs);
+        stop = DescribeStop(result);
+    } catch (const RealCodeStopped& stopped) {
+        stop = stopped.what();
+    }
+    // The processor stopped where a PC would have crashed or hung: the program ends, its memory
+    // is given back, and the prompt comes back.
+    std::string name = process.Path.substr(process.Path.find_last_of("\\:") + 1);
+    dos_.console().WriteHandle(2, name + " stopped: " + stop + "\r\n");
+    return ProgramExit{0xFF, ExitKind::Normal, 0};
+}
+
+void Processes::CheckAfterRealProgram(const std::string& name, const std::vector<std::pair<uint32_t, uint32_t>>& freed) {
+    if (!dos_.blocks().Walk()) throw MachineFault(name + " damaged DOS's chain of memory blocks");
+    Interrupts& ints = dos_.machine().interrupts;
+    for (int number = 0; number < 256; ++number) {
+        FarPtr target = ints.Vector(uint8_t(number));
+        uint32_t at = target.Linear();
+        for (const auto& [begin, end] : freed) {
+            if (at < begin || at >= end || ints.IsNative(target)) continue;
+            char line[96];
+            std::snprintf(line, sizeof line, "%s ended and left INT %02Xh in the memory it gave back", name.c_str(),
+                          number);
+            throw MachineFault(line);
+        }
+    }
 }
 
 void Processes::Finish(Process& process, const ProgramExit& exit) {
@@ -281,6 +371,15 @@ DosResult<void> Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
             Run(process);
             return {};
         }
+        if (process.RealCode) {
+            // The caller gets the program's own start and stack, with the word of AX DOS pushes.
+            FarPtr stack(process.Stack.Segment, uint16_t(process.Stack.Offset - 2));
+            m.Write16(stack, 0);
+            m.WriteStruct(params + offsetof(ExecParams, InitialStack), LeFar(stack));
+            m.WriteStruct(params + offsetof(ExecParams, EntryPoint), LeFar(process.Start));
+            dos_.SetCurrentPsp(process.Psp);
+            return {};
+        }
         // The caller gets the start address and stack; calling the entry address runs the program.
         uint16_t top = uint16_t(process.Entry->Layout.StackTop() - 2);
         FarPtr entry(process.Psp, 0x100);
@@ -305,6 +404,15 @@ DosResult<void> Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
         if (!file.Ok()) return file.Error() == DosError::None ? DosError::FileNotFound : file.Error();
         const std::string& bytes = file.Value().Bytes;
         auto p = m.ReadStruct<OverlayParams>(params);
+        if (bytes.substr(0, 2) == "MZ" && !ProgramRegistry::NameInFile(bytes)) {
+            // An .EXE overlay: its module, relocated by the factor the caller gives.
+            auto image = ReadProgramImage(bytes);
+            if (!image.Ok()) return image.Error();
+            if (uint32_t(p.LoadSegment) * 16 + image.Value().Module.size() > uint32_t(MemoryEndSegment) * 16)
+                return DosError::InsufficientMemory;
+            LoadProgramImage(m, image.Value(), p.LoadSegment, p.Relocation);
+            return {};
+        }
         m.WriteBlock(FarPtr(p.LoadSegment, 0), bytes.data(), uint32_t(std::min<size_t>(bytes.size(), 0xFFF0)));
         return {};
     }

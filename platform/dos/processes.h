@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/errors.h"
 #include "platform/dos/result.h"
@@ -35,6 +38,10 @@ struct Process {
     std::unique_ptr<ProgramInstance> Instance;
     uint16_t NextEntryOffset = 0x100;  // next free entry address in the code area
     bool Resident = false;
+    // A program of real code runs on the processor from here, with this stack.
+    bool RealCode = false;
+    FarPtr Start;
+    FarPtr Stack;
 };
 
 class Processes {
@@ -87,8 +94,16 @@ private:
     // The segment of the new environment block.
     DosResult<uint16_t> BuildEnvironment(uint16_t parent_env, const std::string& program_path);
     void BuildPsp(Process& process, uint16_t block_size, FarPtr params);
+    // Takes the block and the image for `process`: a native program's layout or a real one's.
+    DosResult<uint16_t> AllocateNative(const ProgramEntry& entry);
+    DosResult<uint16_t> LoadReal(Process& process, std::string_view file, FarPtr params);
     void Run(Process& process);
+    ProgramExit RunNative(Process& process);
+    ProgramExit RunReal(Process& process);
     void Finish(Process& process, const ProgramExit& exit);
+    // After a real program: DOS's memory chain whole, and no vector left in memory it gave back
+    // (`freed`, linear ranges); otherwise the PC cannot be trusted and stops.
+    void CheckAfterRealProgram(const std::string& name, const std::vector<std::pair<uint32_t, uint32_t>>& freed);
 
     Dos& dos_;
     std::map<uint16_t, std::unique_ptr<Process>> processes_;

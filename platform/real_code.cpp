@@ -1,0 +1,182 @@
+#include "platform/real_code.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/machine.h"
+#include "program_interface/layouts.h"
+
+namespace pc {
+
+namespace {
+// Where every run of the processor ends: a byte of the BIOS segment that nothing else runs.
+constexpr FarPtr ReturnAddress(0xF000, 0xF000);
+// The stack of real code entered from native code when no real code is waiting beneath it.
+constexpr FarPtr FallbackStackTop(0xF000, 0xC000);
+// The machine's turn while real code runs: once a timer tick of wall time.
+constexpr std::chrono::nanoseconds TurnPeriod(Clock::TickNanoseconds);
+// With IF clear the turn waits for STI, but the host's limits come at least this often.
+constexpr int MaskedTurnsPerLimitCheck = 18;
+// A Ctrl+Break that no DOS call of the program follows within this many turns ends it.
+constexpr int BreakTurns = 4;
+
+FarPtr Bda(uint16_t offset) { return FarPtr(0x0040, offset); }
+}  // namespace
+
+std::string DescribeStop(const CpuResult& result) {
+    char at[16];
+    std::snprintf(at, sizeof at, "%04X:%04X", result.At.Segment, result.At.Offset);
+    return std::string(CpuStopText(result.Stop)) + " at " + at;
+}
+
+RealCode::RealCode(Machine& machine) : machine_(machine) {}
+
+RealCode::~RealCode() {
+    if (ticker_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(ticker_mutex_);
+            ticker_quit_ = true;
+        }
+        ticker_wake_.notify_all();
+        ticker_.join();
+    }
+}
+
+Cpu& RealCode::Processor() {
+    if (cpu_) return *cpu_;
+    cpu_ = std::make_unique<Cpu>(machine_.memory, *this, ReturnAddress);
+    machine_.memory.Write8(ReturnAddress, 0xF4);
+    ticker_ = std::thread([this] {
+        std::unique_lock<std::mutex> lock(ticker_mutex_);
+        while (!ticker_wake_.wait_for(lock, TurnPeriod, [this] { return ticker_quit_; }))
+            if (Running()) cpu_->RequestHostCall();
+    });
+    return *cpu_;
+}
+
+void RealCode::CodeWritten(uint32_t linear, uint32_t length) {
+    if (cpu_) cpu_->CodeWritten(linear, length);
+}
+
+void RealCode::ForgetWrittenCode() {
+    uint32_t begin = 0, end = 0;
+    if (machine_.memory.TakeBlockWrites(begin, end)) CodeWritten(begin, end - begin);
+}
+
+CpuResult RealCode::Enter(CpuRegisters& regs, FarPtr target, int number) {
+    Cpu& cpu = Processor();
+    ForgetWrittenCode();
+    struct Run {
+        std::atomic<int>& runs;
+        explicit Run(std::atomic<int>& count) : runs(count) { ++runs; }
+        ~Run() { --runs; }
+    } run(runs_);
+    if (number == -2) return cpu.Run(regs);
+    return number >= 0 ? cpu.CallInterruptHandler(target, regs) : cpu.CallFar(target, regs);
+}
+
+CpuResult RealCode::RunProgram(CpuRegisters& regs) { return Enter(regs, regs.CodeAt(), -2); }
+
+CpuRegisters RealCode::StartingRegisters() const {
+    if (!callers_.empty()) return callers_.back();
+    CpuRegisters regs;
+    regs.SS = FallbackStackTop.Segment;
+    regs.ESP = FallbackStackTop.Offset;
+    return regs;
+}
+
+void RealCode::RunRealCode(FarPtr target, Regs& regs, int number) {
+    CpuRegisters cpu = StartingRegisters();
+    StoreRegs(regs, cpu);
+    CpuResult result = Enter(cpu, target, number);
+    if (!result.Returned()) throw RealCodeStopped(result, DescribeStop(result));
+    regs = ToRegs(cpu);
+}
+
+InterruptAction RealCode::OnInterrupt(uint8_t number, CpuRegisters& regs) {
+    if (number == 3) {
+        // INT 3 on a native binding's address: real code jumped or called to the binding.
+        FarPtr stub(regs.CS, uint16_t(regs.IP() - 1));
+        if (machine_.memory.Read8(stub) == NativeStub[0] && machine_.interrupts.IsNative(stub)) {
+            EnterStub(stub, regs);
+            return InterruptAction::Handled;
+        }
+    }
+    FarPtr vector = machine_.interrupts.Vector(number);
+    if (!machine_.interrupts.IsNative(vector)) return InterruptAction::Vector;
+    CallNative(number, vector, regs);
+    return InterruptAction::Handled;
+}
+
+void RealCode::CallNative(uint8_t number, FarPtr, CpuRegisters& regs) {
+    if (number == 0x21) ++dos_calls_;
+    Regs native = ToRegs(regs);
+    callers_.push_back(regs);
+    struct Pop {
+        std::vector<CpuRegisters>& callers;
+        ~Pop() { callers.pop_back(); }
+    } pop{callers_};
+    machine_.Raise(number, native);
+    StoreRegs(native, regs);
+    ForgetWrittenCode();
+}
+
+void RealCode::EnterStub(FarPtr stub, CpuRegisters& regs) {
+    // The stub's IRET returns the FLAGS of the frame beneath: the binding answers in those.
+    FarPtr flags_image(regs.SS, uint16_t(regs.SP() + 4));
+    Regs native = ToRegs(regs);
+    native.Flags = machine_.memory.Read16(flags_image);
+    {
+        callers_.push_back(regs);
+        struct Pop {
+            std::vector<CpuRegisters>& callers;
+            ~Pop() { callers.pop_back(); }
+        } pop{callers_};
+        machine_.interrupts.CallFar(stub, native);
+    }
+    uint32_t eflags = regs.EFlags;
+    StoreRegs(native, regs);
+    regs.EFlags = eflags;
+    machine_.memory.Write16(flags_image, uint16_t(native.Flags | flags::Reserved));
+    ForgetWrittenCode();
+}
+
+uint8_t RealCode::In(uint16_t port) { return machine_.ports.In(port); }
+void RealCode::Out(uint16_t port, uint8_t value) { machine_.ports.Out(port, value); }
+
+void RealCode::WaitForEvent() { machine_.WaitForInput(); }
+
+void RealCode::OnHostCall(CpuRegisters& regs) {
+    bool masked = !regs.InterruptsEnabled();
+    if (masked && ++masked_turns_ < MaskedTurnsPerLimitCheck) return;
+    masked_turns_ = 0;
+    uint32_t ticks = machine_.clock.TicksSinceMidnight();
+    callers_.push_back(regs);
+    struct Pop {
+        std::vector<CpuRegisters>& callers;
+        ~Pop() { callers.pop_back(); }
+    } pop{callers_};
+    machine_.Poll();
+    // Where the host's events bring no ticks of their own (a script), the processor's time does.
+    if (!masked && machine_.clock.TicksSinceMidnight() == ticks) machine_.TimerTick();
+    uint8_t break_flag = machine_.memory.Read8(Bda(bda::BreakFlag));
+    if ((break_flag & 0x80) != 0) {
+        // Ctrl+Break: DOS sees it at the program's next call. One that never calls DOS gets the
+        // check made for it, as if it asked for the keyboard's status.
+        machine_.memory.Write8(Bda(bda::BreakFlag), uint8_t(break_flag & 0x7F));
+        break_turns_ = 0;
+        break_dos_calls_ = dos_calls_;
+    } else if (break_turns_ >= 0) {
+        if (dos_calls_ != break_dos_calls_) {
+            break_turns_ = -1;
+        } else if (++break_turns_ >= BreakTurns) {
+            break_turns_ = -1;
+            Regs check;
+            check.AX = 0x0B00;
+            machine_.Raise(0x21, check);
+        }
+    }
+    ForgetWrittenCode();
+}
+
+}  // namespace pc

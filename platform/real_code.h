@@ -1,0 +1,98 @@
+#pragma once
+// Where native bindings and real code meet. Real code (a user's .COM or .EXE, the package's
+// real-mode build) runs on the x86 processor over the PC's own memory. Its INT n reads the
+// vector: a native binding there runs natively with its registers and returns as IRET does;
+// anything else is entered as the 8086 enters a handler. The other way, a native call that
+// reaches an address without a binding (Interrupts::CallFar) runs the code there until it
+// returns, on the stack of the real code that called into native code, else on the running
+// native program's own. The processor is made the first time real code runs, so a PC that runs
+// only native programs never pays for it. While real code runs, the machine gets its turn
+// (keys, ticks, the host's limits) about 18 times a second of wall time, as at a DOS call.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/cpu/cpu.h"
+#include "platform/interrupts.h"
+
+namespace pc {
+
+class Machine;
+
+// Real code that stopped the processor where a PC would have crashed or hung: an invalid
+// opcode, a fetch outside memory, a halt with interrupts off. Caught by the exec that runs the
+// program; anywhere else it stops the PC.
+class RealCodeStopped : public MachineFault {
+public:
+    RealCodeStopped(CpuResult result, const std::string& what) : MachineFault(what), result_(result) {}
+    const CpuResult& Result() const { return result_; }
+
+private:
+    CpuResult result_;
+};
+
+// "invalid opcode at 1234:0056"
+std::string DescribeStop(const CpuResult& result);
+
+class RealCode final : public RealCodeRunner, public CpuHost {
+public:
+    explicit RealCode(Machine& machine);
+    ~RealCode();
+    RealCode(const RealCode&) = delete;
+    RealCode& operator=(const RealCode&) = delete;
+
+    // Runs a program's code from regs' CS:IP with its SS:SP until it ends through DOS (the
+    // terminate services' exception leaves here) or the processor stops (the result).
+    CpuResult RunProgram(CpuRegisters& regs);
+    // Interrupts::CallFar's way into real code. A stop of the processor throws RealCodeStopped.
+    void RunRealCode(FarPtr target, Regs& regs, int number) override;
+
+    // Real code is on the host's stack: a run of the processor is in progress.
+    bool Running() const { return runs_.load(std::memory_order_relaxed) > 0; }
+    // Native code wrote bytes that real code may have been translated from.
+    void CodeWritten(uint32_t linear, uint32_t length);
+
+private:
+    InterruptAction OnInterrupt(uint8_t number, CpuRegisters& regs) override;
+    uint8_t In(uint16_t port) override;
+    void Out(uint16_t port, uint8_t value) override;
+    void OnNativeCode(FarPtr, CpuRegisters&) override {}
+    void WaitForEvent() override;
+    void OnHostCall(CpuRegisters& regs) override;
+
+    Cpu& Processor();
+    // Runs the native chain at `target` for real code whose registers are `regs`.
+    void CallNative(uint8_t number, FarPtr target, CpuRegisters& regs);
+    // Real code jumped or called to a native binding's stub.
+    void EnterStub(FarPtr stub, CpuRegisters& regs);
+    // Drops what the processor translated from bytes native code has written since.
+    void ForgetWrittenCode();
+    // The registers a run entered from native code starts from: the innermost real caller's,
+    // else the running native program's stack.
+    CpuRegisters StartingRegisters() const;
+    CpuResult Enter(CpuRegisters& regs, FarPtr target, int number);
+    void Tick();
+
+    Machine& machine_;
+    std::unique_ptr<Cpu> cpu_;
+    // The real code that called into native code and is waiting for it, innermost last.
+    std::vector<CpuRegisters> callers_;
+    std::atomic<int> runs_{0};
+    // Counts the DOS calls of real code: a Ctrl+Break that none follows ends the program.
+    uint32_t dos_calls_ = 0;
+    uint32_t break_dos_calls_ = 0;
+    int break_turns_ = -1;
+    int masked_turns_ = 0;
+
+    std::thread ticker_;
+    std::mutex ticker_mutex_;
+    std::condition_variable ticker_wake_;
+    bool ticker_quit_ = false;
+};
+
+}  // namespace pc
