@@ -218,15 +218,24 @@ TEST(RealProgramCorpus, EveryProgramWasBuilt) {
             << name << " was not built: nasm and bcc (with elks-libc) make them; tools/install-deps.sh installs both";
 }
 
-// Every file of a drive by its upper-cased path, with its bytes. KuDir.SAV carries each PC's own
-// clock and what each shell did itself; the monitor's tests compare it.
+// Whether the cases compare the file already.
+bool IsCaseOutput(const std::string& name) {
+    for (const ProgramCase& c : Cases)
+        for (const char* output : c.Outputs)
+            if (name == output) return true;
+    return false;
+}
+
+// Every file of a drive by its upper-cased path, with its bytes, but for the cases' outputs and
+// KuDir.SAV, which carries each PC's own clock and what each shell did itself (the monitor's
+// tests compare it).
 std::map<std::string, std::string> DriveFiles(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string name = Upper(fs::relative(entry.path(), root).string());
         if (entry.is_directory()) {
             files[name + "/"] = "";
-        } else if (name != "KUDIR.SAV") {
+        } else if (name != "KUDIR.SAV" && !IsCaseOutput(name)) {
             std::ifstream in(entry.path(), std::ios::binary);
             files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
