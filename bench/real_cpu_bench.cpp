@@ -70,7 +70,8 @@ bool AddRound(benchmark::State& state, const std::string& program, const std::st
         std::string kupc_output;
         double kupc = KupcSeconds(program, kupc_output) - KupcSeconds("NOTHING.COM", ignored);
         if (kupc_output != expected) {
-            while (!kupc_output.empty() && (kupc_output.back() == '\n' || kupc_output.back() == '\r')) kupc_output.pop_back();
+            while (!kupc_output.empty() && (kupc_output.back() == '\n' || kupc_output.back() == '\r'))
+                kupc_output.pop_back();
             total.KupcFault = "kupc printed \"" + kupc_output + "\" for " + program;
         }
         total.Kupc += kupc;

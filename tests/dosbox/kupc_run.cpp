@@ -58,9 +58,9 @@ std::optional<std::string> KupcRun::ReadFile(const std::string& relative) const 
 }
 
 void KupcRun::Run(const std::vector<std::string>& steps, const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"timeout", TimeoutSeconds, kupc_, "--headless", "--no-autoexec",
-                                     "--time-limit", TimeLimitSeconds, "--data-dir", root_ + "/data",
-                                     "--drive", "C=" + drive_};
+    std::vector<std::string> args = {"timeout",      TimeoutSeconds,   kupc_,        "--headless",    "--no-autoexec",
+                                     "--time-limit", TimeLimitSeconds, "--data-dir", root_ + "/data", "--drive",
+                                     "C=" + drive_};
     args.insert(args.end(), options.begin(), options.end());
     for (const std::string& step : steps) {
         args.push_back("-c");

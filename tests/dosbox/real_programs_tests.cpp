@@ -47,43 +47,59 @@ struct ProgramCase {
 // also checks the exit code; between them the programs end in each of DOS's ways: 4Ch with a
 // code, function 00h (FINDALL), INT 20h (FCB), INT 27h (STAY27) and 31h (OPENCNT).
 const ProgramCase Cases[] = {
-    {"FileHandles", {"run handles.com > HANDLES.OUT"}, {"HANDLES.OUT"}, LineOrder::AsPrinted,
+    {"FileHandles",
+     {"run handles.com > HANDLES.OUT"},
+     {"HANDLES.OUT"},
+     LineOrder::AsPrinted,
      {"created, bytes written: 17", "size: 17", "read from 7: 10", "line one", "read at end: 0",
       "open after delete, error: 2", "done", "exit code 0, type 0"}},
-    {"FileControlBlocks", {"run fcb.com > FCB.OUT"}, {"FCB.OUT"}, LineOrder::AsPrinted,
-     {"size: 29", "read: 3", "first line of input", "write: 0", "open of a missing file: FF",
-      "exit code 0, type 0"}},
+    {"FileControlBlocks",
+     {"run fcb.com > FCB.OUT"},
+     {"FCB.OUT"},
+     LineOrder::AsPrinted,
+     {"size: 29", "read: 3", "first line of input", "write: 0", "open of a missing file: FF", "exit code 0, type 0"}},
     // DOS lists a folder in the order of its directory, which a host folder does not fix.
     {"FindFirstAndNext",
      {"run findall.com data\\*.* > FINDALL.OUT", "run findall.com data\\*.txt > FINDTXT.OUT",
       "run findall.com data\\*.xyz > FINDNONE.OUT"},
-     {"FINDALL.OUT", "FINDTXT.OUT", "FINDNONE.OUT"}, LineOrder::Sorted,
+     {"FINDALL.OUT", "FINDTXT.OUT", "FINDNONE.OUT"},
+     LineOrder::Sorted,
      {". 10", ".. 10", "SUB 10", "A.TXT 20 3", "B.DOC 20 6", "found 5", "found 1", "found 0"}},
     {"ExecOfAChild",
      {"run child.com  one TWO.TXT three > CHILD.OUT", "run child.com > CHILD0.OUT", "run absent.com > ABSENT.OUT"},
-     {"CHILD.OUT", "CHILD0.OUT", "ABSENT.OUT"}, LineOrder::AsPrinted,
+     {"CHILD.OUT", "CHILD0.OUT", "ABSENT.OUT"},
+     LineOrder::AsPrinted,
      {"child tail [  one TWO.TXT three] length 19 fcb [ONE        ]", "exit code 42, type 0",
       "child tail [] length 0 fcb [           ]", "EXEC failed, error 2"}},
-    {"MzExeWithRelocations", {"run mzdemo.exe hello  world > MZDEMO.OUT"}, {"MZDEMO.OUT"}, LineOrder::AsPrinted,
+    {"MzExeWithRelocations",
+     {"run mzdemo.exe hello  world > MZDEMO.OUT"},
+     {"MZDEMO.OUT"},
+     LineOrder::AsPrinted,
      {"MZ tail [ hello  world]", "stack segment as the header says", "far routine: 5", "exit code 5, type 0"}},
     {"BccCProgram",
      {"run ctool.com words.txt numbered.txt Extra ARGS > CTOOL.OUT", "run ctool.com missing.txt x.txt > CTOOLERR.OUT",
       "run ctool.com > CTOOLUSE.OUT"},
-     {"CTOOL.OUT", "CTOOLERR.OUT", "CTOOLUSE.OUT"}, LineOrder::AsPrinted,
+     {"CTOOL.OUT", "CTOOLERR.OUT", "CTOOLUSE.OUT"},
+     LineOrder::AsPrinted,
      {"ctool: 4 arguments", "argv[3] = \"Extra\"", ">   2 10 beta gamma", ">   3  0 ", "> 4 lines",
       "NOSUCH.TXT: not there", "exit code 4, type 0", "cannot open missing.txt", "exit code 101, type 0",
       "ctool: 0 arguments", "exit code 100, type 0"}},
-    {"BiosKeyboard", {"run keys.com > KEYS.OUT"}, {"KEYS.OUT"}, LineOrder::AsPrinted,
+    {"BiosKeyboard",
+     {"run keys.com > KEYS.OUT"},
+     {"KEYS.OUT"},
+     LineOrder::AsPrinted,
      {"waiting: 184F", "key: 184F O", "key: 256B k", "key: 1C0D", "key: 3B00", "shift flags: 00", "buffer empty"}},
-    {"DirectVideoAndTeletype", {"run video.com > VIDEO.OUT", "scrdump > SCREEN.OUT"}, {"VIDEO.OUT", "SCREEN.OUT"},
+    {"DirectVideoAndTeletype",
+     {"run video.com > VIDEO.OUT", "scrdump > SCREEN.OUT"},
+     {"VIDEO.OUT", "SCREEN.OUT"},
      LineOrder::AsPrinted,
      {"exit code 3, type 0", "          Written straight into video memory", "Teletype, line one",
-      "and line two, then: ***", "  attributes: 07070707070707070707070707070707070707074F4F4F",
-      "cursor was at 5,20"}},
+      "and line two, then: ***", "  attributes: 07070707070707070707070707070707070707074F4F4F", "cursor was at 5,20"}},
     {"ResidentPrograms",
      {"openq > TSR0.OUT", "run opencnt.com > TSR1.OUT", "run opencnt.com > TSR2.OUT", "openq > TSR3.OUT",
       "run stay27.com > TSR4.OUT", "run stay27.com > TSR5.OUT", "openq > TSR6.OUT"},
-     {"TSR0.OUT", "TSR1.OUT", "TSR2.OUT", "TSR3.OUT", "TSR4.OUT", "TSR5.OUT", "TSR6.OUT"}, LineOrder::AsPrinted,
+     {"TSR0.OUT", "TSR1.OUT", "TSR2.OUT", "TSR3.OUT", "TSR4.OUT", "TSR5.OUT", "TSR6.OUT"},
+     LineOrder::AsPrinted,
      {"OPENCNT is not resident", "OPENCNT resident", "exit code 0, type 3", "OPENCNT is resident already",
       "exit code 1, type 0", "opens seen: 3", "keyboard interrupts seen: 1", "INT 66h does not answer",
       "STAY27 resident", "STAY27 is resident already", "INT 66h answers, call 2"}},
@@ -92,19 +108,17 @@ const ProgramCase Cases[] = {
 // After the cases, with their residents still loaded: the monitor, some of the programs again,
 // and the viewer saving what the monitor recorded into KuDir.SAV.
 const char* const MonitorSteps[] = {
-    "kures > KURES.OUT",
-    "run handles.com > MON1.OUT",
-    "run fcb.com > MON2.OUT",
-    "run ctool.com words.txt numbered.txt > MON3.OUT",
+    "kures > KURES.OUT",      "run handles.com > MON1.OUT",
+    "run fcb.com > MON2.OUT", "run ctool.com words.txt numbered.txt > MON3.OUT",
     "kudir @A @S @X Y",
 };
 // The programs whose file use is compared; what the two shells do themselves differs.
 const char* const RecordedPrograms[] = {"RUN", "HANDLES", "FCB", "CTOOL"};
 
 // Every program of the corpus, as the build makes them.
-const char* const ProgramFiles[] = {"HANDLES.COM", "FCB.COM", "FINDALL.COM", "RUN.COM", "CHILD.COM",
-                                    "OPENCNT.COM", "STAY27.COM", "OPENQ.COM", "VIDEO.COM", "SCRDUMP.COM",
-                                    "KEYS.COM", "MZDEMO.EXE", "CTOOL.COM"};
+const char* const ProgramFiles[] = {"HANDLES.COM", "FCB.COM",    "FINDALL.COM", "RUN.COM",   "CHILD.COM",
+                                    "OPENCNT.COM", "STAY27.COM", "OPENQ.COM",   "VIDEO.COM", "SCRDUMP.COM",
+                                    "KEYS.COM",    "MZDEMO.EXE", "CTOOL.COM"};
 
 // What both drives C: hold before the first step, beside the programs and the package's two.
 const std::pair<const char*, const char*> InputFiles[] = {
@@ -128,7 +142,8 @@ std::vector<std::string> Steps() {
 template <typename Pc>
 void Prepare(Pc& pc) {
     for (const char* name : ProgramFiles)
-        if (fs::exists(std::string(KU_REAL_PROGRAM_DIR) + "/" + name)) pc.CopyIn(std::string(KU_REAL_PROGRAM_DIR) + "/" + name);
+        if (fs::exists(std::string(KU_REAL_PROGRAM_DIR) + "/" + name))
+            pc.CopyIn(std::string(KU_REAL_PROGRAM_DIR) + "/" + name);
     pc.CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
     pc.CopyIn(KU_DOS_PROGRAM_DIR "/KUDIR.EXE");
     for (const auto& [name, bytes] : InputFiles) pc.WriteFile(name, bytes);
@@ -200,7 +215,8 @@ TEST_P(RealPrograms, DosBoxRunsThem) {
     std::vector<std::string> lines = CaseLines(Runs().dosbox, GetParam());
     for (const char* expected : GetParam().DosBoxLines)
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
-            << "no line \"" << expected << "\" in:\n" << Joined(lines);
+            << "no line \"" << expected << "\" in:\n"
+            << Joined(lines);
 }
 
 TEST_P(RealPrograms, KupcPrintsWhatDosBoxPrints) {
@@ -210,7 +226,9 @@ TEST_P(RealPrograms, KupcPrintsWhatDosBoxPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RealPrograms, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.Name); });
+                         [](const ::testing::TestParamInfo<ProgramCase>& param) {
+                             return std::string(param.param.Name);
+                         });
 
 TEST(RealProgramCorpus, EveryProgramWasBuilt) {
     for (const char* name : ProgramFiles)
@@ -305,9 +323,9 @@ TEST(RealProgramCorpus, DosBoxMonitorRecordsTheirFiles) {
     ASSERT_TRUE(Runs().dosbox.Succeeded()) << Runs().dosbox.Failure();
     std::map<RecordKey, RecordUse> use = RecordedUse(Runs().dosbox.ReadFile("KUDIR.SAV"));
     // An open by handle, an open by FCB, the C library's fopen, and a load through EXEC.
-    for (const RecordKey& key : {RecordKey{"C:\\KEPT.TXT", "HANDLES"}, RecordKey{"C:\\INPUT.TXT", "FCB"},
-                                 RecordKey{"C:\\WORDS.TXT", "CTOOL"}, RecordKey{"C:\\NUMBERED.TXT", "CTOOL"},
-                                 RecordKey{"C:\\CTOOL.COM", "RUN"}})
+    for (const RecordKey& key :
+         {RecordKey{"C:\\KEPT.TXT", "HANDLES"}, RecordKey{"C:\\INPUT.TXT", "FCB"}, RecordKey{"C:\\WORDS.TXT", "CTOOL"},
+          RecordKey{"C:\\NUMBERED.TXT", "CTOOL"}, RecordKey{"C:\\CTOOL.COM", "RUN"}})
         EXPECT_TRUE(use.count(key)) << std::get<0>(key) << " by " << std::get<1>(key) << " not in:\n" << Describe(use);
 }
 
