@@ -3,13 +3,14 @@
 # otherwise through sudo. `--run` asks only for what building and running kupc needs (the PC's x86
 # processor is Unicorn: libunicorn-dev, found through pkg-config); without it, also what building
 # everything (nasm: the real DOS executables; mtools and dosfstools: their diskette image), running
-# every test (dosbox) and the benchmarks (fatrace, beside kupc --watch) need.
+# every test (dosbox; bcc with elks-libc, whose libdos.a makes the C test program for DOS) and the
+# benchmarks (fatrace, beside kupc --watch) need.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libunicorn-dev)
 if [ "${1:-}" != "--run" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux nasm dosbox fatrace
-    mtools dosfstools)
+    mtools dosfstools bcc bin86 elks-libc)
 fi
 
 missing=()

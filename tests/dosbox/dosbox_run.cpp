@@ -74,7 +74,7 @@ void DosBoxRun::Run(const std::vector<std::string>& steps) {
     {
         std::ofstream out(conf);
         out << "[sdl]\nfullscreen=false\noutput=surface\n"
-            << "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
+            << "[cpu]\ncore=" << core_ << "\ncputype=386\ncycles=max\n"
             << "[mixer]\nnosound=true\n"
             << "[autoexec]\nmount c \"" << drive_ << "\"\n";
         for (const auto& [letter, folder] : mounts_) out << "mount " << letter << " \"" << folder << "\"\n";

@@ -29,6 +29,9 @@ public:
     std::optional<std::string> ReadFile(const std::string& relative) const;
     std::string HostPath(const std::string& relative) const { return drive_ + "/" + relative; }
 
+    // The CPU core DOSBox uses ("normal" unless set; "dynamic" for speed).
+    void SetCore(const std::string& core) { core_ = core; }
+
     // Starts DOSBox with drive C: current and `steps` as the autoexec's lines.
     void Run(const std::vector<std::string>& steps);
     bool Succeeded() const { return failure_.empty(); }
@@ -39,6 +42,7 @@ private:
     std::string drive_;
     std::vector<std::pair<char, std::string>> mounts_;
     std::vector<std::pair<char, std::string>> images_;
+    std::string core_ = "normal";
     std::string failure_ = "DOSBox has not run";
 };
 
