@@ -527,6 +527,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     pc::MachineConfig config;
     config.Start = StartTime(options);
     config.Mono = options.Mono;
+    config.RealModePackage = options.RealModePackage;
     config.DosMajor = options.DosMajor;
     config.DosMinor = options.DosMinor;
     // The watched drives' file systems and the watcher outlive the PC, which refers to them.

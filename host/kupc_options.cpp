@@ -252,6 +252,12 @@ const std::vector<OptionSpec>& Options() {
              o.Mono = true;
              return {};
          }},
+        {"--real-mode-package", nullptr, nullptr, nullptr,
+         {"run the package's real DOS executables (KURES.EXE, KUDIR.EXE,", "KUINSTAL.EXE built for DOS) on the PC's x86 processor"},
+         [](const std::string&, KupcOptions& o) -> Step {
+             o.RealModePackage = true;
+             return {};
+         }},
         {"--dos-version", nullptr, "N.M", nullptr, {"the DOS version programs see (default 5.0)"},
          [](const std::string& v, KupcOptions& o) -> Step {
              if (!ParseVersion(v, o.DosMajor, o.DosMinor)) return pc::Fail("--dos-version wants N.M from 2.0 to 9.99");

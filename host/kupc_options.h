@@ -41,6 +41,7 @@ struct KupcOptions {
     std::optional<pc::DateTime> Date;  // only the date fields are set
     std::optional<pc::DateTime> Time;  // only hour and minute are set
     bool Mono = false;
+    bool RealModePackage = false;  // --real-mode-package
     uint8_t DosMajor = 5;
     uint8_t DosMinor = 0;
     std::optional<std::string> PrinterFile;
