@@ -70,7 +70,10 @@ void InteractiveSession::Render(pc::Machine& machine) {
         terminal_.Write(message);
         return;
     }
-    std::string bytes = renderer_.Render(CaptureScreen(machine));
+    // The panel goes into the frame on its way to the terminal: video memory never holds it.
+    ScreenFrame frame = CaptureScreen(machine);
+    if (panel_.IsOpen()) panel_.Draw(frame, Devices(machine));
+    std::string bytes = renderer_.Render(frame);
     if (!bytes.empty()) terminal_.Write(bytes);
 }
 
@@ -84,15 +87,7 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
     } else if (decoder_.Waiting() && now - last_input_ >= EscapeWait) {
         decoder_.Flush();
     }
-    while (std::optional<TerminalKey> key = decoder_.Next()) {
-        if (key->kind == TerminalKey::Kind::PowerOff) throw pc::PowerOff(0, "powered off");
-        if (key->kind == TerminalKey::Kind::HotKey) {
-            keys_.push_back(keys::HotKeyPress);
-            keys_.push_back(keys::HotKeyRelease);
-        } else if (std::optional<pc::KeyEvent> event = ToPcKey(*key)) {
-            keys_.push_back(*event);
-        }
-    }
+    while (std::optional<TerminalKey> key = decoder_.Next()) Route(machine, *key);
     delivered += DeliverKeys(machine);
     now = now_();
     if (now - next_tick_ > TickPeriod * MaxCatchUpTicks) next_tick_ = now;
@@ -104,13 +99,62 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
     return delivered;
 }
 
+void InteractiveSession::PreScript(const ScriptItem& item) {
+    if (std::holds_alternative<ScriptTicks>(item) || std::holds_alternative<ScriptScreen>(item)) return;
+    queue_.push_back(item);
+}
+
+void InteractiveSession::Route(pc::Machine& machine, const TerminalKey& key) {
+    if (key.kind == TerminalKey::Kind::PowerOff) throw pc::PowerOff(0, "powered off");
+    if (panel_.IsOpen()) {
+        if (std::optional<ScriptItem> item = panel_.Key(key, Devices(machine))) ApplyDevice(machine, *item);
+        return;
+    }
+    if (key.kind == TerminalKey::Kind::Panel) {
+        panel_.Open();
+    } else if (key.kind == TerminalKey::Kind::HotKey) {
+        queue_.push_back(keys::HotKeyPress);
+        queue_.push_back(keys::HotKeyRelease);
+    } else if (std::optional<pc::KeyEvent> event = ToPcKey(key)) {
+        queue_.push_back(*event);
+    }
+}
+
+void InteractiveSession::ApplyDevice(pc::Machine& machine, const ScriptItem& item) {
+    if (diskettes_) {
+        diskettes_->Apply(machine, item);
+    } else if (const ScriptPrinter* printer = std::get_if<ScriptPrinter>(&item)) {
+        machine.bios().printer().SetSwitch(printer->Switch);
+    }
+}
+
+DeviceState InteractiveSession::Devices(pc::Machine& machine) const {
+    DeviceState state;
+    if (diskettes_) state.Drives = diskettes_->States();
+    state.Printer = machine.bios().printer().Switch();
+    return state;
+}
+
 int InteractiveSession::DeliverKeys(pc::Machine& machine) {
     int delivered = 0;
-    while (!keys_.empty()) {
-        pc::KeyEvent key = keys_.front();
+    while (!queue_.empty()) {
+        if (paused_until_ && now_() < *paused_until_) break;
+        paused_until_.reset();
+        ScriptItem item = queue_.front();
+        if (const ScriptWait* wait = std::get_if<ScriptWait>(&item)) {
+            queue_.pop_front();
+            paused_until_ = now_() + std::chrono::milliseconds(wait->Milliseconds);
+            continue;
+        }
+        if (!std::holds_alternative<pc::KeyEvent>(item)) {
+            queue_.pop_front();
+            ApplyDevice(machine, item);
+            continue;
+        }
+        pc::KeyEvent key = std::get<pc::KeyEvent>(item);
         // A key with neither character nor scan code only changes the shift state.
         if ((key.Char != 0 || key.Scan != 0) && machine.bios().keyboard().ring().Full()) break;
-        keys_.pop_front();
+        queue_.pop_front();
         machine.PressKey(key);
         ++delivered;
     }

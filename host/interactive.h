@@ -3,14 +3,20 @@
 // typed bytes into PC keys and delivers timer ticks at 18.2 a second of wall time; the speaker
 // rings the terminal's bell. The PC asks
 // it for events at its safe points only (a program waiting for input, entry to INT 21h).
-// Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+\ is Ctrl+Break, Ctrl+]
-// powers the PC off. A terminal that cannot be written ends the run.
+// Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), F11 opens the panel of
+// diskettes and the printer (drawn over the screen on its way to the terminal), Ctrl+\ is
+// Ctrl+Break, Ctrl+] powers the PC off. The items of a key script come before the terminal's keys,
+// each in its turn: keys, the diskette and printer items, and {Wait MS} as a pause.
+// A terminal that cannot be written ends the run.
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 
+#include "host/device_panel.h"
+#include "host/diskette_sets.h"
+#include "host/input/key_script.h"
 #include "host/key_decoder.h"
 #include "host/run_guard.h"
 #include "host/screen_renderer.h"
@@ -35,7 +41,13 @@ public:
     // Draws the screen now (also at the end of the run, before the terminal is restored).
     void Render(pc::Machine& machine);
     // A key typed before any from the terminal.
-    void PreType(const pc::KeyEvent& key) { keys_.push_back(key); }
+    void PreType(const pc::KeyEvent& key) { queue_.push_back(key); }
+    // An item of a key script, in its turn after those before it and before the terminal's keys.
+    // Ticks and screen snapshots belong to headless runs and are passed over.
+    void PreScript(const ScriptItem& item);
+    // The diskettes the panel and the script's items act on; none: the panel shows the printer.
+    void SetDiskettes(DisketteSets* diskettes) { diskettes_ = diskettes; }
+    bool PanelOpen() const { return panel_.IsOpen(); }
     // Where a failed write to the terminal is noted; the run then ends at once.
     void SetOutputFailure(OutputFailure* failure) { output_failure_ = failure; }
 
@@ -50,12 +62,21 @@ private:
     int DeliverKeys(pc::Machine& machine);
     // Ends the run when the terminal cannot be written: no one sees the PC any more.
     void CheckTerminal();
+    // A decoded key: the PC's, the panel's, or a binding of kupc.
+    void Route(pc::Machine& machine, const TerminalKey& key);
+    // Carries out a diskette or printer item, of the panel or of a script.
+    void ApplyDevice(pc::Machine& machine, const ScriptItem& item);
+    DeviceState Devices(pc::Machine& machine) const;
 
     Terminal& terminal_;
     NowFn now_;
     ScreenRenderer renderer_;
     KeyDecoder decoder_;
-    std::deque<pc::KeyEvent> keys_;
+    // Keys, and the script's diskette, printer and wait items, in order.
+    std::deque<ScriptItem> queue_;
+    DevicePanel panel_;
+    DisketteSets* diskettes_ = nullptr;
+    std::optional<Clock::time_point> paused_until_;  // a script's {Wait MS} under way
     Clock::time_point next_tick_;
     Clock::time_point next_poll_;
     Clock::time_point next_render_;

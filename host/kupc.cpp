@@ -446,8 +446,8 @@ std::optional<KeyScript> ReadKeys(const KupcOptions& options, std::ostream& err)
 
 // Input: the key script when headless, the terminal otherwise.
 void ConnectInput(const KupcOptions& options, pc::Machine& machine, const KeyScript& keys, Terminal* terminal,
-                  ScriptInput& script, std::unique_ptr<InteractiveSession>& session, StreamSink& mirror,
-                  OutputFailure& output) {
+                  DisketteSets& diskettes, ScriptInput& script, std::unique_ptr<InteractiveSession>& session,
+                  StreamSink& mirror, OutputFailure& output) {
     if (options.Headless) {
         script.Add(keys.Items);
         script.SetScreenCallback([&mirror](pc::Machine& m) {
@@ -459,10 +459,10 @@ void ConnectInput(const KupcOptions& options, pc::Machine& machine, const KeyScr
     } else {
         session = std::make_unique<InteractiveSession>(*terminal);
         session->SetOutputFailure(&output);
-        // Keys of a script are typed before the terminal's; ticks and snapshots belong to
+        session->SetDiskettes(&diskettes);
+        // A script's items come before the terminal's keys; ticks and snapshots belong to
         // headless runs.
-        for (const ScriptItem& item : keys.Items)
-            if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
+        for (const ScriptItem& item : keys.Items) session->PreScript(item);
         machine.SetEventSource(session.get());
     }
 }
@@ -559,7 +559,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     ScriptInput script;
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
-    ConnectInput(options, machine, *keys, terminal, script, session, mirror, output);
+    ConnectInput(options, machine, *keys, terminal, diskettes, script, session, mirror, output);
     script.SetDeviceCallback([&diskettes](pc::Machine& m, const ScriptItem& item) { diskettes.Apply(m, item); });
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
