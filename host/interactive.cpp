@@ -77,7 +77,7 @@ void InteractiveSession::Render(pc::Machine& machine) {
     if (!bytes.empty()) terminal_.Write(bytes);
 }
 
-int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
+int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms, Moment moment) {
     int delivered = 0;
     std::string typed = terminal_.Read(wait_ms);
     auto now = now_();
@@ -88,7 +88,7 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
         decoder_.Flush();
     }
     while (std::optional<TerminalKey> key = decoder_.Next()) Route(machine, *key);
-    delivered += DeliverKeys(machine);
+    delivered += DeliverKeys(machine, moment);
     now = now_();
     if (now - next_tick_ > TickPeriod * MaxCatchUpTicks) next_tick_ = now;
     while (now >= next_tick_) {
@@ -135,18 +135,22 @@ DeviceState InteractiveSession::Devices(pc::Machine& machine) const {
     return state;
 }
 
-int InteractiveSession::DeliverKeys(pc::Machine& machine) {
+int InteractiveSession::DeliverKeys(pc::Machine& machine, Moment moment) {
     int delivered = 0;
     while (!queue_.empty()) {
         if (paused_until_ && now_() < *paused_until_) break;
         paused_until_.reset();
         ScriptItem item = queue_.front();
+        // A script's wait and its hand on the devices come once the program has read every key
+        // before them and waits for the next, as in a headless run.
+        bool is_key = std::holds_alternative<pc::KeyEvent>(item);
+        if (!is_key && (moment != Moment::ProgramWaits || !machine.bios().keyboard().ring().Empty())) break;
         if (const ScriptWait* wait = std::get_if<ScriptWait>(&item)) {
             queue_.pop_front();
             paused_until_ = now_() + std::chrono::milliseconds(wait->Milliseconds);
             continue;
         }
-        if (!std::holds_alternative<pc::KeyEvent>(item)) {
+        if (!is_key) {
             queue_.pop_front();
             ApplyDevice(machine, item);
             continue;
@@ -178,7 +182,7 @@ void InteractiveSession::WaitForInput(pc::Machine& machine) {
         auto until_tick = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick_ - now_()).count();
         int wait = int(std::clamp<long long>(until_tick, 0, 55));
         if (decoder_.Waiting()) wait = std::min(wait, int(EscapeWait.count()));
-        if (Deliver(machine, wait) > 0) return;
+        if (Deliver(machine, wait, Moment::ProgramWaits) > 0) return;
     }
 }
 
@@ -186,7 +190,7 @@ void InteractiveSession::Poll(pc::Machine& machine) {
     auto now = now_();
     if (now < next_poll_) return;
     next_poll_ = now + PollInterval;
-    Deliver(machine, 0);
+    Deliver(machine, 0, Moment::ProgramRuns);
     if (now >= next_render_) {
         Render(machine);
         next_render_ = now + RenderInterval;

@@ -55,11 +55,12 @@ public:
     static constexpr std::chrono::nanoseconds TickPeriod{54925416};
 
 private:
+    enum class Moment { ProgramWaits, ProgramRuns };
     // Delivers what is due: typed keys and ticks. Returns the number of events delivered.
-    int Deliver(pc::Machine& machine, int wait_ms);
+    int Deliver(pc::Machine& machine, int wait_ms, Moment moment);
     // Hands queued keys to the keyboard while the BIOS buffer has room for them: a typist faster
     // than the program waits, as on a PC, instead of losing keys.
-    int DeliverKeys(pc::Machine& machine);
+    int DeliverKeys(pc::Machine& machine, Moment moment);
     // Ends the run when the terminal cannot be written: no one sees the PC any more.
     void CheckTerminal();
     // A decoded key: the PC's, the panel's, or a binding of kupc.
