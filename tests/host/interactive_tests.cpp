@@ -137,6 +137,20 @@ TEST_F(Interactive, CtrlBracketPowersOffAndF12IsTheHotKey) {
     }
 }
 
+// Ctrl+C typed right after Enter, before the shell has ended the line: "^C" stands on a line of
+// its own below the command, not over its prompt.
+TEST_F(Interactive, CtrlCRightAfterEnterShowsOnItsOwnLine) {
+    terminal_.typed.push_back("ver\r\x03");
+    terminal_.typed.push_back("exit\r");
+    ASSERT_TRUE(RunShell());
+    std::vector<std::string> screen = pc_.Screen();
+    auto row = std::find_if(screen.begin(), screen.end(), [](const std::string& r) { return r.rfind("C:\\>ver", 0) == 0; });
+    ASSERT_NE(row, screen.end());
+    ASSERT_NE(row + 1, screen.end());
+    EXPECT_EQ(row[1].substr(0, 3), "^C ");
+    for (const std::string& r : screen) EXPECT_EQ(r.find("^C\\>"), std::string::npos) << r;
+}
+
 // A terminal that runs a check before each read: to look at the PC while the session runs.
 class WatchedTerminal : public FakeTerminal {
 public:
