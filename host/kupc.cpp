@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "host/demo_disk.h"
 #include "host/diskette_sets.h"
@@ -573,8 +574,23 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
 
     std::optional<std::string> tail = ShellTail(options, machine, err);
     if (!tail) return SetupFailed;
-    RunEnd end = RunShell(machine, *tail, options, script, session.get(), output, err);
-    return EndRun(end, machine, mirror, printer, session.get(), terminal, watching, output, err);
+    // What was said so far stays on the terminal's own screen; messages of the run wait until
+    // the PC has given the terminal back.
+    std::ostringstream held;
+    if (session) {
+        if (auto entered = terminal->Enter(); !entered.Ok()) {
+            err << "kupc: " << entered.Error() << "\n";
+            return SetupFailed;
+        }
+    }
+    std::ostream& run_err = session ? static_cast<std::ostream&>(held) : err;
+    RunEnd end = RunShell(machine, *tail, options, script, session.get(), output, run_err);
+    int code = EndRun(end, machine, mirror, printer, session.get(), terminal, watching, output, run_err);
+    if (session) {
+        terminal->Leave();
+        err << held.str();
+    }
+    return code;
 }
 
 }  // namespace ku::host

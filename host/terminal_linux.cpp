@@ -80,7 +80,10 @@ public:
         sigaction(SIGWINCH, &winch, nullptr);
         previous_terminate = std::set_terminate(OnTerminate);
         std::atexit(RestoreTerminal);
+        return {};
+    }
 
+    pc::Result<void, std::string> Enter() override {
         struct termios raw = saved_termios;
         // No echo, no line editing, no signal keys (Ctrl+C is a PC key), no CR/LF translation,
         // no flow control (Ctrl+S too): every byte reaches the PC's keyboard.
@@ -98,6 +101,8 @@ public:
         Write(ExtendedKeysOn);
         return {};
     }
+
+    void Leave() override { RestoreTerminal(); }
 
     ~LinuxTerminalImpl() override { RestoreTerminal(); }
 
