@@ -98,7 +98,10 @@ public:
         }
         raw_active = 1;
         Write("\x1b[?1049h\x1b[H\x1b[2J");
-        Write(ExtendedKeysOn);
+        // The Linux console reads CSI ? 4 m as a setting of its own (the mouse pointer's colours)
+        // and knows neither mode: it is not asked.
+        const char* term = std::getenv("TERM");
+        if (!term || std::strcmp(term, "linux") != 0) Write(ExtendedKeysOn);
         return {};
     }
 
