@@ -72,6 +72,7 @@ void InteractiveSession::Render(pc::Machine& machine) {
     }
     // The panel goes into the frame on its way to the terminal: video memory never holds it.
     ScreenFrame frame = CaptureScreen(machine);
+    DrawNotice(frame);
     if (panel_.IsOpen()) panel_.Draw(frame, Devices(machine));
     std::string bytes = renderer_.Render(frame);
     if (!bytes.empty()) terminal_.Write(bytes);
@@ -82,6 +83,7 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms, Moment moment
     std::string typed = terminal_.Read(wait_ms);
     auto now = now_();
     if (!typed.empty()) {
+        notice_.clear();  // read: the user has gone on
         decoder_.Feed(typed);
         last_input_ = now;
     } else if (decoder_.Waiting() && now - last_input_ >= EscapeWait) {
@@ -97,6 +99,28 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms, Moment moment
         ++delivered;
     }
     return delivered;
+}
+
+void InteractiveSession::Notify(std::vector<std::string> lines) {
+    notice_ = std::move(lines);
+    notice_until_ = now_() + NoticeTime;
+}
+
+void InteractiveSession::DrawNotice(ScreenFrame& frame) {
+    if (notice_.empty()) return;
+    if (now_() >= notice_until_) notice_.clear();
+    // Black on light grey, reverse video on a monochrome adapter.
+    constexpr uint8_t NoticeAttribute = 0x70;
+    size_t shown = std::min<size_t>(notice_.size(), ScreenRows);
+    for (size_t k = 0; k < shown; ++k) {
+        const std::string& line = notice_[notice_.size() - shown + k];
+        int row = ScreenRows - int(shown) + int(k);
+        for (int col = 0; col < ScreenColumns; ++col) {
+            size_t i = size_t((row * ScreenColumns + col) * 2);
+            frame.Cells[i] = col < int(line.size()) ? uint8_t(line[size_t(col)]) : uint8_t(' ');
+            frame.Cells[i + 1] = NoticeAttribute;
+        }
+    }
 }
 
 void InteractiveSession::PreScript(const ScriptItem& item) {

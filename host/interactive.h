@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/device_panel.h"
 #include "host/diskette_sets.h"
@@ -48,6 +50,10 @@ public:
     // The diskettes the panel and the script's items act on; none: the panel shows the printer.
     void SetDiskettes(DisketteSets* diskettes) { diskettes_ = diskettes; }
     bool PanelOpen() const { return panel_.IsOpen(); }
+    // Lines kupc has to say at the start (how it watches the host), shown over the bottom rows of
+    // the screen, like the panel never in video memory, until a key is typed or NoticeTime ends.
+    void Notify(std::vector<std::string> lines);
+    static constexpr std::chrono::seconds NoticeTime{5};
     // Where a failed write to the terminal is noted; the run then ends at once.
     void SetOutputFailure(OutputFailure* failure) { output_failure_ = failure; }
 
@@ -68,6 +74,7 @@ private:
     // Carries out a diskette or printer item, of the panel or of a script.
     void ApplyDevice(pc::Machine& machine, const ScriptItem& item);
     DeviceState Devices(pc::Machine& machine) const;
+    void DrawNotice(ScreenFrame& frame);
 
     Terminal& terminal_;
     NowFn now_;
@@ -78,6 +85,8 @@ private:
     DevicePanel panel_;
     DisketteSets* diskettes_ = nullptr;
     std::optional<Clock::time_point> paused_until_;  // a script's {Wait MS} under way
+    std::vector<std::string> notice_;
+    Clock::time_point notice_until_;
     Clock::time_point next_tick_;
     Clock::time_point next_poll_;
     Clock::time_point next_render_;

@@ -146,20 +146,24 @@ pc::DateTime StartTime(const KupcOptions& options) {
     return start;
 }
 
+// Text of the host's (UTF-8) as the PC's code page 437; what it lacks becomes '?'.
+std::string ToCodePage437(const std::string& text) {
+    std::string dos;
+    for (size_t at = 0; at < text.size();) {
+        auto c = pc::cp437::DecodeUtf8(text, at);
+        std::optional<uint8_t> byte;
+        if (c) byte = *c < 0x80 ? std::optional<uint8_t>(uint8_t(*c)) : pc::cp437::FromUnicode(*c);
+        dos.push_back(char(byte && *byte != 0 ? *byte : uint8_t('?')));
+    }
+    return dos;
+}
+
 // Puts the -c lines into a DOS block for COMMAND.COM's /L switch: each line with a NUL, then an
 // empty line. The block belongs to DOS's root process, as the shell's own start-up data would.
 std::optional<uint16_t> PlaceStartupLines(pc::Machine& machine, const std::vector<std::string>& lines) {
     std::string block;
     for (const std::string& line : lines) {
-        // Typed in UTF-8 on the host, read by DOS in code page 437; what it lacks becomes '?'.
-        std::string dos;
-        for (size_t at = 0; at < line.size();) {
-            auto c = pc::cp437::DecodeUtf8(line, at);
-            std::optional<uint8_t> byte;
-            if (c) byte = *c < 0x80 ? std::optional<uint8_t>(uint8_t(*c)) : pc::cp437::FromUnicode(*c);
-            dos.push_back(char(byte && *byte != 0 ? *byte : uint8_t('?')));
-        }
-        block += dos.substr(0, 127);
+        block += ToCodePage437(line).substr(0, 127);
         block.push_back('\0');
     }
     block.push_back('\0');
@@ -326,6 +330,7 @@ struct Watching {
     std::unique_ptr<FileWatcher> Watcher;
     std::unique_ptr<ActivityFeed> Feed;
     OpenCounting Counting = OpenCounting::Merged;
+    std::vector<std::string> Said;  // the lines that said how, for the terminal's notice
 };
 
 const char* MechanismText(WatchMechanism mechanism) {
@@ -359,9 +364,11 @@ bool StartWatching(const KupcOptions& options, pc::Machine& machine, WatchedFs& 
         err << "kupc: --watch: no DOS memory for the host programs' process\n";
         return false;
     }
-    for (size_t i = 0; i < folders.size(); ++i)
-        err << "kupc: watching " << options.Watch[i] << ": (" << folders[i] << ") with "
-            << MechanismText(watching.Watcher->Mechanism()) << "\n";
+    for (size_t i = 0; i < folders.size(); ++i) {
+        watching.Said.push_back("kupc: watching " + std::string(1, options.Watch[i]) + ": (" + folders[i] + ") with " +
+                                MechanismText(watching.Watcher->Mechanism()));
+        err << watching.Said.back() << "\n";
+    }
     err.flush();
     return true;
 }
@@ -561,6 +568,13 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
     ConnectInput(options, machine, *keys, terminal, diskettes, script, session, mirror, output);
+    // The terminal's own screen is hidden while the PC runs: what it said there shows over the
+    // PC's screen for a moment too.
+    if (session) {
+        std::vector<std::string> notice;
+        for (const std::string& line : watching.Said) notice.push_back(ToCodePage437(line));
+        session->Notify(std::move(notice));
+    }
     script.SetDeviceCallback([&diskettes](pc::Machine& m, const ScriptItem& item) { diskettes.Apply(m, item); });
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);

@@ -137,6 +137,22 @@ TEST_F(Interactive, CtrlBracketPowersOffAndF12IsTheHotKey) {
     }
 }
 
+// What kupc says at the start shows over the bottom row until a key is typed; it never enters
+// video memory.
+TEST_F(Interactive, TheStartNoticeShowsUntilAKeyIsTyped) {
+    session_.Notify({"kupc: watching C: with inotify"});
+    terminal_.typed = {"", "", "exit\r"};
+    ASSERT_TRUE(RunShell());
+    EXPECT_NE(terminal_.written.find("kupc: watching C: with inotify"), std::string::npos);
+    for (const std::string& row : pc_.Screen()) EXPECT_EQ(row.find("watching"), std::string::npos) << row;
+    // Drawn afresh, the screen has no notice any more.
+    terminal_.written.clear();
+    terminal_.resized = true;
+    session_.Render(pc_.machine());
+    EXPECT_NE(terminal_.written.find("C:\\>"), std::string::npos);
+    EXPECT_EQ(terminal_.written.find("watching"), std::string::npos);
+}
+
 // Ctrl+C typed right after Enter, before the shell has ended the line: "^C" stands on a line of
 // its own below the command, not over its prompt.
 TEST_F(Interactive, CtrlCRightAfterEnterShowsOnItsOwnLine) {
