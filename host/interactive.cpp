@@ -70,7 +70,8 @@ void InteractiveSession::Render(pc::Machine& machine) {
         terminal_.Write(message);
         return;
     }
-    // The panel goes into the frame on its way to the terminal: video memory never holds it.
+    // The notice and the panel go into the frame on its way to the terminal: video memory never
+    // holds them.
     ScreenFrame frame = CaptureScreen(machine);
     DrawNotice(frame);
     if (panel_.IsOpen()) panel_.Draw(frame, Devices(machine));
