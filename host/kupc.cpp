@@ -488,6 +488,14 @@ void HeedWaits(ScriptInput& script, Watching& watching, RunGuard& guard) {
     });
 }
 
+// The terminal's own screen is hidden while the PC runs: what kupc said there at the start shows
+// over the PC's screen for a moment too.
+void NotifyStart(InteractiveSession& session, const Watching& watching) {
+    std::vector<std::string> notice;
+    for (const std::string& line : watching.Said) notice.push_back(ToCodePage437(line));
+    session.Notify(std::move(notice));
+}
+
 // After the shell: the last screen when asked for, the output finished, what the watcher saw;
 // the exit code of the run.
 int EndRun(const RunEnd& end, pc::Machine& machine, StreamSink& mirror, FileSink& printer, InteractiveSession* session,
@@ -568,13 +576,7 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
     ConnectInput(options, machine, *keys, terminal, diskettes, script, session, mirror, output);
-    // The terminal's own screen is hidden while the PC runs: what it said there shows over the
-    // PC's screen for a moment too.
-    if (session) {
-        std::vector<std::string> notice;
-        for (const std::string& line : watching.Said) notice.push_back(ToCodePage437(line));
-        session->Notify(std::move(notice));
-    }
+    if (session) NotifyStart(*session, watching);
     script.SetDeviceCallback([&diskettes](pc::Machine& m, const ScriptItem& item) { diskettes.Apply(m, item); });
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
