@@ -153,6 +153,30 @@ TEST_F(Interactive, TheStartNoticeShowsUntilAKeyIsTyped) {
     EXPECT_EQ(terminal_.written.find("watching"), std::string::npos);
 }
 
+// Esc and a letter in one read, as a paste gives them: after the terminal's answer that it sends
+// Alt apart, Esc starts the line again and "dir" runs; without one the pair is Alt+D and "ir" is
+// no command.
+TEST(InteractiveEscape, TheTerminalsAnswerDecidesWhatEscBeforeALetterIs) {
+    struct Case {
+        const char* Answer;
+        bool DirRuns;
+    } cases[] = {{"\x1b[?1u", true}, {"\x1b[>4;2m", true}, {"", false}};
+    for (const Case& c : cases) {
+        test::TestPc pc;
+        pc.programs().Register<shell::CommandInterpreter>(
+            "COMMAND", pc::ProgramLayout{0x6000, shell::area::Bytes, 0x0100, 0x0800});
+        pc.MapDrive('C');
+        pc.AddProgramFile("Z:\\COMMAND.COM", "COMMAND");
+        pc.dos().files().drives().SetDefault(2);
+        FakeTerminal terminal;
+        terminal.typed = {c.Answer, "xyz\x1b" "dir\r", "exit\r"};
+        InteractiveSession session(terminal);
+        pc.machine().SetEventSource(&session);
+        ASSERT_TRUE(pc.Run("Z:\\COMMAND.COM", " /P /D"));
+        EXPECT_EQ(pc.Stdout().find("Directory of") != std::string::npos, c.DirRuns) << c.Answer + 1 << pc.Stdout();
+    }
+}
+
 // Ctrl+C typed right after Enter, before the shell has ended the line: "^C" stands on a line of
 // its own below the command, not over its prompt.
 TEST_F(Interactive, CtrlCRightAfterEnterShowsOnItsOwnLine) {
