@@ -40,6 +40,12 @@ std::optional<std::string> DisketteSets::Check(const KeyScript& script) const {
     return std::nullopt;
 }
 
+std::vector<DisketteSets::DriveState> DisketteSets::States() const {
+    std::vector<DriveState> states;
+    for (const Set& set : sets_) states.push_back(DriveState{set.Letter, set.Folders.size(), set.In, set.Out, set.Protected[set.In]});
+    return states;
+}
+
 void DisketteSets::Show(pc::Machine& machine, const Set& set) {
     pc::dos::Drive* drive = machine.dos().files().drives().ByLetter(set.Letter);
     if (!drive) return;

@@ -16,6 +16,15 @@ namespace ku::host {
 
 class DisketteSets {
 public:
+    // How one drive's diskettes stand, as the panel shows them.
+    struct DriveState {
+        char Letter = 'A';
+        size_t Count = 1;        // diskettes in the set
+        size_t In = 0;           // the one in the drive (from 0), or the one taken out
+        bool Out = false;        // taken out: the drive is not ready
+        bool Protected = false;  // that diskette's write-protect tab
+    };
+
     // The set of drive `letter`: its first diskette (the folder it is mapped to) and the rest.
     void Add(char letter, std::vector<std::string> folders);
 
@@ -26,6 +35,8 @@ public:
     // Carries out a diskette or printer item. A diskette that cannot be put in (its folder gone)
     // leaves the drive empty: not ready. Any other item is ignored.
     void Apply(pc::Machine& machine, const ScriptItem& item);
+
+    std::vector<DriveState> States() const;
 
 private:
     struct Set {

@@ -70,30 +70,28 @@ void InteractiveSession::Render(pc::Machine& machine) {
         terminal_.Write(message);
         return;
     }
-    std::string bytes = renderer_.Render(CaptureScreen(machine));
+    // The notice and the panel go into the frame on its way to the terminal: video memory never
+    // holds them.
+    ScreenFrame frame = CaptureScreen(machine);
+    DrawNotice(frame);
+    if (panel_.IsOpen()) panel_.Draw(frame, Devices(machine));
+    std::string bytes = renderer_.Render(frame);
     if (!bytes.empty()) terminal_.Write(bytes);
 }
 
-int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
+int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms, Moment moment) {
     int delivered = 0;
     std::string typed = terminal_.Read(wait_ms);
     auto now = now_();
     if (!typed.empty()) {
+        notice_.clear();  // read: the user has gone on
         decoder_.Feed(typed);
         last_input_ = now;
     } else if (decoder_.Waiting() && now - last_input_ >= EscapeWait) {
         decoder_.Flush();
     }
-    while (std::optional<TerminalKey> key = decoder_.Next()) {
-        if (key->kind == TerminalKey::Kind::PowerOff) throw pc::PowerOff(0, "powered off");
-        if (key->kind == TerminalKey::Kind::HotKey) {
-            keys_.push_back(keys::HotKeyPress);
-            keys_.push_back(keys::HotKeyRelease);
-        } else if (std::optional<pc::KeyEvent> event = ToPcKey(*key)) {
-            keys_.push_back(*event);
-        }
-    }
-    delivered += DeliverKeys(machine);
+    while (std::optional<TerminalKey> key = decoder_.Next()) Route(machine, *key);
+    delivered += DeliverKeys(machine, moment);
     now = now_();
     if (now - next_tick_ > TickPeriod * MaxCatchUpTicks) next_tick_ = now;
     while (now >= next_tick_) {
@@ -104,13 +102,88 @@ int InteractiveSession::Deliver(pc::Machine& machine, int wait_ms) {
     return delivered;
 }
 
-int InteractiveSession::DeliverKeys(pc::Machine& machine) {
+void InteractiveSession::Notify(std::vector<std::string> lines) {
+    notice_ = std::move(lines);
+    notice_until_ = now_() + NoticeTime;
+}
+
+void InteractiveSession::DrawNotice(ScreenFrame& frame) {
+    if (notice_.empty()) return;
+    if (now_() >= notice_until_) notice_.clear();
+    // Black on light grey, reverse video on a monochrome adapter.
+    constexpr uint8_t NoticeAttribute = 0x70;
+    size_t shown = std::min<size_t>(notice_.size(), ScreenRows);
+    for (size_t k = 0; k < shown; ++k) {
+        const std::string& line = notice_[notice_.size() - shown + k];
+        int row = ScreenRows - int(shown) + int(k);
+        for (int col = 0; col < ScreenColumns; ++col) {
+            size_t i = size_t((row * ScreenColumns + col) * 2);
+            frame.Cells[i] = col < int(line.size()) ? uint8_t(line[size_t(col)]) : uint8_t(' ');
+            frame.Cells[i + 1] = NoticeAttribute;
+        }
+    }
+}
+
+void InteractiveSession::PreScript(const ScriptItem& item) {
+    if (std::holds_alternative<ScriptTicks>(item) || std::holds_alternative<ScriptScreen>(item)) return;
+    queue_.push_back(item);
+}
+
+void InteractiveSession::Route(pc::Machine& machine, const TerminalKey& key) {
+    if (key.kind == TerminalKey::Kind::PowerOff) throw pc::PowerOff(0, "powered off");
+    if (panel_.IsOpen()) {
+        if (std::optional<ScriptItem> item = panel_.Key(key, Devices(machine))) ApplyDevice(machine, *item);
+        return;
+    }
+    if (key.kind == TerminalKey::Kind::Panel) {
+        panel_.Open();
+    } else if (key.kind == TerminalKey::Kind::HotKey) {
+        queue_.push_back(keys::HotKeyPress);
+        queue_.push_back(keys::HotKeyRelease);
+    } else if (std::optional<pc::KeyEvent> event = ToPcKey(key)) {
+        queue_.push_back(*event);
+    }
+}
+
+void InteractiveSession::ApplyDevice(pc::Machine& machine, const ScriptItem& item) {
+    if (diskettes_) {
+        diskettes_->Apply(machine, item);
+    } else if (const ScriptPrinter* printer = std::get_if<ScriptPrinter>(&item)) {
+        machine.bios().printer().SetSwitch(printer->Switch);
+    }
+}
+
+DeviceState InteractiveSession::Devices(pc::Machine& machine) const {
+    DeviceState state;
+    if (diskettes_) state.Drives = diskettes_->States();
+    state.Printer = machine.bios().printer().Switch();
+    return state;
+}
+
+int InteractiveSession::DeliverKeys(pc::Machine& machine, Moment moment) {
     int delivered = 0;
-    while (!keys_.empty()) {
-        pc::KeyEvent key = keys_.front();
+    while (!queue_.empty()) {
+        if (paused_until_ && now_() < *paused_until_) break;
+        paused_until_.reset();
+        ScriptItem item = queue_.front();
+        // A script's wait and its hand on the devices come once the program has read every key
+        // before them and waits for the next, as in a headless run.
+        bool is_key = std::holds_alternative<pc::KeyEvent>(item);
+        if (!is_key && (moment != Moment::ProgramWaits || !machine.bios().keyboard().ring().Empty())) break;
+        if (const ScriptWait* wait = std::get_if<ScriptWait>(&item)) {
+            queue_.pop_front();
+            paused_until_ = now_() + std::chrono::milliseconds(wait->Milliseconds);
+            continue;
+        }
+        if (!is_key) {
+            queue_.pop_front();
+            ApplyDevice(machine, item);
+            continue;
+        }
+        pc::KeyEvent key = std::get<pc::KeyEvent>(item);
         // A key with neither character nor scan code only changes the shift state.
         if ((key.Char != 0 || key.Scan != 0) && machine.bios().keyboard().ring().Full()) break;
-        keys_.pop_front();
+        queue_.pop_front();
         machine.PressKey(key);
         ++delivered;
     }
@@ -134,7 +207,7 @@ void InteractiveSession::WaitForInput(pc::Machine& machine) {
         auto until_tick = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick_ - now_()).count();
         int wait = int(std::clamp<long long>(until_tick, 0, 55));
         if (decoder_.Waiting()) wait = std::min(wait, int(EscapeWait.count()));
-        if (Deliver(machine, wait) > 0) return;
+        if (Deliver(machine, wait, Moment::ProgramWaits) > 0) return;
     }
 }
 
@@ -142,7 +215,7 @@ void InteractiveSession::Poll(pc::Machine& machine) {
     auto now = now_();
     if (now < next_poll_) return;
     next_poll_ = now + PollInterval;
-    Deliver(machine, 0);
+    Deliver(machine, 0, Moment::ProgramRuns);
     if (now >= next_render_) {
         Render(machine);
         next_render_ = now + RenderInterval;

@@ -3,14 +3,22 @@
 // typed bytes into PC keys and delivers timer ticks at 18.2 a second of wall time; the speaker
 // rings the terminal's bell. The PC asks
 // it for events at its safe points only (a program waiting for input, entry to INT 21h).
-// Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), Ctrl+\ is Ctrl+Break, Ctrl+]
-// powers the PC off. A terminal that cannot be written ends the run.
+// Bindings: F12 is the hot key (Ctrl + left Shift + right Shift), F11 opens the panel of
+// diskettes and the printer (drawn over the screen on its way to the terminal), Ctrl+\ is
+// Ctrl+Break, Ctrl+] powers the PC off. The items of a key script come before the terminal's keys,
+// each in its turn: keys, the diskette and printer items, and {Wait MS} as a pause.
+// A terminal that cannot be written ends the run.
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "host/device_panel.h"
+#include "host/diskette_sets.h"
+#include "host/input/key_script.h"
 #include "host/key_decoder.h"
 #include "host/run_guard.h"
 #include "host/screen_renderer.h"
@@ -35,7 +43,17 @@ public:
     // Draws the screen now (also at the end of the run, before the terminal is restored).
     void Render(pc::Machine& machine);
     // A key typed before any from the terminal.
-    void PreType(const pc::KeyEvent& key) { keys_.push_back(key); }
+    void PreType(const pc::KeyEvent& key) { queue_.push_back(key); }
+    // An item of a key script, in its turn after those before it and before the terminal's keys.
+    // Ticks and screen snapshots belong to headless runs and are passed over.
+    void PreScript(const ScriptItem& item);
+    // The diskettes the panel and the script's items act on; none: the panel shows the printer.
+    void SetDiskettes(DisketteSets* diskettes) { diskettes_ = diskettes; }
+    bool PanelOpen() const { return panel_.IsOpen(); }
+    // Lines kupc has to say at the start (how it watches the host), shown over the bottom rows of
+    // the screen, like the panel never in video memory, until a key is typed or NoticeTime ends.
+    void Notify(std::vector<std::string> lines);
+    static constexpr std::chrono::seconds NoticeTime{5};
     // Where a failed write to the terminal is noted; the run then ends at once.
     void SetOutputFailure(OutputFailure* failure) { output_failure_ = failure; }
 
@@ -43,19 +61,32 @@ public:
     static constexpr std::chrono::nanoseconds TickPeriod{54925416};
 
 private:
+    enum class Moment { ProgramWaits, ProgramRuns };
     // Delivers what is due: typed keys and ticks. Returns the number of events delivered.
-    int Deliver(pc::Machine& machine, int wait_ms);
+    int Deliver(pc::Machine& machine, int wait_ms, Moment moment);
     // Hands queued keys to the keyboard while the BIOS buffer has room for them: a typist faster
     // than the program waits, as on a PC, instead of losing keys.
-    int DeliverKeys(pc::Machine& machine);
+    int DeliverKeys(pc::Machine& machine, Moment moment);
     // Ends the run when the terminal cannot be written: no one sees the PC any more.
     void CheckTerminal();
+    // A decoded key: the PC's, the panel's, or a binding of kupc.
+    void Route(pc::Machine& machine, const TerminalKey& key);
+    // Carries out a diskette or printer item, of the panel or of a script.
+    void ApplyDevice(pc::Machine& machine, const ScriptItem& item);
+    DeviceState Devices(pc::Machine& machine) const;
+    void DrawNotice(ScreenFrame& frame);
 
     Terminal& terminal_;
     NowFn now_;
     ScreenRenderer renderer_;
     KeyDecoder decoder_;
-    std::deque<pc::KeyEvent> keys_;
+    // Keys, and the script's diskette, printer and wait items, in order.
+    std::deque<ScriptItem> queue_;
+    DevicePanel panel_;
+    DisketteSets* diskettes_ = nullptr;
+    std::optional<Clock::time_point> paused_until_;  // a script's {Wait MS} under way
+    std::vector<std::string> notice_;
+    Clock::time_point notice_until_;
     Clock::time_point next_tick_;
     Clock::time_point next_poll_;
     Clock::time_point next_render_;

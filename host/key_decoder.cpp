@@ -42,6 +42,7 @@ std::optional<TerminalKey> TildeKey(int number, int modifier) {
     case 19: base = "F8"; break;
     case 20: base = "F9"; break;
     case 21: base = "F10"; break;
+    case 23: return TerminalKey{TerminalKey::Kind::Panel, 0, {}};   // F11
     case 24: return TerminalKey{TerminalKey::Kind::HotKey, 0, {}};  // F12
     default: return std::nullopt;
     }
@@ -69,7 +70,88 @@ std::optional<TerminalKey> LetterKey(char final, int modifier) {
 
 }  // namespace
 
-KeyDecoder::Parse KeyDecoder::ParseEscape(TerminalKey& key, size_t& used) const {
+KeyDecoder::Parse KeyDecoder::ByteKey(uint8_t b, TerminalKey& key) {
+    if (b == 0x7F) key = Named("Backspace");  // what a terminal's Backspace key sends
+    else if (b == 0x08) key = Named("Ctrl+Backspace");  // Ctrl+H, what a terminal sends for Ctrl+Backspace
+    else if (b == '\r' || b == '\n') key = Named("Enter");
+    else if (b == '\t') key = Named("Tab");
+    else if (b == PowerOffByte) key = TerminalKey{TerminalKey::Kind::PowerOff, 0, {}};
+    else if (b == 0) return Parse::Skip;  // Ctrl+Space: no PC key
+    else if (b < 0x20) key = TerminalKey{TerminalKey::Kind::Ctrl, b, {}};
+    else key = TerminalKey{TerminalKey::Kind::Char, b, {}};
+    return Parse::Done;
+}
+
+KeyDecoder::Parse KeyDecoder::ParseCsi(TerminalKey& key, size_t& used) {
+    // pending_ starts with Esc [; parameters and intermediates run to the final byte.
+    size_t i = 2;
+    while (i < pending_.size() && uint8_t(pending_[i]) >= 0x20 && uint8_t(pending_[i]) <= 0x3F) ++i;
+    if (i >= pending_.size()) return Parse::NeedMore;
+    used = i + 1;
+    char final = pending_[i];
+    std::string params = pending_.substr(2, i - 2);
+    if (!params.empty() && (params[0] == '?' || params[0] == '>')) {
+        NoteAnswer(params[0], std::string_view(params).substr(1), final);
+        return Parse::Skip;
+    }
+    // Up to three numbers: the key, the modifier and (modifyOtherKeys) the character.
+    int numbers[3] = {1, 1, 0};
+    const char* at = params.c_str();
+    for (int n = 0; n < 3 && *at; ++n) {
+        if (*at != ';' && *at != ':') numbers[n] = std::atoi(at);
+        while (*at && *at != ';') ++at;
+        if (*at == ';') ++at;
+    }
+    if (final == 'u') return ParseExtended(uint32_t(numbers[0]), numbers[1], key);
+    if (final == '~' && numbers[0] == 27) return ParseExtended(uint32_t(numbers[2]), numbers[1], key);
+    std::optional<TerminalKey> found = final == '~' ? TildeKey(numbers[0], numbers[1]) : LetterKey(final, numbers[1]);
+    if (!found) return Parse::Skip;
+    key = *found;
+    return Parse::Done;
+}
+
+void KeyDecoder::NoteAnswer(char marker, std::string_view params, char final) {
+    // The kitty protocol's flags (CSI ? flags u): bit 0, keys told apart, is what kupc asked for.
+    if (marker == '?' && final == 'u') escape_distinct_ = (std::atoi(std::string(params).c_str()) & 1) != 0;
+    // modifyOtherKeys (CSI > 4 ; level m): at level 2 Alt with a character comes as a sequence.
+    if (marker == '>' && final == 'm' && params.substr(0, 2) == "4;")
+        escape_distinct_ = std::atoi(std::string(params.substr(2)).c_str()) >= 2;
+}
+
+KeyDecoder::Parse KeyDecoder::ParseExtended(uint32_t code, int modifier, TerminalKey& key) const {
+    // The modifier as in xterm's sequences: 1 + (Shift 1, Alt 2, Ctrl 4); the kitty protocol adds
+    // further bits (Super, Caps Lock, Num Lock), which the PC's keys do not have.
+    int bits = modifier >= 1 ? modifier - 1 : 0;
+    bool shift = bits & 1, alt = bits & 2, ctrl = bits & 4;
+    if (code == 27) key = ctrl ? TerminalKey{TerminalKey::Kind::Ctrl, 0x1B, {}} : Named("Esc");
+    else if (code == 13) key = Named("Enter");
+    else if (code == 9) key = Named(shift ? "Shift+Tab" : "Tab");
+    else if (code == 127) key = Named(ctrl ? "Ctrl+Backspace" : "Backspace");
+    else if (code == 8) key = Named("Ctrl+Backspace");
+    else if (code >= 0x80) {
+        // A character beyond ASCII; keys of the kitty protocol's private area are no PC keys.
+        std::optional<uint8_t> byte = reverse_ ? reverse_(code) : std::nullopt;
+        if (!byte) return Parse::Skip;
+        key = TerminalKey{TerminalKey::Kind::Char, *byte, {}};
+    } else if (code < 0x20) {
+        return ByteKey(uint8_t(code), key);
+    } else {
+        char c = char(code);
+        char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        if (alt && ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9'))) {
+            key = Named(std::string("Alt+") + upper);
+        } else if (ctrl && ((upper >= '@' && upper <= '_'))) {
+            // Ctrl with a letter or one of @ [ \ ] ^ _: its control code, as a terminal sends
+            // it without extended keys (Ctrl+] is still the power-off binding).
+            return ByteKey(uint8_t(upper & 0x1F), key);
+        } else {
+            key = TerminalKey{TerminalKey::Kind::Char, uint8_t(shift && upper != c ? upper : c), {}};
+        }
+    }
+    return Parse::Done;
+}
+
+KeyDecoder::Parse KeyDecoder::ParseEscape(TerminalKey& key, size_t& used) {
     // pending_[0] is Esc.
     if (pending_.size() < 2) return Parse::NeedMore;
     uint8_t second = uint8_t(pending_[1]);
@@ -83,19 +165,7 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(TerminalKey& key, size_t& used) const 
             key = Named("F" + std::to_string(f - 'A' + 1));
             return Parse::Done;
         }
-        size_t i = 2;
-        while (i < pending_.size() && uint8_t(pending_[i]) >= 0x30 && uint8_t(pending_[i]) <= 0x3F) ++i;
-        if (i >= pending_.size()) return Parse::NeedMore;
-        used = i + 1;
-        char final = pending_[i];
-        std::string params = pending_.substr(2, i - 2);
-        int first = params.empty() ? 1 : std::atoi(params.c_str());
-        int modifier = 1;
-        if (size_t semi = params.find(';'); semi != std::string::npos) modifier = std::atoi(params.c_str() + semi + 1);
-        std::optional<TerminalKey> found = final == '~' ? TildeKey(first, modifier) : LetterKey(final, modifier);
-        if (!found) return Parse::Skip;
-        key = *found;
-        return Parse::Done;
+        return ParseCsi(key, used);
     }
     if (second == 'O') {  // SS3: application cursor keys and F1-F4
         if (pending_.size() < 3) return Parse::NeedMore;
@@ -105,22 +175,19 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(TerminalKey& key, size_t& used) const 
         key = *found;
         return Parse::Done;
     }
-    if (second == Esc) {
-        used = 1;
-        key = Named("Esc");
-        return Parse::Done;
-    }
+    used = 1;
+    key = Named("Esc");
+    // Esc Esc is one Esc and the start of another key; where the terminal sends Alt apart, an
+    // Esc is always the Esc key.
+    if (second == Esc || escape_distinct_) return Parse::Done;
     // Esc before a character is how terminals send Alt with it.
-    used = 2;
     char c = char(second);
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        used = 2;
         key = Named(std::string("Alt+") + c);
-        return Parse::Done;
     }
     // Alt with anything else: the PC sees the Esc and the key.
-    used = 1;
-    key = Named("Esc");
     return Parse::Done;
 }
 
@@ -168,22 +235,8 @@ std::optional<TerminalKey> KeyDecoder::Next() {
                 used = pending_.size();
                 parse = Parse::Skip;
             }
-        } else if (b == 0x7F) {
-            key = Named("Backspace");  // what a terminal's Backspace key sends
-        } else if (b == 0x08) {
-            key = Named("Ctrl+Backspace");  // Ctrl+H, what a terminal sends for Ctrl+Backspace
-        } else if (b == '\r' || b == '\n') {
-            key = Named("Enter");
-        } else if (b == '\t') {
-            key = Named("Tab");
-        } else if (b == PowerOffByte) {
-            key = TerminalKey{TerminalKey::Kind::PowerOff, 0, {}};
-        } else if (b == 0) {
-            parse = Parse::Skip;  // Ctrl+Space: no PC key
-        } else if (b < 0x20) {
-            key = TerminalKey{TerminalKey::Kind::Ctrl, b, {}};
         } else {
-            key = TerminalKey{TerminalKey::Kind::Char, b, {}};
+            parse = ByteKey(b, key);
         }
         if (parse == Parse::NeedMore) return std::nullopt;
         pending_.erase(0, used);

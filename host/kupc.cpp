@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "host/demo_disk.h"
 #include "host/diskette_sets.h"
@@ -145,20 +146,24 @@ pc::DateTime StartTime(const KupcOptions& options) {
     return start;
 }
 
+// Text of the host's (UTF-8) as the PC's code page 437; what it lacks becomes '?'.
+std::string ToCodePage437(const std::string& text) {
+    std::string dos;
+    for (size_t at = 0; at < text.size();) {
+        auto c = pc::cp437::DecodeUtf8(text, at);
+        std::optional<uint8_t> byte;
+        if (c) byte = *c < 0x80 ? std::optional<uint8_t>(uint8_t(*c)) : pc::cp437::FromUnicode(*c);
+        dos.push_back(char(byte && *byte != 0 ? *byte : uint8_t('?')));
+    }
+    return dos;
+}
+
 // Puts the -c lines into a DOS block for COMMAND.COM's /L switch: each line with a NUL, then an
 // empty line. The block belongs to DOS's root process, as the shell's own start-up data would.
 std::optional<uint16_t> PlaceStartupLines(pc::Machine& machine, const std::vector<std::string>& lines) {
     std::string block;
     for (const std::string& line : lines) {
-        // Typed in UTF-8 on the host, read by DOS in code page 437; what it lacks becomes '?'.
-        std::string dos;
-        for (size_t at = 0; at < line.size();) {
-            auto c = pc::cp437::DecodeUtf8(line, at);
-            std::optional<uint8_t> byte;
-            if (c) byte = *c < 0x80 ? std::optional<uint8_t>(uint8_t(*c)) : pc::cp437::FromUnicode(*c);
-            dos.push_back(char(byte && *byte != 0 ? *byte : uint8_t('?')));
-        }
-        block += dos.substr(0, 127);
+        block += ToCodePage437(line).substr(0, 127);
         block.push_back('\0');
     }
     block.push_back('\0');
@@ -325,6 +330,7 @@ struct Watching {
     std::unique_ptr<FileWatcher> Watcher;
     std::unique_ptr<ActivityFeed> Feed;
     OpenCounting Counting = OpenCounting::Merged;
+    std::vector<std::string> Said;  // the lines that said how, for the terminal's notice
 };
 
 const char* MechanismText(WatchMechanism mechanism) {
@@ -358,9 +364,11 @@ bool StartWatching(const KupcOptions& options, pc::Machine& machine, WatchedFs& 
         err << "kupc: --watch: no DOS memory for the host programs' process\n";
         return false;
     }
-    for (size_t i = 0; i < folders.size(); ++i)
-        err << "kupc: watching " << options.Watch[i] << ": (" << folders[i] << ") with "
-            << MechanismText(watching.Watcher->Mechanism()) << "\n";
+    for (size_t i = 0; i < folders.size(); ++i) {
+        watching.Said.push_back("kupc: watching " + std::string(1, options.Watch[i]) + ": (" + folders[i] + ") with " +
+                                MechanismText(watching.Watcher->Mechanism()));
+        err << watching.Said.back() << "\n";
+    }
     err.flush();
     return true;
 }
@@ -446,8 +454,8 @@ std::optional<KeyScript> ReadKeys(const KupcOptions& options, std::ostream& err)
 
 // Input: the key script when headless, the terminal otherwise.
 void ConnectInput(const KupcOptions& options, pc::Machine& machine, const KeyScript& keys, Terminal* terminal,
-                  ScriptInput& script, std::unique_ptr<InteractiveSession>& session, StreamSink& mirror,
-                  OutputFailure& output) {
+                  DisketteSets& diskettes, ScriptInput& script, std::unique_ptr<InteractiveSession>& session,
+                  StreamSink& mirror, OutputFailure& output) {
     if (options.Headless) {
         script.Add(keys.Items);
         script.SetScreenCallback([&mirror](pc::Machine& m) {
@@ -459,10 +467,10 @@ void ConnectInput(const KupcOptions& options, pc::Machine& machine, const KeyScr
     } else {
         session = std::make_unique<InteractiveSession>(*terminal);
         session->SetOutputFailure(&output);
-        // Keys of a script are typed before the terminal's; ticks and snapshots belong to
+        session->SetDiskettes(&diskettes);
+        // A script's items come before the terminal's keys; ticks and snapshots belong to
         // headless runs.
-        for (const ScriptItem& item : keys.Items)
-            if (const auto* key = std::get_if<pc::KeyEvent>(&item)) session->PreType(*key);
+        for (const ScriptItem& item : keys.Items) session->PreScript(item);
         machine.SetEventSource(session.get());
     }
 }
@@ -478,6 +486,14 @@ void HeedWaits(ScriptInput& script, Watching& watching, RunGuard& guard) {
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), end - now));
         }
     });
+}
+
+// The terminal's own screen is hidden while the PC runs: what kupc said there at the start shows
+// over the PC's screen for a moment too.
+void NotifyStart(InteractiveSession& session, const Watching& watching) {
+    std::vector<std::string> notice;
+    for (const std::string& line : watching.Said) notice.push_back(ToCodePage437(line));
+    session.Notify(std::move(notice));
 }
 
 // After the shell: the last screen when asked for, the output finished, what the watcher saw;
@@ -560,7 +576,8 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
     ScriptInput script;
     std::unique_ptr<InteractiveSession> session;
     StreamSink mirror(out, output);
-    ConnectInput(options, machine, *keys, terminal, script, session, mirror, output);
+    ConnectInput(options, machine, *keys, terminal, diskettes, script, session, mirror, output);
+    if (session) NotifyStart(*session, watching);
     script.SetDeviceCallback([&diskettes](pc::Machine& m, const ScriptItem& item) { diskettes.Apply(m, item); });
     if (watching.Watcher) {
         watching.Feed = std::make_unique<ActivityFeed>(*machine.events(), *watching.Watcher, options.Watch);
@@ -574,8 +591,23 @@ int RunKupc(const KupcOptions& options, std::ostream& out, std::ostream& err, Te
 
     std::optional<std::string> tail = ShellTail(options, machine, err);
     if (!tail) return SetupFailed;
-    RunEnd end = RunShell(machine, *tail, options, script, session.get(), output, err);
-    return EndRun(end, machine, mirror, printer, session.get(), terminal, watching, output, err);
+    // What was said so far stays on the terminal's own screen; messages of the run wait until
+    // the PC has given the terminal back.
+    std::ostringstream held;
+    if (session) {
+        if (auto entered = terminal->Enter(); !entered.Ok()) {
+            err << "kupc: " << entered.Error() << "\n";
+            return SetupFailed;
+        }
+    }
+    std::ostream& run_err = session ? static_cast<std::ostream&>(held) : err;
+    RunEnd end = RunShell(machine, *tail, options, script, session.get(), output, run_err);
+    int code = EndRun(end, machine, mirror, printer, session.get(), terminal, watching, output, run_err);
+    if (session) {
+        terminal->Leave();
+        err << held.str();
+    }
+    return code;
 }
 
 }  // namespace ku::host

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,11 +75,9 @@ int main(int argc, char** argv) {
         }
         terminal = std::move(opened.Value());
     }
-    // Messages of an interactive run wait until the terminal is itself again.
-    std::ostringstream held;
-    std::ostream& err = terminal ? static_cast<std::ostream&>(held) : std::cerr;
-    int code = ku::host::RunKupc(parsed.Value(), std::cout, err, terminal.get());
+    // An interactive run takes the terminal over once the PC is set up, and says what its run
+    // had to say once it has given the terminal back.
+    int code = ku::host::RunKupc(parsed.Value(), std::cout, std::cerr, terminal.get());
     terminal.reset();
-    std::cerr << held.str();
     return code;
 }

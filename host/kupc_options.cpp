@@ -233,7 +233,9 @@ const std::vector<OptionSpec>& Options() {
         {"--keys", nullptr, "SCRIPT", "--keys wants a key script",
          {"keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}",
           "{Tick N} {Wait MS} {Screen} ...; {Ctrl+C} and", "{Ctrl+Break} also reach a program that runs on without",
-          "waiting for a key"},
+          "waiting for a key; the diskettes and the printer:",
+          "{Disk A N} {Eject A} {Insert A} {Protect A on|off}", "{Printer on|off|paper-out|busy} (in a terminal too,",
+          "before its own keys)"},
          [](const std::string& v, KupcOptions& o) -> Step {
              o.Keys = v;
              return {};
@@ -420,8 +422,10 @@ const char* UsageText() {
         "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"
         "program waits for a key and the key script is spent; 128+N signal N stopped kupc.\n"
         "\n"
-        "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+\\ is Ctrl+Break;\n"
-        "Ctrl+] powers the PC off (so does EXIT at the first prompt).\n";
+        "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; F11 opens the panel of\n"
+        "the diskettes and the printer (swap, take out, put back, write-protect; printer on, off,\n"
+        "out of paper); Ctrl+\\ is Ctrl+Break; Ctrl+] powers the PC off (so does EXIT at the\n"
+        "first prompt).\n";
     return text.c_str();
 }
 

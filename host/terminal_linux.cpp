@@ -23,8 +23,15 @@ namespace {
 struct termios saved_termios;
 volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t resized = 0;
-// Leaves the alternate screen, resets colours and shows the cursor.
-constexpr char RestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Keys told apart: the kitty keyboard protocol's "disambiguate" flag pushed (CSI > 1 u) and
+// xterm's modifyOtherKeys at level 2 (CSI > 4 ; 2 m), then the questions whose answers say which
+// of them the terminal took (CSI ? u, CSI ? 4 m). A terminal that knows neither ignores them all,
+// and an Esc there is told from Alt by the time between the bytes (KeyDecoder). The kitty
+// protocol keeps a stack per screen, so this is sent on the alternate screen.
+constexpr char ExtendedKeysOn[] = "\x1b[>1u\x1b[>4;2m\x1b[?u\x1b[?4m";
+// Pops the kitty protocol's flags and resets modifyOtherKeys on the alternate screen, then leaves
+// it, resets colours and shows the cursor.
+constexpr char RestoreSequence[] = "\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr int FatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Async-signal-safe: write(2) and tcsetattr(3) only.
@@ -73,7 +80,10 @@ public:
         sigaction(SIGWINCH, &winch, nullptr);
         previous_terminate = std::set_terminate(OnTerminate);
         std::atexit(RestoreTerminal);
+        return {};
+    }
 
+    pc::Result<void, std::string> Enter() override {
         struct termios raw = saved_termios;
         // No echo, no line editing, no signal keys (Ctrl+C is a PC key), no CR/LF translation,
         // no flow control (Ctrl+S too): every byte reaches the PC's keyboard.
@@ -88,8 +98,14 @@ public:
         }
         raw_active = 1;
         Write("\x1b[?1049h\x1b[H\x1b[2J");
+        // The Linux console reads CSI ? 4 m as a setting of its own (the mouse pointer's colours)
+        // and knows neither mode: it is not asked.
+        const char* term = std::getenv("TERM");
+        if (!term || std::strcmp(term, "linux") != 0) Write(ExtendedKeysOn);
         return {};
     }
+
+    void Leave() override { RestoreTerminal(); }
 
     ~LinuxTerminalImpl() override { RestoreTerminal(); }
 

@@ -19,6 +19,7 @@ void Console::WriteChar(uint8_t c) {
         while (++column % 8 != 0);
         return;
     }
+    after_cr_ = c == '\r';
     Regs r;
     r.AX = uint16_t(0x0E00 | c);
     r.BX = 0x0007;
@@ -44,6 +45,7 @@ void Console::Write(std::string_view text) {
         }
         if (run == std::string_view::npos) run = text.size();
         machine.bios().video().TeletypeRun(0, reinterpret_cast<const uint8_t*>(text.data()), run);
+        after_cr_ = text[run - 1] == '\r';
         if (TextSink* mirror = machine.console_mirror()) mirror->Write(text.substr(0, run));
         text.remove_prefix(run);
     }
@@ -90,7 +92,8 @@ bool Console::CheckBreak() {
 void Console::Break() {
     ++breaks_;
     pending_scan_ = 0;
-    Write("^C\r\n");
+    // "^C" stands on a line of its own rather than over a line just entered.
+    Write(after_cr_ ? "\n^C\r\n" : "^C\r\n");
     Regs r;
     dos_.machine().Raise(0x23, r);
     // DOS's own process has nothing to end.

@@ -76,6 +76,9 @@ private:
     bool ChecksAllowed() const;
 
     Dos& dos_;
+    // The last character written to CON was a CR: the cursor is back at the start of a line
+    // that holds text (a line just entered, before its LF).
+    bool after_cr_ = false;
     uint8_t pending_scan_ = 0;
     std::string cooked_line_;  // cooked input not yet read
     bool ctrl_break_ = false;

@@ -13,8 +13,9 @@ namespace {
 
 using Kind = TerminalKey::Kind;
 
-std::vector<TerminalKey> Decode(const std::string& bytes, bool flush = true) {
+std::vector<TerminalKey> Decode(const std::string& bytes, bool flush = true, bool distinct = false) {
     KeyDecoder decoder([](uint32_t cp) { return pc::cp437::FromUnicode(char32_t(cp)); });
+    decoder.SetEscapeDistinct(distinct);
     decoder.Feed(bytes);
     std::vector<TerminalKey> keys;
     while (auto k = decoder.Next()) keys.push_back(*k);
@@ -52,9 +53,82 @@ TEST(KeyDecoder, SequencesOfTheCommonTerminals) {
     }
 }
 
-TEST(KeyDecoder, BindingsForTheHotKeyAndPowerOff) {
+TEST(KeyDecoder, BindingsForTheHotKeyThePanelAndPowerOff) {
     EXPECT_EQ(Decode("\x1b[24~"), (std::vector<TerminalKey>{TerminalKey{Kind::HotKey, 0, ""}}));
+    EXPECT_EQ(Decode("\x1b[23~"), (std::vector<TerminalKey>{TerminalKey{Kind::Panel, 0, ""}}));
     EXPECT_EQ(Decode("\x1d"), (std::vector<TerminalKey>{TerminalKey{Kind::PowerOff, 0, ""}}));
+}
+
+TerminalKey Ctrl(uint8_t code) { return TerminalKey{Kind::Ctrl, code, ""}; }
+TerminalKey Char(uint8_t c) { return TerminalKey{Kind::Char, c, ""}; }
+
+// Extended keys: xterm's modifyOtherKeys (CSI 27 ; modifier ; character ~) and CSI u (the kitty
+// protocol: CSI code ; modifier u), each the same key as its plain form.
+TEST(KeyDecoder, ExtendedKeysOfModifyOtherKeysAndCsiU) {
+    struct Case {
+        const char* Bytes;
+        TerminalKey Key;
+    } cases[] = {
+        {"\x1b[27u", Named("Esc")},                // kitty: the Esc key
+        {"\x1b[27;1;27~", Named("Esc")},
+        {"\x1b[97;3u", Named("Alt+A")},
+        {"\x1b[27;3;120~", Named("Alt+X")},
+        {"\x1b[55;3u", Named("Alt+7")},
+        {"\x1b[99;5u", Ctrl(0x03)},                // Ctrl+C
+        {"\x1b[27;5;99~", Ctrl(0x03)},
+        {"\x1b[92;5u", Ctrl(0x1C)},                // Ctrl+\, the Ctrl+Break binding
+        {"\x1b[93;5u", TerminalKey{Kind::PowerOff, 0, ""}},  // Ctrl+] stays the power-off binding
+        {"\x1b[27;5u", Ctrl(0x1B)},                // Ctrl+[ apart from Esc
+        {"\x1b[13u", Named("Enter")},
+        {"\x1b[27;2;13~", Named("Enter")},
+        {"\x1b[9;2u", Named("Shift+Tab")},
+        {"\x1b[127u", Named("Backspace")},
+        {"\x1b[127;5u", Named("Ctrl+Backspace")},
+        {"\x1b[97;2u", Char('A')},
+        {"\x1b[97:65;2u", Char('A')},             // with the shifted key as an alternate
+        {"\x1b[233u", Char(0x82)},                 // é in code page 437
+        {"\x1b[99;69u", Ctrl(0x03)},               // Caps Lock and Num Lock bits are not PC keys
+    };
+    for (const Case& c : cases) {
+        std::vector<TerminalKey> keys = Decode(c.Bytes);
+        ASSERT_EQ(keys.size(), 1u) << c.Bytes + 1;
+        EXPECT_EQ(keys[0], c.Key) << c.Bytes + 1;
+    }
+    // Keys of the kitty protocol's private area (keypad, media keys) are none of the PC's.
+    EXPECT_EQ(Decode("\x1b[57399u" "a"), (std::vector<TerminalKey>{Char('a')}));
+}
+
+// Esc followed at once by a character: Alt with it where the terminal cannot send Alt apart,
+// the Esc key and the character where it can.
+TEST(KeyDecoder, EscThenACharacterDependsOnWhatTheTerminalTellsApart) {
+    EXPECT_EQ(Decode("\x1by"), (std::vector<TerminalKey>{Named("Alt+Y")}));
+    EXPECT_EQ(Decode("\x1by", true, true), (std::vector<TerminalKey>{Named("Esc"), Char('y')}));
+    EXPECT_EQ(Decode("\x1b\x1b[A", true, true), (std::vector<TerminalKey>{Named("Esc"), Named("Up")}));
+    // Sequences are still sequences.
+    EXPECT_EQ(Decode("\x1b[A\x1bOP", true, true), (std::vector<TerminalKey>{Named("Up"), Named("F1")}));
+}
+
+// The terminal's answers to the questions kupc asks at start: never keys; they say whether Esc
+// and Alt come apart.
+TEST(KeyDecoder, TheTerminalsAnswersSetWhetherEscIsDistinct) {
+    struct Case {
+        const char* Answer;
+        bool Distinct;
+    } cases[] = {
+        {"\x1b[?1u", true},        // kitty protocol, keys told apart
+        {"\x1b[?0u", false},       // kitty protocol known, but not in use
+        {"\x1b[>4;2m", true},      // modifyOtherKeys level 2
+        {"\x1b[>4;1m", false},     // level 1 leaves Alt as Esc and the key
+        {"\x1b[>4m", false},
+        {"\x1b[?62;22c", false},   // the device attributes: nothing about keys
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        decoder.Feed(std::string(c.Answer) + "\x1bq");
+        std::optional<TerminalKey> first = decoder.Next();
+        EXPECT_EQ(decoder.EscapeDistinct(), c.Distinct) << c.Answer + 1;
+        EXPECT_EQ(first, c.Distinct ? Named("Esc") : Named("Alt+Q")) << c.Answer + 1;
+    }
 }
 
 TEST(KeyDecoder, ALoneEscWaitsForTheFlush) {

@@ -200,7 +200,10 @@ TEST(Options, UsageTextAsHelpPrintsIt) {
         "  --keys SCRIPT           keys for programs: text and {Enter} {F1} {Alt+X} {HotKey}\n"
         "                          {Tick N} {Wait MS} {Screen} ...; {Ctrl+C} and\n"
         "                          {Ctrl+Break} also reach a program that runs on without\n"
-        "                          waiting for a key\n"
+        "                          waiting for a key; the diskettes and the printer:\n"
+        "                          {Disk A N} {Eject A} {Insert A} {Protect A on|off}\n"
+        "                          {Printer on|off|paper-out|busy} (in a terminal too,\n"
+        "                          before its own keys)\n"
         "  --screen-at-exit        print the last screen when the PC powers off\n"
         "  --time-limit SECONDS    end the run after this much wall-clock time: the screen,\n"
         "                          a message and exit code 97\n"
@@ -227,8 +230,10 @@ TEST(Options, UsageTextAsHelpPrintsIt) {
         "cannot be set up; 97 the time limit is over; 98 the PC stopped on a fault; 99 a\n"
         "program waits for a key and the key script is spent; 128+N signal N stopped kupc.\n"
         "\n"
-        "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; Ctrl+\\ is Ctrl+Break;\n"
-        "Ctrl+] powers the PC off (so does EXIT at the first prompt).\n";
+        "In the terminal: F12 is the hot key Ctrl+Left Shift+Right Shift; F11 opens the panel of\n"
+        "the diskettes and the printer (swap, take out, put back, write-protect; printer on, off,\n"
+        "out of paper); Ctrl+\\ is Ctrl+Break; Ctrl+] powers the PC off (so does EXIT at the\n"
+        "first prompt).\n";
     EXPECT_EQ(std::string(UsageText()), expected);
 }
 
