@@ -133,31 +133,39 @@ void DiskReport(const DiskFigures& figures, const DiskCount& count) {
     SayLine("");
 }
 
-// What DOS could give a program now: the largest run of free blocks, CHKDSK's own counted as
-// free since they are once it ends, less the header of a block.
-uint32_t FreeMemory() {
+// Conventional memory from the chain of DOS's memory blocks: all of it up to the end of the last
+// block, and what DOS could give a program now (the largest run of free blocks, CHKDSK's own
+// counted as free since they are once it ends, less the header of a block).
+struct MemoryFigures {
+    uint32_t Total = 0;
+    uint32_t Free = 0;
+};
+
+MemoryFigures ReadMemoryFigures() {
     pc::Regs r;
     r.AX = 0x5200;
     pc::Interrupt(0x21, r);
     uint16_t first = pc::Read16(pc::FarPtr(r.ES, uint16_t(r.BX - 2)));
     uint16_t own = dos::CurrentPsp();
     uint32_t largest = 0, run = 0;
+    MemoryFigures figures;
     pc::MemoryBlockView block(first);
     while (block.IsValid()) {
         uint32_t bytes = (uint32_t(block.Size()) + 1) * 16;
         run = (block.Owner() == pc::block::FreeOwner || block.Owner() == own) ? run + bytes : 0;
         if (run > largest) largest = run;
+        figures.Total = block.NextHeader() * 16;
         if (block.IsLast() || block.NextHeader() > 0xFFFF) break;
         block = pc::MemoryBlockView(uint16_t(block.NextHeader()));
     }
-    return largest >= 16 ? largest - 16 : 0;
+    figures.Free = largest >= 16 ? largest - 16 : 0;
+    return figures;
 }
 
 void MemoryReport() {
-    pc::Regs r;
-    pc::Interrupt(0x12, r);  // conventional memory in KB
-    Figure(uint32_t(r.AX) * 1024, " total bytes memory");
-    Figure(FreeMemory(), " bytes free");
+    MemoryFigures figures = ReadMemoryFigures();
+    Figure(figures.Total, " total bytes memory");
+    Figure(figures.Free, " bytes free");
 }
 
 struct ChkdskRequest {

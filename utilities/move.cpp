@@ -82,6 +82,12 @@ bool ReadRequest(const Arguments& args, MoveRequest& request) {
     return true;
 }
 
+// Full names in lower case, as MOVE shows them.
+void LowerName(const char* path, char (&out)[PathRoom]) {
+    CopyText(out, sizeof out, path);
+    LowerCase(out);
+}
+
 bool EndsAsPlace(const char* path) {
     size_t n = TextLength(path);
     return n == 0 || path[n - 1] == '\\' || (n == 2 && path[1] == ':');
@@ -110,14 +116,12 @@ private:
     bool failed_ = false;
 };
 
-// "c:\old\a.txt => c:\new\a.txt [ok]": full names in lower case, as MOVE shows them.
+// "c:\old\a.txt => c:\new\a.txt [ok]".
 void Mover::Line(const char* from, const char* to, const char* result) {
-    char line[2 * PathRoom + 48];
-    TextBuilder b(line, sizeof line);
-    b.Add(from).Add(" => ").Add(to);
-    LowerCase(line);
-    b.Add(" [").Add(result).Add(']');
-    SayLine(line);
+    char line[2 * PathRoom + 48], from_shown[PathRoom], to_shown[PathRoom];
+    LowerName(from, from_shown);
+    LowerName(to, to_shown);
+    SayLine(TextBuilder(line, sizeof line).Add(from_shown).Add(" => ").Add(to_shown).Add(" [").Add(result).Add(']').Text());
 }
 
 bool Mover::PrepareTarget(bool several) {
@@ -135,10 +139,9 @@ bool Mover::PrepareTarget(bool several) {
     }
     // Several files for a folder that is not there yet: made when the user agrees.
     if (ask_) {
-        char line[PathRoom + 32];
-        TextBuilder(line, sizeof line).Add("Make directory \"").Add(target_).Add("\"? [yn] ");
-        LowerCase(line);
-        Say(line);
+        char line[PathRoom + 32], shown[PathRoom];
+        LowerName(target_, shown);
+        Say(TextBuilder(line, sizeof line).Add("Make directory \"").Add(shown).Add("\"? [yn] ").Text());
         if (AskKey("YN") == 'N') return false;
     }
     if (!dos::MakeDir(target_).Ok()) {
@@ -151,10 +154,9 @@ bool Mover::PrepareTarget(bool several) {
 
 bool Mover::MayReplace(const char* to) {
     if (!ask_ || !Exists(to)) return true;
-    char line[PathRoom + 32];
-    TextBuilder(line, sizeof line).Add("Overwrite ").Add(to).Add(" (Yes/No/All)?");
-    LowerCase(line);
-    Say(line);
+    char line[PathRoom + 32], shown[PathRoom];
+    LowerName(to, shown);
+    Say(TextBuilder(line, sizeof line).Add("Overwrite ").Add(shown).Add(" (Yes/No/All)?").Text());
     char answer = AskKey("YNA");
     if (answer == 'A') ask_ = false;
     return answer != 'N';
