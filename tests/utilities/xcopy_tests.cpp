@@ -140,6 +140,17 @@ TEST_F(Xcopy, AFullDiskStopsTheCopyAndLeavesNoPartialFile) {
     EXPECT_EQ(pc.ExitCode("XCOPY BIG D:\\"), 4);
 }
 
+// A write-protected diskette raises DOS's question; failing the call stops the copy and moving
+// leaves the source where it was.
+TEST_F(Xcopy, ACriticalErrorIsAskedAndAFailedCallStopsTheWork) {
+    pc.pc().Faults('A').WriteProtected = true;
+    const std::string question = "\nWrite protect error writing drive A\nAbort, Retry, Ignore, Fail?f\n";
+    EXPECT_EQ(pc.Transcript({"XCOPY DOCS\\A.TXT A:\\", "MOVE README.TXT A:\\", "ECHO next"}, "ff"),
+              "Reading source file(s)...\nDOCS\\A.TXT\n" + question + "        0 File(s) copied\n" + question + "next\n");
+    EXPECT_EQ(pc.Read('C', "README.TXT"), "readme\r\n");
+    EXPECT_FALSE(OnA("A.TXT") || OnA("README.TXT"));
+}
+
 TEST_F(Xcopy, TheMonitorRecordsWhatXcopyReadsAndWrites) {
     pc.pc().programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
     pc.pc().AddProgramFile("C:\\KU\\KURES.EXE", "KURES");
