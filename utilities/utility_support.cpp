@@ -273,6 +273,7 @@ const char* ErrorText(DosError error) {
     case DosError::NotReady: return "Drive not ready";
     case DosError::SharingViolation: return "Sharing violation";
     case DosError::NotSameDevice: return "Not same device";
+    case DosError::RemoveCurrentDirectory: return "Attempt to remove current directory";
     default: return "General failure";
     }
 }
