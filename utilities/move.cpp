@@ -167,7 +167,9 @@ bool Mover::MoveAcross(const char* from, const char* to, uint8_t attributes, con
     CopyReport report = CopyFile(from, to);
     if (report.Outcome != CopyOutcome::Copied) {
         failure = CopyFailureText(report);
-        if (report.Outcome == CopyOutcome::DiskFull || report.Outcome == CopyOutcome::TargetFailed) stopped_ = true;
+        if (report.Outcome == CopyOutcome::DiskFull || report.Outcome == CopyOutcome::TargetFailed ||
+            report.Outcome == CopyOutcome::Interrupted)
+            stopped_ = true;
         return false;
     }
     Status gone = dos::Delete(from);

@@ -314,10 +314,39 @@ bool ParseDate(const char* text, uint16_t& packed) {
 namespace {
 CopyReport Failed(CopyOutcome outcome, DosError error) { return CopyReport{outcome, error}; }
 
+// INT 23h for the length of one copy: a Ctrl+C is noted and DOS goes on with the call.
+class BreakWatch {
+public:
+    BreakWatch() { pc::HookVector(0x23, hook_, &BreakWatch::OnBreak, this); }
+    ~BreakWatch() { pc::UnhookVector(0x23, hook_); }
+    BreakWatch(const BreakWatch&) = delete;
+    BreakWatch& operator=(const BreakWatch&) = delete;
+
+    // Lets DOS look for a Ctrl+C (check input status), then says whether one came.
+    bool Seen() {
+        pc::Regs r;
+        r.AX = 0x0B00;
+        pc::Interrupt(0x21, r);
+        return seen_;
+    }
+
+private:
+    static pc::HandlerResult OnBreak(void* self, pc::Regs& regs) {
+        static_cast<BreakWatch*>(self)->seen_ = true;
+        regs.SetCF(false);
+        return pc::HandlerResult::Answered;
+    }
+
+    pc::HookRecord hook_;
+    bool seen_ = false;
+};
+
 // `length` bytes from `in` to `out` through the transfer buffer.
 CopyReport CopyData(uint16_t in, uint16_t out, uint32_t length) {
     pc::FarPtr buffer = dos::At(utility_area::Buffer);
+    BreakWatch breaks;
     while (length > 0) {
+        if (breaks.Seen()) return Failed(CopyOutcome::Interrupted, DosError::None);
         uint16_t want = length < utility_area::BufferBytes ? uint16_t(length) : utility_area::BufferBytes;
         Status r = dos::Read(in, buffer, want);
         if (!r.Ok()) return Failed(CopyOutcome::SourceFailed, r.Error());
@@ -372,6 +401,7 @@ const char* CopyFailureText(const CopyReport& report) {
     case CopyOutcome::Copied: return "";
     case CopyOutcome::OntoItself: return "File cannot be copied onto itself";
     case CopyOutcome::DiskFull: return "Insufficient disk space";
+    case CopyOutcome::Interrupted: return "";
     default: return ErrorText(report.Error);
     }
 }

@@ -118,12 +118,17 @@ bool ParseDate(const char* text, uint16_t& packed);
 
 // Copies one file's data, date and time to `to` through the transfer buffer. A copy that stops
 // deletes what it made; a copy is done only when every byte the source had is written.
-enum class CopyOutcome : uint8_t { Copied, OntoItself, SourceFailed, TargetFailed, DiskFull };
+// Ctrl+C during a copy is noted (DOS has echoed "^C") and the copy stops between two blocks,
+// instead of DOS ending the program with half a file written: the result is Interrupted, and the
+// program ends as DOS would have ended it.
+enum class CopyOutcome : uint8_t { Copied, OntoItself, SourceFailed, TargetFailed, DiskFull, Interrupted };
 struct CopyReport {
     CopyOutcome Outcome = CopyOutcome::Copied;
     DosError Error = DosError::None;
 };
 CopyReport CopyFile(const char* from, const char* to);
+// The exit code of a program that Ctrl+C stopped.
+constexpr uint8_t BreakExitCode = 2;
 // The message of a copy that did not finish.
 const char* CopyFailureText(const CopyReport& report);
 

@@ -226,6 +226,10 @@ void Xcopy::CopyOne(const char* from, const char* shown, const char* to, const d
         SayLine(shown);
     }
     CopyReport report = CopyFile(from, to);
+    if (report.Outcome == CopyOutcome::Interrupted) {
+        Stop("", BreakExitCode);
+        return;
+    }
     if (report.Outcome != CopyOutcome::Copied) {
         bool room = report.Outcome == CopyOutcome::DiskFull || report.Outcome == CopyOutcome::OntoItself;
         Stop(CopyFailureText(report), room ? exit_code::Setup : exit_code::Write);
@@ -292,6 +296,8 @@ uint8_t Xcopy::Run() {
         SayLine(source_.Mask);
         code_ = exit_code::NoFiles;
     }
+    // Ctrl+C ends XCOPY there, as DOS ends a program.
+    if (code_ == BreakExitCode) return code_;
     char line[40];
     SayLine(TextBuilder(line, sizeof line).Number(copied_, 9).Add(" File(s) copied").Text());
     return code_;

@@ -151,6 +151,26 @@ TEST_F(Xcopy, ACriticalErrorIsAskedAndAFailedCallStopsTheWork) {
     EXPECT_FALSE(OnA("A.TXT") || OnA("README.TXT"));
 }
 
+// Ctrl+C in the middle of a large file ends XCOPY with exit code 2, without half a file on the
+// target; MOVE stopped so keeps its source. The key comes while the copy runs.
+TEST_F(Xcopy, CtrlCStopsTheCopyAndTakesBackTheFileHalfWritten) {
+    const std::string big(4 << 20, 'x');
+    pc.pc().MapDrive('E');
+    pc.File('C', "BIG.DAT", big);
+    const char* lines[] = {"XCOPY BIG.DAT E:\\", "MOVE BIG.DAT E:\\"};
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        std::string out = pc.Transcript({line, "ECHO after"}, "{Ctrl+C}");
+        EXPECT_EQ(out.substr(out.size() - 9), "^C\nafter\n") << out;
+        EXPECT_EQ(out.find("File(s) copied"), std::string::npos) << out;
+        EXPECT_FALSE(pc.Read('E', "BIG.DAT"));
+        EXPECT_EQ(pc.Read('C', "BIG.DAT"), big);
+        EXPECT_TRUE(pc.pc().InputSpent());
+        EXPECT_EQ(pc.ExitCode(line, "{Ctrl+C}"), line[0] == 'X' ? 2 : 1);
+        EXPECT_FALSE(pc.Read('E', "BIG.DAT"));
+    }
+}
+
 TEST_F(Xcopy, TheMonitorRecordsWhatXcopyReadsAndWrites) {
     pc.pc().programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
     pc.pc().AddProgramFile("C:\\KU\\KURES.EXE", "KURES");
