@@ -166,6 +166,11 @@ uint8_t DeltreeProgram::Main() {
             return 1;
         }
     }
+    // A name the command line has no room for is refused before anything is deleted.
+    if (args.Overflow) {
+        SayLine("Too many parameters");
+        return 1;
+    }
     if (names == 0) {
         SayLine("Required parameter missing");
         return 1;

@@ -60,7 +60,11 @@ bool ReadRequest(const Arguments& args, MoveRequest& request) {
             return false;
         }
     }
-    if (count < 2 || args.Overflow) {
+    if (args.Overflow) {
+        SayLine("Too many parameters");
+        return false;
+    }
+    if (count < 2) {
         SayLine("Required parameter missing");
         return false;
     }

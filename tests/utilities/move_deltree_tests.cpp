@@ -63,8 +63,11 @@ TEST_F(MoveAndDeltree, MoveWithinADriveRenamesFilesAndFolders) {
 TEST_F(MoveAndDeltree, MoveLosesNothingWhenAMoveCannotBeMade) {
     pc.pc().MapDrive('D', TestDrive{false, false, 4000, ""});
     pc.File('C', "BIG.DAT", std::string(5000, 'x'));
+    // E: is C:'s folder once more: its files are C:'s by another name.
+    ASSERT_TRUE(pc.pc().dos().files().drives().Map('E', pc.pc().HostFolder('C')).Ok());
     const Case cases[] = {
         {"MOVE README.TXT C:\\", "c:\\readme.txt => c:\\readme.txt [File cannot be copied onto itself]\n"},
+        {"MOVE E:\\README.TXT C:\\", "c:\\readme.txt => c:\\readme.txt [File cannot be copied onto itself]\n"},
         {"MOVE BIG.DAT D:\\", "c:\\big.dat => d:\\big.dat [Insufficient disk space]\n"},
         {"MOVE README.TXT Z:\\", "c:\\readme.txt => z:\\readme.txt [Access denied]\n"},
         {"MOVE README.TXT,BIG.DAT DOCS\\A.TXT", "Cannot move multiple files to a single file\n"},
@@ -134,6 +137,7 @@ TEST_F(MoveAndDeltree, DeltreeRefusesWhatItCannotDelete) {
         {"DELTREE C:\\", "Invalid path - C:\\\n"},
         {"DELTREE NOWHERE\\X", "Invalid path - NOWHERE\\X\n"},
         {"DELTREE /Y Z:\\TREE.COM", "Deleting Z:\\TREE.COM...\nAccess denied - Z:\\TREE.COM\n"},
+        {"DELTREE /Y A B C D E F G H I J K L M N O P Q R S T U V W X DOCS", "Too many parameters\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
