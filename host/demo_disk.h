@@ -50,12 +50,18 @@ constexpr const char* PackageProgramFiles[][2] = {
     {"KUINSTAL.EXE", "KUINSTAL"},
 };
 
-// The filters that come with COMMAND.COM, on Z: only.
+// The filters and utilities that come with COMMAND.COM, on Z: only.
 constexpr const char* SystemProgramFiles[][2] = {
     {"MORE.COM", "MORE"},
     {"FIND.EXE", "FIND"},
     {"SORT.EXE", "SORT"},
     {"MEM.EXE", "MEM"},
+    {"ATTRIB.EXE", "ATTRIB"},
+    {"XCOPY.EXE", "XCOPY"},
+    {"TREE.COM", "TREE"},
+    {"CHKDSK.EXE", "CHKDSK"},
+    {"MOVE.EXE", "MOVE"},
+    {"DELTREE.EXE", "DELTREE"},
 };
 
 }  // namespace ku::host

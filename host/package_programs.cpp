@@ -7,6 +7,7 @@
 #include "shell/filters.h"
 #include "shell/interpreter.h"
 #include "shell/mem.h"
+#include "utilities/utilities.h"
 #include "viewer/viewer.h"
 
 namespace ku::host {
@@ -22,6 +23,12 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     registry.Register<ku::shell::MemProgram>("MEM", ku::shell::MemLayout);
     registry.Register<ku::shell::EditProgram>("EDIT", ku::shell::DemoToolLayout);
     registry.Register<ku::shell::FormatProgram>("FORMAT", ku::shell::DemoToolLayout);
+    registry.Register<ku::utilities::AttribProgram>("ATTRIB", ku::utilities::UtilityLayout);
+    registry.Register<ku::utilities::XcopyProgram>("XCOPY", ku::utilities::UtilityLayout);
+    registry.Register<ku::utilities::TreeProgram>("TREE", ku::utilities::UtilityLayout);
+    registry.Register<ku::utilities::ChkdskProgram>("CHKDSK", ku::utilities::UtilityLayout);
+    registry.Register<ku::utilities::MoveProgram>("MOVE", ku::utilities::UtilityLayout);
+    registry.Register<ku::utilities::DeltreeProgram>("DELTREE", ku::utilities::UtilityLayout);
     registry.Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
     registry.Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     registry.Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);

@@ -138,11 +138,13 @@ TEST_F(KupcDiskettes, AScriptForDisketteDrivesKupcDoesNotHaveOrAMissingDisketteI
 TEST_F(KupcDiskettes, AReadOnlyDisketteLeavesItsFolderAsItWas) {
     // A long host name needs an alias, which a writable drive would keep beside its files.
     Write("a1/A long name.text", "x");
+    // ATTRIB is refused on the read-only diskette and leaves its ERRORLEVEL 1.
     EXPECT_EQ(Run({"DIR A:", "ATTRIB +H A:\\ALONGN~1.TEX", "TYPE A:\\ALONGN~1.TEX"}, "",
                   {"--drive", "A=" + data_ + "/a1,floppy,ro"}),
-              0)
+              1)
         << err_.str();
     EXPECT_TRUE(Said("ALONGN~1 TEX")) << out_.str();
+    EXPECT_TRUE(Said("Access denied - A:\\ALONGN~1.TEX")) << out_.str();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(data_ + "/a1")) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
