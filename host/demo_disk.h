@@ -50,12 +50,13 @@ constexpr const char* PackageProgramFiles[][2] = {
     {"KUINSTAL.EXE", "KUINSTAL"},
 };
 
-// The filters that come with COMMAND.COM, on Z: only.
+// The programs that come with COMMAND.COM, on Z: only.
 constexpr const char* SystemProgramFiles[][2] = {
     {"MORE.COM", "MORE"},
     {"FIND.EXE", "FIND"},
     {"SORT.EXE", "SORT"},
     {"MEM.EXE", "MEM"},
+    {"HELP.COM", "HELP"},
 };
 
 }  // namespace ku::host

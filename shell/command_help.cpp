@@ -1,5 +1,5 @@
-// The help texts of COMMAND.COM's internal commands, one array each so that a command's table
-// entry points at it, and the /? test. Plain text in the program's data: the texts take some
+// The help texts of COMMAND.COM's internal commands and of the programs that come with it, one
+// array each so that a command's table entry points at it, and the /? test. Plain text in the program's data: the texts take some
 // 7 KB, less than any table of pieces that would have to be put together again.
 
 #include "shell/command_help.h"
@@ -16,6 +16,11 @@ bool AsksForHelp(const char* tail, HelpWord where) {
         while (*p && !IsSpace(*p)) {
             // "DIR C:\/?": a switch written against the word before it.
             if (p[0] == '/' && p[1] == '?') return true;
+            if (*p == '"') {
+                ++p;
+                while (*p && *p != '"') ++p;
+                if (*p == 0) break;
+            }
             ++p;
         }
     }
@@ -163,8 +168,8 @@ const char Path[] =
     "Type PATH without parameters to display the current path.\n";
 
 const char Pause[] =
-    "Suspends processing of a batch program and displays the message\n"
-    "\"Press any key to continue....\"\n\nPAUSE\n";
+    "Suspends processing of a batch program.\n\nPAUSE\n\n"
+    "PAUSE displays the message \"Press any key to continue . . .\" and waits.\n";
 
 const char Prompt[] =
     "Changes the MS-DOS command prompt.\n\nPROMPT [text]\n\n"
@@ -200,7 +205,7 @@ const char Time[] =
     "for a new one.  Press ENTER to keep the same time.\n";
 
 const char TrueName[] =
-    "Displays the full name of a file or directory, with drives and paths resolved.\n\n"
+    "Displays the full name of a file or directory, drives and paths resolved.\n\n"
     "TRUENAME [drive:][path][filename]\n";
 
 const char Type[] = "Displays the contents of a text file.\n\nTYPE [drive:][path]filename\n";
@@ -209,11 +214,56 @@ const char Ver[] =
     "Displays the MS-DOS version.\n\nVER [/R]\n\n  /R   Also displays the revision number.\n";
 
 const char Verify[] =
-    "Tells MS-DOS whether to verify that your files are written correctly to a\ndisk.\n\n"
+    "Tells MS-DOS whether to verify that your files are written correctly to a disk.\n\n"
     "VERIFY [ON | OFF]\n\n"
     "Type VERIFY without a parameter to display the current VERIFY setting.\n";
 
 const char Vol[] = "Displays the disk volume label and serial number, if they exist.\n\nVOL [drive:]\n";
+
+const char Find[] =
+    "Searches for a text string in a file or files.\n\n"
+    "FIND [/V] [/C] [/N] [/I] \"string\" [[drive:][path]filename[ ...]]\n\n"
+    "  /V        Displays all lines NOT containing the specified string.\n"
+    "  /C        Displays only the count of lines containing the string.\n"
+    "  /N        Displays line numbers with the displayed lines.\n"
+    "  /I        Ignores the case of characters when searching for the string.\n"
+    "  \"string\"  Specifies the text string to find.\n"
+    "  [drive:][path]filename\n"
+    "            Specifies a file or files to search.\n\n"
+    "If a pathname is not specified, FIND searches the text typed at the prompt\n"
+    "or piped from another command.\n";
+
+const char Format[] =
+    "Reports on a diskette; this PC's FORMAT erases nothing.\n\nFORMAT drive:\n\n"
+    "  drive:  Specifies the drive of the diskette.  A fixed disk is refused.\n";
+
+const char Help[] =
+    "Provides Help information for MS-DOS commands.\n\nHELP [command]\n\n"
+    "  command   Displays help information on that command.\n";
+
+const char Mem[] =
+    "Displays the amount of used and free memory in your system.\n\nMEM [/C]\n\n"
+    "  /C   Classifies programs by memory usage.  Lists the size of programs,\n"
+    "       provides a summary of memory in use, and lists the free areas.\n";
+
+const char More[] =
+    "Displays output one screen at a time.\n\n"
+    "MORE < [drive:][path]filename\ncommand-name | MORE\n\n"
+    "  [drive:][path]filename  Specifies a file to display one screen at a time.\n"
+    "  command-name            Specifies a command whose output will be displayed.\n";
+
+const char Sort[] =
+    "Sorts input and writes results to the screen, a file, or another device.\n\n"
+    "SORT [/R] [/+n] < [drive1:][path1]filename1 [> [drive2:][path2]filename2]\n"
+    "[command |] SORT [/R] [/+n] [> [drive2:][path2]filename2]\n\n"
+    "  /R                         Reverses the sort order; that is, sorts Z to A,\n"
+    "                             then 9 to 0.\n"
+    "  /+n                        Sorts the file according to characters in\n"
+    "                             column n.\n"
+    "  [drive1:][path1]filename1  Specifies a file to be sorted.\n"
+    "  [drive2:][path2]filename2  Specifies a file where the sorted input is to be\n"
+    "                             stored.\n"
+    "  command                    Specifies a command whose output is to be sorted.\n";
 
 }  // namespace help
 
