@@ -226,8 +226,9 @@ void CommandInterpreter::RunCommand(const char* line) {
 }
 
 bool CommandInterpreter::AnswerHelp(const Command& command, const char* tail) {
-    // ECHO and REM take any text; only a /? right after them asks for help.
-    bool free_text = command.Run == &CommandInterpreter::CmdEcho || command.Run == &CommandInterpreter::CmdRem;
+    // ECHO, REM and a DOSKEY macro's text take any text; only a /? right after the name asks.
+    bool free_text = command.Run == &CommandInterpreter::CmdEcho || command.Run == &CommandInterpreter::CmdRem ||
+                     command.Run == &CommandInterpreter::CmdDoskey;
     if (!AsksForHelp(tail, free_text ? HelpWord::FirstOnly : HelpWord::Anywhere)) return false;
     ForEachHelpLine(command.Help, [this](const char* line, size_t length) {
         out_.Write(line, length);

@@ -133,14 +133,16 @@ TEST_F(ShellHelp, AHelpTextInFull) {
               "Type VERIFY without a parameter to display the current VERIFY setting.\n");
 }
 
-// ECHO and REM carry any text, and FIND's text is in quotes: a /? inside is theirs.
+// ECHO, REM and a macro's text carry any text, and FIND's text is in quotes: a /? inside is theirs.
 TEST_F(ShellHelp, ASlashQuestionInsideTextIsOnlyText) {
     shell.File('C', "IN.TXT", "what /? means\r\nother\r\n");
-    EXPECT_EQ(Run({"@ECHO OFF", "ECHO a /? b", "REM x /?", "FIND \"/?\" IN.TXT"}),
+    EXPECT_EQ(Run({"@ECHO OFF", "ECHO a /? b", "REM x /?", "FIND \"/?\" IN.TXT", "DOSKEY dh=DIR /?", "DOSKEY /MACROS"}),
               "C:\\>@ECHO OFF\n"
               "a /? b\n"
               "\n---------- IN.TXT\n"
-              "what /? means\n");
+              "what /? means\n"
+              "DOSKey installed.\n"
+              "DH=DIR /?\n");
 }
 
 TEST_F(ShellHelp, HelpListsEveryCommandWithTheLineOfItsOwnHelp) {
