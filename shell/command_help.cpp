@@ -1,6 +1,8 @@
 // The help texts of COMMAND.COM's internal commands and of the programs that come with it, one
-// array each so that a command's table entry points at it, and the /? test. Plain text in the program's data: the texts take some
-// 7 KB, less than any table of pieces that would have to be put together again.
+// array each, so that a command's table entry points at its text and a program links only its
+// own; and the /? test. The texts are plain constant data, about 8 KB for COMMAND.COM's commands
+// and 2 KB for the programs': DOS's own wording leaves little that pieces shared between them
+// would save.
 
 #include "shell/command_help.h"
 
@@ -210,8 +212,7 @@ const char TrueName[] =
 
 const char Type[] = "Displays the contents of a text file.\n\nTYPE [drive:][path]filename\n";
 
-const char Ver[] =
-    "Displays the MS-DOS version.\n\nVER [/R]\n\n  /R   Also displays the revision number.\n";
+const char Ver[] = "Displays the MS-DOS version.\n\nVER [/R]\n\n  /R   Also displays the revision number.\n";
 
 const char Verify[] =
     "Tells MS-DOS whether to verify that your files are written correctly to a disk.\n\n"

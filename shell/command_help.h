@@ -28,9 +28,9 @@ void ForEachHelpLine(const char* text, LineSink line) {
 void WriteHelp(const char* text);
 
 namespace help {
-extern const char Break[], Call[], Cd[], Cls[], Copy[], Date[], Del[], Dir[], Doskey[], Echo[], Exit[], For[],
-    Goto[], If[], LoadHigh[], Md[], Path[], Pause[], Prompt[], Rd[], Rem[], Ren[], Set[], Shift[], Time[], TrueName[],
-    Type[], Ver[], Verify[], Vol[];
+extern const char Break[], Call[], Cd[], Cls[], Copy[], Date[], Del[], Dir[], Doskey[], Echo[], Exit[], For[], Goto[],
+    If[], LoadHigh[], Md[], Path[], Pause[], Prompt[], Rd[], Rem[], Ren[], Set[], Shift[], Time[], TrueName[], Type[],
+    Ver[], Verify[], Vol[];
 // The programs.
 extern const char Find[], Format[], Help[], Mem[], More[], Sort[];
 }  // namespace help

@@ -38,8 +38,8 @@ TEST_F(ShellDoskey, AMacroRunsItsCommandsWithTheWordsTyped) {
 
 TEST_F(ShellDoskey, RedirectionAndPipesComeFromTheirCodes) {
     shell.File('C', "IN.TXT", "pear\r\napple\r\n");
-    std::string out = Run({"@ECHO OFF", "DOSKEY save=ECHO $1 $G OUT.TXT$TSORT $L IN.TXT $B FIND \"p\"$TECHO $$1",
-                           "save kept"});
+    std::string out =
+        Run({"@ECHO OFF", "DOSKEY save=ECHO $1 $G OUT.TXT$TSORT $L IN.TXT $B FIND \"p\"$TECHO $$1", "save kept"});
     EXPECT_EQ(shell.Read('C', "OUT.TXT"), "kept \r\n");
     EXPECT_NE(out.find("apple\npear\n"), std::string::npos) << out;
     EXPECT_NE(out.find("$1\n"), std::string::npos) << out;

@@ -72,9 +72,9 @@ TEST(MacroTable, DefinitionsAreReplacedDeletedAndListedInOrder) {
     Define(table, "one", "VER");
     Define(table, "Two", "DIR");
     Define(table, "three", "CLS");
-    Define(table, "ONE", "VOL");   // replaces: moves to the end
-    Define(table, "two", "");      // deletes
-    Define(table, "absent", "");   // nothing to delete
+    Define(table, "ONE", "VOL");  // replaces: moves to the end
+    Define(table, "two", "");     // deletes
+    Define(table, "absent", "");  // nothing to delete
     std::vector<std::string> listed;
     size_t at = 0;
     while (const char* entry = table.Next(at)) listed.push_back(entry);
