@@ -10,9 +10,13 @@ namespace ku::shell {
 namespace {
 // A command and what it does: the first line of its text. The commands of COMMAND.COM and the
 // programs built here point at their /? text; the other programs on Z: give their line.
+// The package's own programs take their command line as it is, a /? too (KURES would load),
+// so HELP gives their line and points to their manual instead of running them.
+enum class Answer : uint8_t { SlashQuestion, OwnManual };
 struct Topic {
     const char* Name;
     const char* Text;
+    Answer Help = Answer::SlashQuestion;
 };
 constexpr Topic Topics[] = {
     {"ATTRIB", "Displays or changes file attributes."},
@@ -36,9 +40,9 @@ constexpr Topic Topics[] = {
     {"GOTO", help::Goto},
     {"HELP", help::Help},
     {"IF", help::If},
-    {"KUDIR", "Shows which files programs have used; copies or deletes the unused ones."},
-    {"KUINSTAL", "Installs the file usage monitor package from its diskette."},
-    {"KURES", "Loads the resident monitor that records the files programs use."},
+    {"KUDIR", "Shows which files programs have used; copies or deletes the unused ones.", Answer::OwnManual},
+    {"KUINSTAL", "Installs the file usage monitor package from its diskette.", Answer::OwnManual},
+    {"KURES", "Loads the resident monitor that records the files programs use.", Answer::OwnManual},
     {"LH", help::LoadHigh},
     {"MD", help::Md},
     {"MEM", help::Mem},
@@ -177,6 +181,13 @@ uint8_t HelpProgram::Main() {
         const char message[] = "Help not available for this command.\r\n";
         Say(message, sizeof message - 1);
         return 1;
+    }
+    for (const Topic& topic : Topics) {
+        if (topic.Help != Answer::OwnManual || !EqualNoCase(topic.Name, word)) continue;
+        WriteTopic(topic);
+        const char manual[] = "\r\nThe package's manual is the help of KUDIR: press F1 there.\r\n";
+        Say(manual, sizeof manual - 1);
+        return 0;
     }
     return ShowCommandHelp(word);
 }

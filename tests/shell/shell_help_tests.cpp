@@ -190,5 +190,14 @@ TEST_F(ShellHelp, HelpForACommandIsItsSlashQuestion) {
     for (size_t i = 5; i < 8; ++i) EXPECT_EQ(pieces[i], "Help not available for this command.\n") << i;
 }
 
+// The package's programs take a /? as any other argument (KURES would load): HELP does not run them.
+TEST_F(ShellHelp, HelpForThePackagesProgramsPointsToTheirManual) {
+    EXPECT_EQ(Run({"@ECHO OFF", "HELP kures"}),
+              "C:\\>@ECHO OFF\n"
+              "KURES    Loads the resident monitor that records the files programs use.\n"
+              "\n"
+              "The package's manual is the help of KUDIR: press F1 there.\n");
+}
+
 }  // namespace
 }  // namespace ku::test
