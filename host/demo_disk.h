@@ -50,7 +50,7 @@ constexpr const char* PackageProgramFiles[][2] = {
     {"KUINSTAL.EXE", "KUINSTAL"},
 };
 
-// The filters and utilities that come with COMMAND.COM, on Z: only.
+// The programs that come with COMMAND.COM, on Z: only.
 constexpr const char* SystemProgramFiles[][2] = {
     {"MORE.COM", "MORE"},
     {"FIND.EXE", "FIND"},
@@ -62,6 +62,7 @@ constexpr const char* SystemProgramFiles[][2] = {
     {"CHKDSK.EXE", "CHKDSK"},
     {"MOVE.EXE", "MOVE"},
     {"DELTREE.EXE", "DELTREE"},
+    {"HELP.COM", "HELP"},
 };
 
 }  // namespace ku::host

@@ -5,6 +5,7 @@
 #include "monitor/monitor.h"
 #include "shell/demo_tools.h"
 #include "shell/filters.h"
+#include "shell/help_program.h"
 #include "shell/interpreter.h"
 #include "shell/mem.h"
 #include "utilities/utilities.h"
@@ -21,6 +22,7 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     registry.Register<ku::shell::FindProgram>("FIND", ku::shell::FilterLayout);
     registry.Register<ku::shell::SortProgram>("SORT", ku::shell::FilterLayout);
     registry.Register<ku::shell::MemProgram>("MEM", ku::shell::MemLayout);
+    registry.Register<ku::shell::HelpProgram>("HELP", ku::shell::HelpLayout);
     registry.Register<ku::shell::EditProgram>("EDIT", ku::shell::DemoToolLayout);
     registry.Register<ku::shell::FormatProgram>("FORMAT", ku::shell::DemoToolLayout);
     registry.Register<ku::utilities::AttribProgram>("ATTRIB", ku::utilities::UtilityLayout);

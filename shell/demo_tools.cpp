@@ -1,6 +1,7 @@
 #include "shell/demo_tools.h"
 
 #include "common/text.h"
+#include "shell/command_help.h"
 
 namespace ku::shell {
 
@@ -80,6 +81,12 @@ uint8_t EditProgram::Main() {
 // FORMAT d: a report on the diskette in the drive; erasing is left to DEL, which asks first.
 // A fixed disk is not formatted at all: its files are the host's.
 uint8_t FormatProgram::Main() {
+    char tail[128];
+    dos::CommandTail(tail, sizeof tail);
+    if (AsksForHelp(tail)) {
+        WriteHelp(help::Format);
+        return 0;
+    }
     char drive[8];
     if (!FirstWord(drive, sizeof drive)) {
         Say("Required parameter missing\r\n");

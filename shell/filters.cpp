@@ -3,6 +3,7 @@
 #include "shell/filters.h"
 
 #include "common/text.h"
+#include "shell/command_help.h"
 #include "program_interface/layouts.h"
 
 namespace ku::shell {
@@ -54,6 +55,12 @@ void WriteOutLine(const char* text, size_t length) {
 
 // MORE: standard input to standard output a screen at a time, "-- More --" and a key between.
 uint8_t MoreProgram::Main() {
+    char tail[128];
+    dos::CommandTail(tail, sizeof tail);
+    if (AsksForHelp(tail)) {
+        WriteHelp(help::More);
+        return 0;
+    }
     uint8_t columns = pc::Read8(pc::FarPtr(pc::bda::Segment, pc::bda::ScreenColumns));
     uint8_t rows = uint8_t(pc::Read8(pc::FarPtr(pc::bda::Segment, pc::bda::ScreenRowsMinusOne)) + 1);
     if (columns == 0) columns = 80;

@@ -3,6 +3,7 @@
 // regard to case. Exit code 0 when a line was found, 1 when none, 2 on an error.
 
 #include "common/text.h"
+#include "shell/command_help.h"
 #include "shell/filters.h"
 
 namespace ku::shell {
@@ -92,6 +93,10 @@ bool TakeText(const char*& p, FindOptions& o) {
 uint8_t FindProgram::Main() {
     char tail[128];
     dos::CommandTail(tail, sizeof tail);
+    if (AsksForHelp(tail)) {
+        WriteHelp(help::Find);
+        return 0;
+    }
     FindOptions o;
     const char* p = SkipSpaces(tail);
     bool have_text = false;

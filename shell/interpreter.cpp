@@ -4,29 +4,50 @@
 #include "shell/interpreter.h"
 
 #include "common/text.h"
+#include "shell/command_help.h"
 
 namespace ku::shell {
 
 // The internal commands, as MS-DOS 5.0 spells them.
 const CommandInterpreter::Command CommandInterpreter::Commands[] = {
-    {"DIR", &CommandInterpreter::CmdDir},       {"CD", &CommandInterpreter::CmdCd},
-    {"CHDIR", &CommandInterpreter::CmdCd},      {"MD", &CommandInterpreter::CmdMd},
-    {"MKDIR", &CommandInterpreter::CmdMd},      {"RD", &CommandInterpreter::CmdRd},
-    {"RMDIR", &CommandInterpreter::CmdRd},      {"DEL", &CommandInterpreter::CmdDel},
-    {"ERASE", &CommandInterpreter::CmdDel},     {"COPY", &CommandInterpreter::CmdCopy},
-    {"TYPE", &CommandInterpreter::CmdType},     {"REN", &CommandInterpreter::CmdRen},
-    {"RENAME", &CommandInterpreter::CmdRen},    {"CLS", &CommandInterpreter::CmdCls},
-    {"ECHO", &CommandInterpreter::CmdEcho},     {"VER", &CommandInterpreter::CmdVer},
-    {"VOL", &CommandInterpreter::CmdVol},       {"SET", &CommandInterpreter::CmdSet},
-    {"PATH", &CommandInterpreter::CmdPath},     {"PROMPT", &CommandInterpreter::CmdPrompt},
-    {"DATE", &CommandInterpreter::CmdDate},     {"TIME", &CommandInterpreter::CmdTime},
-    {"EXIT", &CommandInterpreter::CmdExit},     {"REM", &CommandInterpreter::CmdRem},
-    {"PAUSE", &CommandInterpreter::CmdPause},   {"IF", &CommandInterpreter::CmdIf},
-    {"GOTO", &CommandInterpreter::CmdGoto},     {"CALL", &CommandInterpreter::CmdCall},
-    {"SHIFT", &CommandInterpreter::CmdShift},   {"BREAK", &CommandInterpreter::CmdBreak},
-    {"FOR", &CommandInterpreter::CmdFor},       {"VERIFY", &CommandInterpreter::CmdVerify},
-    {"LH", &CommandInterpreter::CmdLoadHigh},   {"LOADHIGH", &CommandInterpreter::CmdLoadHigh},
-    {"TRUENAME", &CommandInterpreter::CmdTrueName}, {nullptr, nullptr},
+    {"DIR", &CommandInterpreter::CmdDir, help::Dir},
+    {"CD", &CommandInterpreter::CmdCd, help::Cd},
+    {"CHDIR", &CommandInterpreter::CmdCd, help::Cd},
+    {"MD", &CommandInterpreter::CmdMd, help::Md},
+    {"MKDIR", &CommandInterpreter::CmdMd, help::Md},
+    {"RD", &CommandInterpreter::CmdRd, help::Rd},
+    {"RMDIR", &CommandInterpreter::CmdRd, help::Rd},
+    {"DEL", &CommandInterpreter::CmdDel, help::Del},
+    {"ERASE", &CommandInterpreter::CmdDel, help::Del},
+    {"COPY", &CommandInterpreter::CmdCopy, help::Copy},
+    {"TYPE", &CommandInterpreter::CmdType, help::Type},
+    {"REN", &CommandInterpreter::CmdRen, help::Ren},
+    {"RENAME", &CommandInterpreter::CmdRen, help::Ren},
+    {"CLS", &CommandInterpreter::CmdCls, help::Cls},
+    {"ECHO", &CommandInterpreter::CmdEcho, help::Echo},
+    {"VER", &CommandInterpreter::CmdVer, help::Ver},
+    {"VOL", &CommandInterpreter::CmdVol, help::Vol},
+    {"SET", &CommandInterpreter::CmdSet, help::Set},
+    {"PATH", &CommandInterpreter::CmdPath, help::Path},
+    {"PROMPT", &CommandInterpreter::CmdPrompt, help::Prompt},
+    {"DATE", &CommandInterpreter::CmdDate, help::Date},
+    {"TIME", &CommandInterpreter::CmdTime, help::Time},
+    {"EXIT", &CommandInterpreter::CmdExit, help::Exit},
+    {"REM", &CommandInterpreter::CmdRem, help::Rem},
+    {"PAUSE", &CommandInterpreter::CmdPause, help::Pause},
+    {"IF", &CommandInterpreter::CmdIf, help::If},
+    {"GOTO", &CommandInterpreter::CmdGoto, help::Goto},
+    {"CALL", &CommandInterpreter::CmdCall, help::Call},
+    {"SHIFT", &CommandInterpreter::CmdShift, help::Shift},
+    {"BREAK", &CommandInterpreter::CmdBreak, help::Break},
+    {"FOR", &CommandInterpreter::CmdFor, help::For},
+    {"VERIFY", &CommandInterpreter::CmdVerify, help::Verify},
+    {"LH", &CommandInterpreter::CmdLoadHigh, help::LoadHigh},
+    {"LOADHIGH", &CommandInterpreter::CmdLoadHigh, help::LoadHigh},
+    {"TRUENAME", &CommandInterpreter::CmdTrueName, help::TrueName},
+    // DOSKEY is the shell's own here: the macros it defines are expanded at this prompt.
+    {"DOSKEY", &CommandInterpreter::CmdDoskey, help::Doskey},
+    {nullptr, nullptr, nullptr},
 };
 
 const CommandInterpreter::Command* CommandInterpreter::FindCommand(const char* word) {
@@ -78,14 +99,20 @@ bool CommandInterpreter::NextLine(char* line, size_t room) {
             else batch_.EndBatch();
             continue;
         }
+        if (TakeMacroCommand(line, room)) return true;
         // COMMAND /C runs its line without showing it.
         if (lines_.TakeSingleLine(line, room)) return true;
+        // kupc's start-up lines stand for lines typed at the prompt.
         if (lines_.NextStartupLine(line, room)) {
+            RememberLine(line);
             if (batch_.EchoOn()) {
                 BeginPrompt();
                 out_.WriteLine(line);
             }
-            if (!breaks_.Pending()) return true;
+            if (!breaks_.Pending()) {
+                ExpandMacro(line, room);
+                return true;
+            }
             AfterBreak();
             continue;
         }
@@ -100,12 +127,14 @@ bool CommandInterpreter::NextLine(char* line, size_t room) {
         }
         // DOS echoed the Enter as a carriage return; the new line is the shell's.
         out_.Write("\n");
+        ExpandMacro(line, room);
         return true;
     }
 }
 
 void CommandInterpreter::AfterBreak() {
     breaks_.Clear();
+    macros_.DropCommands();
     if (!batch_.Running()) return;
     out_.EndCutLine();
     out_.Write("Terminate batch job (Y/N)? ");
@@ -145,7 +174,7 @@ void CommandInterpreter::Execute(const char* text) {
     char word[PathRoom];
     const char* tail;
     SplitCommand(start, word, sizeof word, &tail);
-    if (EqualNoCase(word, "REM")) return;
+    if (EqualNoCase(word, "REM") && !AsksForHelp(tail, HelpWord::FirstOnly)) return;
     if (HasPipe(start)) {
         RunPipe(start);
         if (breaks_.Pending()) AfterBreak();
@@ -190,10 +219,22 @@ void CommandInterpreter::RunCommand(const char* line) {
         }
     }
     if (command) {
-        (this->*command->Run)(tail);
+        if (!AnswerHelp(*command, tail)) (this->*command->Run)(tail);
         return;
     }
     programs_.RunProgram(word, tail);
+}
+
+bool CommandInterpreter::AnswerHelp(const Command& command, const char* tail) {
+    // ECHO, REM and a DOSKEY macro's text take any text; only a /? right after the name asks.
+    bool free_text = command.Run == &CommandInterpreter::CmdEcho || command.Run == &CommandInterpreter::CmdRem ||
+                     command.Run == &CommandInterpreter::CmdDoskey;
+    if (!AsksForHelp(tail, free_text ? HelpWord::FirstOnly : HelpWord::Anywhere)) return false;
+    ForEachHelpLine(command.Help, [this](const char* line, size_t length) {
+        out_.Write(line, length);
+        out_.NewLine();
+    });
+    return true;
 }
 
 void CommandInterpreter::WritePrompt() {

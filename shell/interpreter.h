@@ -17,6 +17,7 @@
 #include "shell/environment.h"
 #include "shell/line_parser.h"
 #include "shell/line_source.h"
+#include "shell/macros.h"
 #include "shell/output_writer.h"
 #include "shell/paths.h"
 #include "shell/program_search.h"
@@ -49,6 +50,8 @@ private:
     struct Command {
         const char* Name;
         void (CommandInterpreter::*Run)(const char* tail);
+        // What `command /?` shows (command_help.cpp).
+        const char* Help;
     };
     static const Command Commands[];
     static const Command* FindCommand(const char* word);
@@ -61,6 +64,19 @@ private:
     void RunCommand(const char* line);
     void BeginPrompt();
     void WritePrompt();
+    // `command /?`: the command's help instead of running it.
+    bool AnswerHelp(const Command& command, const char* tail);
+
+    // commands_doskey.cpp
+    void CmdDoskey(const char* tail);
+    void DefineMacro(const char* definition);
+    void ListMacros();
+    void ListHistory();
+    // A start-up line joins the typed ones in the history.
+    static void RememberLine(const char* line);
+    // A typed line that names a macro becomes the macro's first command; the rest wait.
+    void ExpandMacro(char* line, size_t room);
+    bool TakeMacroCommand(char* line, size_t room);
 
     // for_command.cpp
     void CmdFor(const char* tail);
@@ -141,6 +157,7 @@ private:
 
     Environment environment_;
     LineSource lines_;
+    MacroTable macros_;
     BreakState breaks_;
     CriticalErrors critical_;
     OutputWriter out_{breaks_, critical_};

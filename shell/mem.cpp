@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "program_interface/layouts.h"
+#include "shell/command_help.h"
 
 namespace ku::shell {
 
@@ -53,6 +54,10 @@ void Line(const char* name, uint32_t bytes) {
 uint8_t MemProgram::Main() {
     char tail[32];
     dos::CommandTail(tail, sizeof tail);
+    if (AsksForHelp(tail)) {
+        WriteHelp(help::Mem);
+        return 0;
+    }
     const char* p = SkipSpaces(tail);
     bool classify = false;
     if (*p == '/' && (p[1] == 'C' || p[1] == 'c') && *SkipSpaces(p + 2) == 0) {

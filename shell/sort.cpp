@@ -3,6 +3,7 @@
 // 64 KB, as DOS's SORT takes) and the table of its lines live in DOS memory blocks.
 
 #include "common/text.h"
+#include "shell/command_help.h"
 #include "shell/filters.h"
 
 namespace ku::shell {
@@ -103,6 +104,10 @@ void Fail(const char* message) { dos::WriteHandle(2, message, uint16_t(TextLengt
 uint8_t SortProgram::Main() {
     char tail[128];
     dos::CommandTail(tail, sizeof tail);
+    if (AsksForHelp(tail)) {
+        WriteHelp(help::Sort);
+        return 0;
+    }
     SortOptions o;
     if (!ParseSwitches(tail, o)) {
         Fail("SORT: Invalid parameter\r\n");

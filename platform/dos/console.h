@@ -43,6 +43,7 @@ public:
     // `room` - 1 characters, echoed; the CR that ends it is echoed but not returned.
     std::string ReadLineText(uint8_t room);
     uint8_t CursorColumn() const;
+    LineEditor& Editor() { return editor_; }
     // Breaks acted on so far: a line being edited starts again after one.
     uint32_t Breaks() const { return breaks_; }
 

@@ -1,5 +1,6 @@
 #include "platform/dos/dos.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/dos/console.h"
@@ -144,6 +145,8 @@ void Dos::Install() {
             r.AX = open.AX;
             r.Flags = open.Flags;
         }
+        if (r.AX == 0x4811) GetHistoryLine(r);
+        if (r.AX == 0x4812) AddHistoryLine(r);
         return HandlerResult::Answered;
     });
 
@@ -159,6 +162,29 @@ void Dos::Install() {
 
     processes_->CreateRootProcess(std::string(MasterEnvironment, sizeof MasterEnvironment - 1));
     PublishState();
+}
+
+// The history that Up and Down recall is the kernel's (line_editor.h); a command interpreter
+// lists it and adds the lines it was handed as typed ones. 4811h: line BX (0 the oldest) to
+// DS:DX, NUL-terminated in CX bytes, its length in AX; CF set when there is no such line.
+void Dos::GetHistoryLine(Regs& r) {
+    const auto& history = console_->Editor().History();
+    if (r.BX >= history.size() || r.CX == 0) {
+        r.SetCF(true);
+        return;
+    }
+    const std::string& line = history[r.BX];
+    uint16_t length = uint16_t(std::min<size_t>(line.size(), r.CX - 1u));
+    machine_.memory.WriteBlock(FarPtr(r.DS, r.DX), line.data(), length);
+    machine_.memory.Write8(FarPtr(r.DS, uint16_t(r.DX + length)), 0);
+    r.AX = length;
+    r.SetCF(false);
+}
+
+// 4812h: the NUL-terminated line at DS:DX becomes the newest of the history.
+void Dos::AddHistoryLine(Regs& r) {
+    console_->Editor().Remember(machine_.memory.ReadString(FarPtr(r.DS, r.DX), 127));
+    r.SetCF(false);
 }
 
 void Dos::SetVectorService(Regs& r) { machine_.interrupts.SetVector(r.AL(), FarPtr(r.DS, r.DX)); }

@@ -128,6 +128,9 @@ public:
     void GetVerifyFlag(Regs& r);     // 54h
     void GetListOfLists(Regs& r);    // 52h
     void ServerFunction(Regs& r);    // 5Dh
+    // INT 2Fh services of the line editor's history (AH 48h, the command-line editor's number).
+    void GetHistoryLine(Regs& r);    // 4811h
+    void AddHistoryLine(Regs& r);    // 4812h
 
     Machine& machine() { return machine_; }
     MemoryBlocks& blocks() { return *blocks_; }

@@ -128,11 +128,14 @@ std::string LineEditor::Edit(Console& console, uint8_t room) {
     }
     console.WriteChar('\r');
     template_ = line.text;
-    if (!line.text.empty() && (history_.empty() || history_.back() != line.text)) {
-        history_.push_back(line.text);
-        if (history_.size() > HistoryLines) history_.pop_front();
-    }
+    Remember(line.text);
     return line.text;
+}
+
+void LineEditor::Remember(const std::string& line) {
+    if (line.empty() || (!history_.empty() && history_.back() == line)) return;
+    history_.push_back(line);
+    if (history_.size() > HistoryLines) history_.pop_front();
 }
 
 }  // namespace pc::dos

@@ -23,6 +23,8 @@ public:
 
     const std::string& Template() const { return template_; }
     const std::deque<std::string>& History() const { return history_; }
+    // Keeps `line` as the newest of the history, unless it is empty or the newest already.
+    void Remember(const std::string& line);
 
 private:
     // The line being edited and what its characters take on the screen.

@@ -1,5 +1,6 @@
 // The line editor of DOS's buffered input: the template keys, Esc, the history of earlier lines,
-// control characters shown as ^ and a letter, and the room of the buffer.
+// control characters shown as ^ and a letter, the room of the buffer, and the history as a
+// command interpreter reads and adds to it.
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,52 @@ TEST(LineEditor, EchoAndRoom) {
     EXPECT_EQ(lines.read, (std::vector<std::string>{"xy\x1A", "abcd"}));
     EXPECT_EQ(pc.Screen()[0].substr(0, 6), "xy^Z  ");
     EXPECT_EQ(pc.Screen()[1].substr(0, 5), "abcd ");
+}
+
+// A command interpreter reads the history through INT 2Fh (4811h: line BX into DS:DX, CX bytes
+// with the NUL) and adds the lines it was handed (4812h); an added line is recalled by Up.
+class HistoryUser : public pc::Program {
+public:
+    uint8_t Main() override {
+        FarPtr buffer = pc::TransferArea();
+        pc::WriteBlock(buffer, "added", 6);
+        Regs add;
+        add.AX = 0x4812;
+        add.DS = buffer.Segment;
+        add.DX = buffer.Offset;
+        pc::Interrupt(0x2F, add);
+        LineReader().Main();
+        for (uint16_t index = 0;; ++index) {
+            Regs get;
+            get.AX = 0x4811;
+            get.BX = index;
+            get.CX = 4;
+            get.DS = buffer.Segment;
+            get.DX = buffer.Offset;
+            pc::Interrupt(0x2F, get);
+            if (get.CF()) break;
+            char text[4];
+            pc::ReadBlock(buffer, text, sizeof text);
+            history.push_back(std::string(text) + "/" + std::to_string(get.AX));
+        }
+        return 0;
+    }
+    static inline std::vector<std::string> history;
+};
+
+TEST(LineEditor, HistoryThroughTheMultiplexInterrupt) {
+    ku::test::TestPc pc;
+    pc.programs().Register<HistoryUser>("HISTORY");
+    pc.AddProgramFile("C:\\HISTORY.COM", "HISTORY");
+    Lines lines;
+    lines.count = 2;
+    g_lines = &lines;
+    HistoryUser::history.clear();
+    pc.Keys("{Up}{Enter}typed{Enter}");
+    ASSERT_TRUE(pc.Run("C:\\HISTORY.COM"));
+    EXPECT_EQ(lines.read, (std::vector<std::string>{"added", "typed"}));
+    // The same line twice in a row is kept once; each is cut to the room given.
+    EXPECT_EQ(HistoryUser::history, (std::vector<std::string>{"add/3", "typ/3"}));
 }
 
 }  // namespace

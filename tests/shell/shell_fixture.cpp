@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "common/dos_api.h"
+#include "shell/demo_tools.h"
 #include "shell/filters.h"
+#include "shell/help_program.h"
 #include "shell/shell_transfer_area.h"
 #include "shell/interpreter.h"
 #include "shell/mem.h"
@@ -110,6 +112,8 @@ ShellPc::ShellPc() {
     pc_.programs().Register<shell::FindProgram>("FIND", shell::FilterLayout);
     pc_.programs().Register<shell::SortProgram>("SORT", shell::FilterLayout);
     pc_.programs().Register<shell::MemProgram>("MEM", shell::MemLayout);
+    pc_.programs().Register<shell::HelpProgram>("HELP", shell::HelpLayout);
+    pc_.programs().Register<shell::FormatProgram>("FORMAT", shell::DemoToolLayout);
     pc_.MapDrive('C', TestDrive{false, false, DiskBytes, "TESTDISK"});
     pc_.MapDrive('A', TestDrive{true, false, 1457664, ""});
     pc_.MapDrive('Z', TestDrive{false, true, std::nullopt, ""});
@@ -121,6 +125,8 @@ ShellPc::ShellPc() {
     pc_.AddProgramFile("Z:\\FIND.EXE", "FIND");
     pc_.AddProgramFile("Z:\\SORT.EXE", "SORT");
     pc_.AddProgramFile("Z:\\MEM.EXE", "MEM");
+    pc_.AddProgramFile("Z:\\HELP.COM", "HELP");
+    pc_.AddProgramFile("Z:\\FORMAT.COM", "FORMAT");
     pc_.dos().files().drives().SetDefault(2);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A PC for the command interpreter's tests: COMMAND.COM on a read-only Z:, a C: of fixed size
-// with the label TESTDISK, a diskette A:, three small test programs and the filters on Z:, and a way to run command
-// lines the way kupc hands them to the shell. Files get a fixed date so listings are exact.
+// with the label TESTDISK, a diskette A:, three small test programs, the filters, MEM, HELP and
+// FORMAT on Z:, and a way to run command lines the way kupc hands them to the shell. Files get a fixed date so listings are exact.
 
 #include <string>
 #include <vector>
