@@ -3,6 +3,7 @@
 // machine that knows bios/ and dos/, which both build on machine.h.
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/memory_blocks.h"
 #include "platform/machine.h"
 #include "platform/real_code.h"
 
@@ -18,6 +19,27 @@ Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
     dos_ = std::make_unique<dos::Dos>(*this);
     bios_->Install();
     dos_->Install();
+    // Real code runs in DOS's own memory and in blocks that have an owner; a jump anywhere else
+    // lands where no program is.
+    real_code_->SetCodeOwner([this](uint32_t linear, uint32_t& begin, uint32_t& end) {
+        uint32_t first = uint32_t(dos_->blocks().FirstHeader()) * 16;
+        if (linear < first) {
+            begin = 0x500;
+            end = first;
+            return true;
+        }
+        auto chain = dos_->blocks().Walk();
+        if (!chain) return true;
+        for (const dos::BlockInfo& block : *chain) {
+            uint32_t from = uint32_t(block.Segment()) * 16, to = from + uint32_t(block.Size) * 16;
+            if (linear >= to) continue;
+            if (linear < from) return false;  // a block's header
+            begin = from;
+            end = to;
+            return block.Owner != 0;
+        }
+        return false;
+    });
     // The vectors of the BIOS and DOS that neither installed lead to an IRET, as a PC's BIOS
     // sets them; the user vectors from 30h on stay null.
     FarPtr no_handler(0xF000, 0xFF53);

@@ -89,7 +89,11 @@ void RealCode::RunRealCode(FarPtr target, Regs& regs, int number) {
     CpuRegisters cpu = StartingRegisters();
     StoreRegs(regs, cpu);
     CpuResult result = Enter(cpu, target, number);
-    if (!result.Returned()) throw RealCodeStopped(result, DescribeStop(result));
+    if (!result.Returned()) {
+        char what[16];
+        std::snprintf(what, sizeof what, number >= 0 ? "INT %02Xh: " : "far call: ", number);
+        throw RealCodeStopped(result, what + DescribeStop(result));
+    }
     regs = ToRegs(cpu);
 }
 
@@ -145,6 +149,21 @@ uint8_t RealCode::In(uint16_t port) { return machine_.ports.In(port); }
 void RealCode::Out(uint16_t port, uint8_t value) { machine_.ports.Out(port, value); }
 
 void RealCode::WaitForEvent() { machine_.WaitForInput(); }
+
+bool RealCode::CodeExtent(uint32_t linear, uint32_t& begin, uint32_t& end) {
+    // The vector table and the BIOS's data hold no code; nor do the video and adapter areas.
+    constexpr uint32_t LowData = 0x500, AdapterBegin = 0xA0000, BiosBegin = 0xF0000, BiosEnd = 0x100000;
+    if (linear < LowData || (linear >= AdapterBegin && linear < BiosBegin) || linear >= BiosEnd) return false;
+    if (linear >= BiosBegin) {
+        begin = BiosBegin;
+        end = BiosEnd;
+        return true;
+    }
+    if (code_owner_) return code_owner_(linear, begin, end);
+    begin = LowData;
+    end = AdapterBegin;
+    return true;
+}
 
 void RealCode::OnHostCall(CpuRegisters& regs) {
     bool masked = !regs.InterruptsEnabled();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,6 +55,10 @@ public:
 
     // Real code is on the host's stack: a run of the processor is in progress.
     bool Running() const { return runs_.load(std::memory_order_relaxed) > 0; }
+    // Where a program may have code (DOS's memory blocks that have an owner, DOS itself);
+    // without one, all of memory but the vector table and the BIOS data.
+    using CodeOwner = std::function<bool(uint32_t linear, uint32_t& begin, uint32_t& end)>;
+    void SetCodeOwner(CodeOwner owner) { code_owner_ = std::move(owner); }
     // Native code wrote bytes that real code may have been translated from.
     void CodeWritten(uint32_t linear, uint32_t length);
 
@@ -64,6 +69,7 @@ private:
     void OnNativeCode(FarPtr, CpuRegisters&) override {}
     void WaitForEvent() override;
     void OnHostCall(CpuRegisters& regs) override;
+    bool CodeExtent(uint32_t linear, uint32_t& begin, uint32_t& end) override;
 
     Cpu& Processor();
     // Runs the native chain at `target` for real code whose registers are `regs`.
@@ -89,6 +95,7 @@ private:
     int break_turns_ = -1;
     int masked_turns_ = 0;
 
+    CodeOwner code_owner_;
     std::thread ticker_;
     std::mutex ticker_mutex_;
     std::condition_variable ticker_wake_;

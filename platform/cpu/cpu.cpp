@@ -70,6 +70,7 @@ const char* CpuStopText(CpuStop stop) {
         case CpuStop::UnmappedFetch: return "code fetch outside memory";
         case CpuStop::UnmappedAccess: return "memory access outside memory";
         case CpuStop::TooDeep: return "calls nested too deeply";
+        case CpuStop::NoCode: return "jump to where no program is";
         case CpuStop::Failed: break;
     }
     return "processor failure";
@@ -97,6 +98,9 @@ struct Cpu::Engine {
     std::atomic<bool> attention{false};
     // Set where a hook stopped the run, so the loop does not take it for HLT.
     bool stopped_by_hook = false;
+    // Where code may run, as the host last said; a block outside is asked about.
+    uint32_t code_begin = 0, code_end = 0;
+    bool no_code = false;
     uc_hook native_hook = 0;
     uint64_t native_begin = 0, native_end = 0;
 
@@ -203,9 +207,18 @@ struct Cpu::Engine {
 
     // At the start of every translated block: stops, and hardware interrupts that IF lets
     // through, which the loop delivers (an EIP written here is not honoured at once).
-    static void OnBlockHook(uc_engine*, uint64_t, uint32_t, void* user) {
+    static void OnBlockHook(uc_engine*, uint64_t address, uint32_t, void* user) {
         Engine& e = *static_cast<Engine*>(user);
+        if (address < e.code_begin || address >= e.code_end) e.CheckCode(uint32_t(address));
         if (e.attention.load(std::memory_order_relaxed)) e.OnAttention();
+    }
+    [[gnu::noinline]] void CheckCode(uint32_t address) {
+        Guarded([&] {
+            if (host.CodeExtent(address, code_begin, code_end)) return;
+            code_begin = code_end = 0;
+            no_code = true;
+            StopFromHook();
+        });
     }
     // Kept out of the block hook, which runs for every block and should be a load and a return.
     [[gnu::noinline]] void OnAttention() {
@@ -333,6 +346,8 @@ CpuResult Cpu::Enter(CpuRegisters& regs) {
         }
     } nesting{e, outer, e.stopped_by_hook};
     ++e.depth;
+    // What the host said of memory may have changed since the last run.
+    e.code_begin = e.code_end = 0;
     return e.Loop(regs);
 }
 
@@ -358,6 +373,10 @@ CpuResult Cpu::Engine::Loop(CpuRegisters& regs) {
         uc_err err = uc_emu_start(uc, start, until, 0, 0);
         regs = ReadAll();
         if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+        if (no_code) {
+            no_code = false;
+            return CpuResult{CpuStop::NoCode, regs.CodeAt()};
+        }
         switch (err) {
             case UC_ERR_OK: break;
             case UC_ERR_INSN_INVALID: return CpuResult{CpuStop::InvalidOpcode, regs.CodeAt()};

@@ -23,6 +23,7 @@ enum class CpuStop {
     UnmappedFetch,  // code fetched past the end of memory
     UnmappedAccess, // data read or written past the end of memory
     TooDeep,        // runs nested through host callbacks past the limit
+    NoCode,         // code reached memory that holds no program (CpuHost::CodeExtent)
     Failed,         // any other failure of the emulator
 };
 
@@ -67,6 +68,14 @@ public:
     // Cpu::RequestHostCall was made: the machine's turn at the start of a translated block,
     // whatever IF says (the host's events, a time limit). It may run real code meanwhile.
     virtual void OnHostCall(CpuRegisters&) {}
+    // Whether code may run at `linear`; when it may, [begin, end) around it where it may as well.
+    // Asked at the start of a translated block outside the span last answered.
+    virtual bool CodeExtent(uint32_t linear, uint32_t& begin, uint32_t& end) {
+        begin = 0;
+        end = UINT32_MAX;
+        (void)linear;
+        return true;
+    }
 
 protected:
     ~CpuHost() = default;

@@ -182,9 +182,11 @@ void Console::KeyboardInputWithEcho(Regs& r) {
     r.SetAL(c);
 }
 
+// The character services write to standard output, as DOS's do: redirected with it.
 void Console::DisplayOutput(Regs& r) {
     CheckBreak();
-    WriteChar(r.DL());
+    char c = char(r.DL());
+    WriteHandle(1, std::string_view(&c, 1));
     r.SetAL(r.DL());
 }
 
@@ -211,11 +213,13 @@ void Console::DisplayString(Regs& r) {
     CheckBreak();
     Memory& m = dos_.machine().memory;
     FarPtr p(r.DS, r.DX);
+    std::string text;
     for (uint16_t i = 0; i < 0xFFFF; ++i) {
         uint8_t c = m.Read8(p + i);
         if (c == '$') break;
-        WriteChar(c);
+        text.push_back(char(c));
     }
+    WriteHandle(1, text);
     r.SetAL('$');
 }
 

@@ -27,7 +27,65 @@ constexpr uint16_t CurrentRecord = 0x20;
 constexpr uint8_t OpenMark = 0xC5;
 
 FarPtr Standard(Memory& m, FarPtr at) { return m.Read8(at) == 0xFF ? at + 7 : at; }
+
+// What ends a name in a command line, and what 29h may skip before one.
+bool EndsName(uint8_t c) { return c <= ' ' || std::strchr(".\"/\\[]:|<>+=;,", c) != nullptr; }
+bool Separator(uint8_t c) { return std::strchr(":.;,=+ \t", c) != nullptr && c != 0; }
+uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
+
+// Reads a name part of `width` characters at `p` into `out` (blank-filled, '*' as '?'s); true
+// when it holds a wildcard.
+bool ParseNamePart(Memory& m, FarPtr& p, uint8_t* out, int width) {
+    bool wild = false;
+    int n = 0;
+    std::memset(out, ' ', size_t(width));
+    for (uint8_t c = m.Read8(p); !EndsName(c); c = m.Read8(p)) {
+        p = p + 1;
+        if (c == '*') {
+            while (n < width) out[n++] = '?';
+            wild = true;
+            continue;
+        }
+        if (c == '?') wild = true;
+        if (n < width) out[n++] = Upper(c);
+    }
+    return wild;
+}
 }  // namespace
+
+void Files::ParseFileName(Regs& r) {
+    Memory& m = dos_.machine().memory;
+    FarPtr p(r.DS, r.SI), f(r.ES, r.DI);
+    uint8_t flags = r.AL();
+    if (flags & 0x01)
+        while (Separator(m.Read8(p))) p = p + 1;
+    while (m.Read8(p) == ' ' || m.Read8(p) == '\t') p = p + 1;
+    uint8_t result = 0;
+    uint8_t letter = Upper(m.Read8(p));
+    if (letter >= 'A' && letter <= 'Z' && m.Read8(p + 1) == ':') {
+        uint8_t index = uint8_t(letter - 'A');
+        if (!drives_.Get(index)) result = 0xFF;
+        m.Write8(f + fcb::Drive, uint8_t(index + 1));
+        p = p + 2;
+    } else if (!(flags & 0x02)) {
+        m.Write8(f + fcb::Drive, 0);
+    }
+    uint8_t name[8], ext[3];
+    bool wild = ParseNamePart(m, p, name, 8);
+    bool has_name = name[0] != ' ';
+    if (has_name || !(flags & 0x04)) m.WriteBlock(f + fcb::Name, name, 8);
+    bool has_ext = m.Read8(p) == '.';
+    if (has_ext) {
+        p = p + 1;
+        wild = ParseNamePart(m, p, ext, 3) || wild;
+    } else {
+        std::memset(ext, ' ', 3);
+    }
+    if (has_ext || !(flags & 0x08)) m.WriteBlock(f + fcb::Name + 8, ext, 3);
+    if (result == 0 && wild) result = 1;
+    r.SetAL(result);
+    r.SI = p.Offset;
+}
 
 // The DOS name an FCB gives: "X:NAME.EXT" on its drive, in that drive's current directory.
 std::optional<std::string> Files::FcbName(FarPtr f) {

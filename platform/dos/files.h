@@ -165,6 +165,7 @@ public:
     void FcbRead(Regs& r);              // 14h
     void FcbWrite(Regs& r);             // 15h
     void FcbCreate(Regs& r);            // 16h
+    void ParseFileName(Regs& r);        // 29h
 
 private:
     // A DOS path resolved as far as its directory.

@@ -57,6 +57,7 @@ constexpr ServiceEntry Table[] = {
     {0x19, "Get default drive", Run<&Files::GetDefaultDrive>},
     {0x1A, "Set disk transfer address", Run<&Files::SetDta>},
     {0x25, "Set interrupt vector", Run<&Dos::SetVectorService>},
+    {0x29, "Parse filename into FCB", Run<&Files::ParseFileName>},
     {0x2A, "Get date", Run<&Dos::GetDate>},
     {0x2B, "Set date", Run<&Dos::SetDate>},
     {0x2C, "Get time", Run<&Dos::GetTime>},

@@ -43,6 +43,9 @@ struct ProgramCase {
     std::vector<const char*> DosBoxLines;
 };
 
+// The blank before a redirection stays in a program's tail in this COMMAND.COM, as in
+// MS-DOS's (ECHO X > F writes "X "); DOSBox's shell drops it, so the cases with a tail put
+// nothing between the tail and the sign.
 // RUN.COM runs a program (4B00h) and prints its exit code and how it ended (4Dh), so every case
 // also checks the exit code; between them the programs end in each of DOS's ways: 4Ch with a
 // code, function 00h (FINDALL), INT 20h (FCB), INT 27h (STAY27) and 31h (OPENCNT).
@@ -66,13 +69,13 @@ const ProgramCase Cases[] = {
      LineOrder::Sorted,
      {". 10", ".. 10", "SUB 10", "A.TXT 20 3", "B.DOC 20 6", "found 5", "found 1", "found 0"}},
     {"ExecOfAChild",
-     {"run child.com  one TWO.TXT three > CHILD.OUT", "run child.com > CHILD0.OUT", "run absent.com > ABSENT.OUT"},
+     {"run child.com  one TWO.TXT three>CHILD.OUT", "run child.com>CHILD0.OUT", "run absent.com > ABSENT.OUT"},
      {"CHILD.OUT", "CHILD0.OUT", "ABSENT.OUT"},
      LineOrder::AsPrinted,
      {"child tail [  one TWO.TXT three] length 19 fcb [ONE        ]", "exit code 42, type 0",
       "child tail [] length 0 fcb [           ]", "EXEC failed, error 2"}},
     {"MzExeWithRelocations",
-     {"run mzdemo.exe hello  world > MZDEMO.OUT"},
+     {"run mzdemo.exe hello  world>MZDEMO.OUT"},
      {"MZDEMO.OUT"},
      LineOrder::AsPrinted,
      {"MZ tail [ hello  world]", "stack segment as the header says", "far routine: 5", "exit code 5, type 0"}},

@@ -219,7 +219,8 @@ TEST(Interrupts, AVectorPointingAtNothingIsADiagnosedFault) {
         pc.machine().Raise(0x60, r);
         FAIL() << "no fault";
     } catch (const pc::MachineFault& fault) {
-        EXPECT_NE(std::string(fault.what()).find("INT 60h reached 1234:5678"), std::string::npos) << fault.what();
+        EXPECT_NE(std::string(fault.what()).find("INT 60h: jump to where no program is at 1234:5678"), std::string::npos)
+            << fault.what();
     }
 }
 
