@@ -54,6 +54,13 @@ bool Editor::ReadInto(uint16_t handle, const char* name) {
     for (bool more = seek.Ok() && start.Ok(); more;) {
         uint16_t want = text_.Room() < ReadChunk ? text_.Room() : ReadChunk;
         if (want == 0) {
+            // The buffer is full: the file must end here to fit.
+            dos::Status extra = ui_.DiskOpGuard([&] { return dos::Read(handle, dos::At(area::Chunk), 1); });
+            if (!extra.Ok()) break;
+            if (extra.Value() == 0) {
+                text_.UnmakeDosLineEnds();
+                return true;
+            }
             TextBuilder(message, sizeof message).Add("File too large (EDIT holds ").Number(text_.Capacity()).Add(" bytes): ").Add(name);
             Note(message);
             return false;
