@@ -15,12 +15,30 @@ namespace {
 constexpr uint16_t ReadChunk = 0x4000;
 }  // namespace
 
-// A file that is not there is a new file of that name, saved when the user saves.
+// A file that is not there is a new file of that name, saved when the user saves. A file that
+// cannot be opened, or is larger than the buffer, leaves the text as it was.
 void Editor::LoadFile(const char* name) {
-    char message[NameRoom + 40];
+    char message[NameRoom + 60];
     dos::Status opened = ui_.DiskOpGuard([&] { return dos::Open(name, dos::OpenMode::Read); });
     if (!opened.Ok() && opened.Error() != dos::DosError::FileNotFound) {
         TextBuilder(message, sizeof message).Add("Cannot open ").Add(name);
+        Note(message);
+        return;
+    }
+    uint16_t handle = opened.Ok() ? opened.Value() : 0;
+    // A device (CON, AUX) is no text file: reading it would wait on the device.
+    uint16_t info = 0;
+    if (opened.Ok() && dos::DeviceInfo(handle, info).Ok() && (info & dos::DeviceInfoIsDevice) != 0) {
+        dos::Close(handle);
+        TextBuilder(message, sizeof message).Add("Not a file: ").Add(name);
+        Note(message);
+        return;
+    }
+    uint32_t size = 0;
+    if (opened.Ok() && ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::End, 0, &size); }).Ok() &&
+        size > text_.Capacity()) {
+        ui_.DiskOpGuard([&] { return dos::Close(handle); });
+        TextBuilder(message, sizeof message).Add("File too large (").Number(size).Add(" bytes; EDIT holds ").Number(text_.Capacity()).Add("): ").Add(name);
         Note(message);
         return;
     }
@@ -31,7 +49,6 @@ void Editor::LoadFile(const char* name) {
     changed_ = false;
     line_start_ = line_ = column_ = top_start_ = top_line_ = left_ = 0;
     if (!opened.Ok()) return;
-    uint16_t handle = opened.Value();
     bool read = ReadInto(handle, name);
     ui_.DiskOpGuard([&] { return dos::Close(handle); });
     if (read) return;
@@ -43,15 +60,8 @@ void Editor::LoadFile(const char* name) {
 
 bool Editor::ReadInto(uint16_t handle, const char* name) {
     char message[NameRoom + 60];
-    uint32_t size = 0;
-    dos::Status seek = ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::End, 0, &size); });
-    if (seek.Ok() && size > text_.Capacity()) {
-        TextBuilder(message, sizeof message).Add("File too large (").Number(size).Add(" bytes; EDIT holds ").Number(text_.Capacity()).Add("): ").Add(name);
-        Note(message);
-        return false;
-    }
     dos::Status start = ui_.DiskOpGuard([&] { return dos::Seek(handle, dos::SeekFrom::Start, 0); });
-    for (bool more = seek.Ok() && start.Ok(); more;) {
+    for (bool more = start.Ok(); more;) {
         uint16_t want = text_.Room() < ReadChunk ? text_.Room() : ReadChunk;
         if (want == 0) {
             // The buffer is full: the file must end here to fit.

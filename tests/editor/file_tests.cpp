@@ -45,13 +45,20 @@ TEST_F(EditorTest, AFileTooLargeIsRefusedWhole) {
     EXPECT_NE(Row(Shot(2), 10).find("File Name:"), std::string::npos) << "Save asks for a name";
     EXPECT_EQ(pc_.ReadHostFile('C', "DOCS/BIG.TXT"), big);
 
+    // Opened from the File menu, it leaves the text being edited as it was.
+    pc_.WriteHostFile('C', "DOCS/SMALL.TXT", "small\r\n");
+    pc_.Keys("{Alt+F}oC:\\DOCS\\BIG.TXT{Enter}{Screen}{Alt+F}x");
+    EXPECT_EQ(RunEdit("C:\\DOCS\\SMALL.TXT"), 0);
+    EXPECT_TRUE(StatusHas(Shot(3), "File too large")) << Row(Shot(3), 24);
+    EXPECT_EQ(Row(Shot(3), 2).substr(1, 6), "small ");
+
     // The largest file it holds is read whole.
     std::string most(61440, 'b');
     pc_.WriteHostFile('C', "DOCS/BIG.TXT", most);
     pc_.Keys("{Ctrl+End}{Screen}x{Screen}{Alt+F}xn");
     EXPECT_EQ(RunEdit("C:\\DOCS\\BIG.TXT"), 0);
-    EXPECT_TRUE(StatusHas(Shot(3), "Line:1  Col:61441")) << Row(Shot(3), 24);
-    EXPECT_TRUE(StatusHas(Shot(4), "The text is full")) << Row(Shot(4), 24);
+    EXPECT_TRUE(StatusHas(Shot(4), "Line:1  Col:61441")) << Row(Shot(4), 24);
+    EXPECT_TRUE(StatusHas(Shot(5), "The text is full")) << Row(Shot(5), 24);
 }
 
 void ExpectNoTemporaryFile(const std::string& folder) {
@@ -100,6 +107,20 @@ TEST_F(EditorTest, OpenAndNewFromTheFileMenu) {
     EXPECT_TRUE(StatusHas(Shot(3), "Untitled")) << Row(Shot(3), 24);
     EXPECT_EQ(Row(Shot(3), 2).substr(1, 7), std::string(7, ' '));
     EXPECT_EQ(pc_.ReadHostFile('C', "DOCS/ONE.TXT"), "first\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ku::test;
+
+// A device opens as a file would; reading it would wait on the device for ever.
+TEST_F(EditorTest, ADeviceIsNotOpenedAsText) {
+    pc_.Keys("{Screen}{Down}{Screen}{Alt+F}x");
+    EXPECT_EQ(RunEdit("CON"), 0);
+    EXPECT_TRUE(StatusHas(Shot(0), "Not a file: CON")) << Row(Shot(0), 24);
+    EXPECT_TRUE(StatusHas(Shot(1), "Untitled")) << Row(Shot(1), 24);
 }
 
 }  // namespace
