@@ -35,6 +35,7 @@ struct Arguments {
     bool Mono = false;
     bool Help = false;
     bool Bad = false;
+    bool TooLong = false;
 };
 
 Arguments ParseArguments() {
@@ -44,9 +45,14 @@ Arguments ParseArguments() {
     for (const char* p = SkipSpaces(tail); *p; p = SkipSpaces(p)) {
         char word[NameRoom];
         uint16_t n = 0;
-        for (; *p && !IsSpace(*p) && !(n > 0 && *p == '/'); ++p)
+        bool fits = true;
+        for (; *p && !IsSpace(*p) && !(n > 0 && *p == '/'); ++p) {
             if (n + 1u < sizeof word) word[n++] = *p;
+            else fits = false;
+        }
         word[n] = 0;
+        // A name cut short would be another file's name.
+        if (!fits) a.TooLong = true;
         if (word[0] == '/') {
             char s = Upper(word[1]);
             if (s == 'B' && word[2] == 0) a.Mono = true;
@@ -66,6 +72,10 @@ Arguments ParseArguments() {
 uint8_t Editor::Main() {
     dos::ShrinkProgramBlock();
     Arguments arguments = ParseArguments();
+    if (arguments.TooLong) {
+        dos::WriteStdout("File name too long\r\n");
+        return 1;
+    }
     if (arguments.Help || arguments.Bad) {
         if (arguments.Bad) dos::WriteStdout("Invalid switch or too many file names\r\n");
         dos::WriteStdout(Usage);

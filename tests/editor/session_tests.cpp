@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/editor.h"
 #include "tests/editor/editor_support.h"
 
 namespace {
@@ -123,15 +124,28 @@ TEST_F(EditorTest, SaveAsOverAnotherFileAsksFirst) {
     EXPECT_EQ(pc_.ReadHostFile('C', "DOCS/OTHER.TXT"), "text");
 }
 
-TEST_F(EditorTest, MonochromeAttributesWithSlashB) {
-    pc_.WriteHostFile('C', "DOCS/NOTES.TXT", "one two\r\n");
-    pc_.Keys("{Shift+Right}{Screen}{Alt+F}x");
-    EXPECT_EQ(RunEdit("C:\\DOCS\\NOTES.TXT /B"), 0);
-    const ScreenState& s = Shot(0);
-    EXPECT_EQ(Attr(s, 2, 2), 0x07);   // text
-    EXPECT_EQ(Attr(s, 2, 1), 0x70);   // selected
-    EXPECT_EQ(Attr(s, 24, 5), 0x70);  // status line
-    EXPECT_EQ(Attr(s, 0, 3), 0x70);   // menu bar
+// The monochrome attributes on a monochrome adapter, and with /B on a colour one.
+TEST(EditorMonochrome, MonochromeAttributesOnMode7AndWithSlashB) {
+    struct Case {
+        bool MonoAdapter;
+        const char* Tail;
+        uint8_t Mode;
+    };
+    for (const Case& c : {Case{true, "C:\\T.TXT", 7}, Case{false, "C:\\T.TXT /B", 3}}) {
+        TestPc pc(TestPcOptions{.Mono = c.MonoAdapter});
+        pc.programs().Register<ku::editor::Editor>("EDITOR", ku::editor::EditorLayout);
+        pc.AddProgramFile("C:\\BIN\\EDIT.EXE", "EDITOR");
+        pc.WriteHostFile('C', "T.TXT", "one two\r\n");
+        pc.Keys("{Shift+Right}{Screen}{Alt+F}x");
+        EXPECT_EQ(pc.Run("C:\\BIN\\EDIT.EXE", c.Tail), 0) << c.Tail;
+        const ScreenState& s = pc.States().at(0);
+        EXPECT_EQ(s.Mode, c.Mode) << c.Tail;
+        EXPECT_EQ(s.Attributes[2][2], 0x07) << c.Tail;   // text
+        EXPECT_EQ(s.Attributes[2][1], 0x70) << c.Tail;   // selected
+        EXPECT_EQ(s.Attributes[24][5], 0x70) << c.Tail;  // status line
+        EXPECT_EQ(s.Attributes[0][3], 0x70) << c.Tail;   // menu bar
+        EXPECT_EQ(s.Text[2].substr(1, 7), "one two") << c.Tail;
+    }
 }
 
 TEST_F(EditorTest, CommandLineHelpAndErrors) {
@@ -139,6 +153,9 @@ TEST_F(EditorTest, CommandLineHelpAndErrors) {
     EXPECT_NE(pc_.Stdout().find("EDIT [[drive:][path]filename] [/B]"), std::string::npos) << pc_.Stdout();
     EXPECT_EQ(RunEdit("/Q"), 0x0001);
     EXPECT_NE(pc_.Stdout().find("Invalid switch"), std::string::npos) << pc_.Stdout();
+    // A name longer than EDIT keeps is refused, never cut to another file's name.
+    EXPECT_EQ(RunEdit("C:\\" + std::string(80, 'D') + "\\X.TXT"), 0x0001);
+    EXPECT_NE(pc_.Stdout().find("File name too long"), std::string::npos) << pc_.Stdout();
 }
 
 }  // namespace
