@@ -49,7 +49,7 @@ constexpr uint16_t TextCapacity = 61440;  // 60 KB
 constexpr uint16_t ClipboardCapacity = 16384;
 // The cursor may stand past the end of a line up to here; typing there fills with blanks.
 constexpr uint16_t LastFreeColumn = 255;
-constexpr uint16_t NameRoom = 80;
+constexpr uint16_t NameRoom = 73;  // a DOS path of 72 characters and its NUL
 constexpr uint16_t SearchRoom = 57;
 
 enum class Command : uint8_t {

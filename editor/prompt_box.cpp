@@ -9,9 +9,11 @@
 namespace ku::editor {
 
 namespace {
-constexpr Rect Box{9, 9, 14, 70};
+constexpr Rect Box{9, 2, 14, 77};
 constexpr uint8_t LabelRow = 10;
-constexpr FormField Field{12, 11, 68};
+constexpr FormField Field{12, 4, 75};
+// Every name the editor keeps fits the field whole, so that Enter never takes a name cut short.
+static_assert(Field.Last - Field.First + 1 >= NameRoom - 1);
 }  // namespace
 
 void Editor::ReadFieldValue(uint8_t row, uint8_t first, uint8_t last, char* value, uint16_t room) {
@@ -36,7 +38,7 @@ bool Editor::AskText(const char* label, char* value, uint16_t room) {
     ui_.SetColour(ku::colours::Field);
     ui_.GotoRowCol(Field.Row, Field.First);
     ui_.WriteRepeated(' ', uint16_t(Field.Last - Field.First + 1));
-    ui_.WriteCount(value, uint16_t(Field.Last - Field.First));
+    ui_.WriteCount(value, uint16_t(Field.Last - Field.First + 1));
     ui_.GotoRowCol(Field.Row, uint8_t(Field.First + TextLength(value, Field.Last - Field.First)));
     ui_.SetCursorShape(CursorShape::Underline);
     bool insert = true;
