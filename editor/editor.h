@@ -69,6 +69,8 @@ private:
     void Dispatch();
     void RunCommand(Command command);
     void Finish();
+    static pc::HandlerResult OnBreak(void* self, pc::Regs& regs);
+    static pc::HandlerResult OnCtrlBreak(void* self, pc::Regs& regs);
 
     // The cursor in the text (cursor.cpp).
     uint16_t LineLength() const;
@@ -147,6 +149,11 @@ private:
     uint16_t clipboard_length_ = 0;
     pc::FarPtr monitor_;
     uint8_t shift_ = 0;
+    // Ctrl+C and Ctrl+Break do not end the editor: the keyboard's Ctrl+Break never reaches DOS,
+    // and a Ctrl+C that DOS finds makes it go on (its "^C" on the screen is drawn over).
+    pc::HookRecord break_hook_;
+    pc::HookRecord ctrl_break_hook_;
+    bool break_seen_ = false;
 
     // The cursor: the start of its line, the line's number and the column (from 0), which may
     // lie past the line's end. Invariant: line_start_ is the start of line number line_.

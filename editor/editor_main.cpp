@@ -90,6 +90,10 @@ uint8_t Editor::Main() {
     ui_.Init();
     ui_.SaveDosScreen();
     ui_.critical.Install();
+    // DOS puts the previous INT 23h back from the PSP when the editor ends; INT 1Bh is given
+    // back by Finish.
+    pc::HookVector(0x23, break_hook_, &Editor::OnBreak, this);
+    pc::HookVector(0x1B, ctrl_break_hook_, &Editor::OnCtrlBreak, this);
     ui_.ClearKeyQueue();
     ui_.MonoScreen = arguments.Mono || ui_.SavedDosScreen.Mode == 7 ? 1 : 0;
     ui_.SelectMode(ui_.SavedDosScreen.Mode == 7 ? 7 : 3);
@@ -102,8 +106,23 @@ uint8_t Editor::Main() {
     return 0;
 }
 
+// Runs inside DOS: it only notes the break and tells DOS to go on with the call.
+pc::HandlerResult Editor::OnBreak(void* self, pc::Regs& regs) {
+    static_cast<Editor*>(self)->break_seen_ = true;
+    regs.SetCF(false);
+    return pc::HandlerResult::Answered;
+}
+
+// The keyboard BIOS saw Ctrl+Break: nothing is passed on for DOS to act on later.
+pc::HandlerResult Editor::OnCtrlBreak(void*, pc::Regs&) { return pc::HandlerResult::Answered; }
+
 void Editor::MainLoop() {
     while (!leaving_) {
+        if (break_seen_) {
+            break_seen_ = false;
+            DrawMenuBar(-1);
+            DrawFrame();
+        }
         KeepCursorVisible();
         DrawText();
         DrawStatus();
@@ -154,6 +173,7 @@ void Editor::RunCommand(Command command) {
 }
 
 void Editor::Finish() {
+    pc::UnhookVector(0x1B, ctrl_break_hook_);
     clipboard_.Release();
     text_.Release();
     ui_.RestoreDosScreen();

@@ -78,6 +78,19 @@ INSTANTIATE_TEST_SUITE_P(Answers, UnsavedTest,
                                            UnsavedCase{"EscStaysInTheEditor", "{Esc}", true, "old\r\n"}),
                          [](const auto& param_info) { return std::string(param_info.param.Name); });
 
+// Ctrl+Break and Ctrl+C are no way out of the editor that loses the text: it goes on.
+TEST_F(EditorTest, CtrlBreakAndCtrlCDoNotEndTheEditor) {
+    pc_.WriteHostFile('C', "DOCS/NOTES.TXT", "old\r\n");
+    pc::Regs on;  // BREAK ON: DOS looks for a break on every call
+    on.AX = 0x3301;
+    on.DX = 0x0001;
+    pc_.machine().Raise(0x21, on);
+    pc_.Keys("a{Ctrl+Break}b{Ctrl+C}c{Screen}{Alt+F}s{Alt+F}x");
+    EXPECT_EQ(RunEdit(Notes), 0);  // a normal end, not a break's
+    EXPECT_EQ(Row(Shot(0), 0).substr(2, 4), "File");
+    EXPECT_EQ(pc_.ReadHostFile('C', "DOCS/NOTES.TXT"), "abcold\r\n");
+}
+
 TEST_F(EditorTest, NoQuestionWithoutAChange) {
     pc_.WriteHostFile('C', "DOCS/NOTES.TXT", "old\r\n");
     pc_.Keys("{Down}{Alt+F}x");
