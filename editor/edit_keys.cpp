@@ -87,7 +87,7 @@ void Editor::BreakLine() {
 void Editor::TypeTab() {
     uint8_t blanks[TabWidth];
     for (uint8_t& b : blanks) b = ' ';
-    uint16_t count = uint16_t(TabWidth - column_ % TabWidth);
+    uint16_t count = uint16_t(TabWidth - ScreenColumnOf(column_) % TabWidth);
     if (selecting_) DeleteSelection();
     if (InsertAtCursor(blanks, count)) column_ = uint16_t(column_ + count);
 }

@@ -86,6 +86,10 @@ private:
     void DrawFrame();
     void DrawTitle();
     void DrawText();
+    void DrawLine(uint8_t* cells, uint16_t start, uint16_t line_end) const;
+    // The screen column of `column` (a count of characters) on the cursor's line: tabs reach to
+    // the next multiple of 8.
+    uint16_t ScreenColumnOf(uint16_t column) const;
     void DrawStatus();
     void KeepCursorVisible();
     void PlaceCursor();

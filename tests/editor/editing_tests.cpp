@@ -54,6 +54,22 @@ TEST_F(EditorTest, PageDownScrollsTheWindow) {
     EXPECT_EQ(Shot(1).CursorRow, 22);
 }
 
+// A tab in the file reaches to the next multiple of 8 on the screen; the cursor steps over it
+// as one character.
+TEST_F(EditorTest, ATabReachesTheNextTabStop) {
+    pc_.WriteHostFile('C', "DOCS/T.TXT", "a\tb\r\n\tx\r\n");
+    pc_.Keys("{Screen}{Right}{Right}{Screen}{End}{Screen}{Down}{Home}{Tab}{Screen}{Alt+F}xn");
+    EXPECT_EQ(RunEdit(Name), 0);
+    EXPECT_EQ(Row(Shot(0), 2).substr(1, 10), "a       b ");
+    EXPECT_EQ(Row(Shot(0), 3).substr(1, 10), "        x ");
+    EXPECT_TRUE(StatusHas(Shot(1), "Col:9")) << Row(Shot(1), 24);
+    EXPECT_EQ(Shot(1).CursorColumn, 9);
+    EXPECT_TRUE(StatusHas(Shot(2), "Col:10")) << Row(Shot(2), 24);
+    // Tab typed before a tab: blanks to the next stop, the file's tab moves on to the one after.
+    EXPECT_EQ(Row(Shot(3), 3).substr(1, 18), "                x ");
+    EXPECT_TRUE(StatusHas(Shot(3), "Line:2  Col:9")) << Row(Shot(3), 24);
+}
+
 struct ChangeCase {
     const char* Name;
     std::string Before;

@@ -24,6 +24,7 @@ TEST_F(EditorTest, LineEndsAsDosTextFilesHaveThem) {
         {"LoneCarriageReturnKept", "x\ry\r\n", "{End}!", "x\ry!\r\n"},
         {"CtrlZInsideKept", "a\x1a" "b\r\n", "{End}!", "a\x1a" "b!\r\n"},
         {"EmptyFile", "", "new", "new"},
+        {"TabKept", "a\tb\r\n", "{End}!", "a\tb!\r\n"},
     };
     for (const LineEndCase& c : cases) {
         pc_.WriteHostFile('C', "DOCS/T.TXT", c.Before);
