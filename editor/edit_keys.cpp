@@ -61,7 +61,7 @@ bool Editor::InsertAtCursor(const uint8_t* bytes, uint16_t count) {
 }
 
 void Editor::TypeCharacter(uint8_t c) {
-    if (selecting_) DeleteSelection();
+    if (HasSelection()) DeleteSelection();
     uint16_t pos = 0;
     if (!insert_ && column_ < LineLength()) {
         pos = CursorPos();
@@ -75,7 +75,7 @@ void Editor::TypeCharacter(uint8_t c) {
 }
 
 void Editor::BreakLine() {
-    if (selecting_) DeleteSelection();
+    if (HasSelection()) DeleteSelection();
     uint8_t lf = LineFeed;
     if (column_ > LineLength()) column_ = LineLength();
     if (!InsertAtCursor(&lf, 1)) return;
@@ -88,13 +88,13 @@ void Editor::TypeTab() {
     uint8_t blanks[TabWidth];
     for (uint8_t& b : blanks) b = ' ';
     uint16_t count = uint16_t(TabWidth - ScreenColumnOf(column_) % TabWidth);
-    if (selecting_) DeleteSelection();
+    if (HasSelection()) DeleteSelection();
     if (InsertAtCursor(blanks, count)) column_ = uint16_t(column_ + count);
 }
 
 // Backspace: the character before the cursor; at a line's start the line joins the one above.
 void Editor::DeleteBack() {
-    if (selecting_) {
+    if (HasSelection()) {
         DeleteSelection();
         return;
     }
@@ -116,7 +116,7 @@ void Editor::DeleteBack() {
 
 // Del: the selection, or the character at the cursor; at a line's end the next line joins it.
 void Editor::DeleteHere() {
-    if (selecting_) {
+    if (HasSelection()) {
         DeleteSelection();
         return;
     }

@@ -130,6 +130,11 @@ private:
     // The clipboard (clipboard.cpp).
     bool Selection(uint16_t& first, uint16_t& end) const;
     void ClearSelection() { selecting_ = false; }
+    // A selection that holds at least one character.
+    bool HasSelection() const {
+        uint16_t first = 0, end = 0;
+        return Selection(first, end);
+    }
     void DeleteSelection();
     bool CopySelection();
     void Paste();

@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ClearDropsTheSelection", "keep drop\r\n", "{End}{Shift+Left}{Shift+Left}{Shift+Left}{Shift+Left}"
                    "{Shift+Left}{Alt+E}e", "keep\r\n"},
         ChangeCase{"TypingReplacesTheSelection", "old text\r\n", "{Shift+End}new", "new\r\n"},
+        // A selection taken back to nothing leaves Backspace its own work.
+        ChangeCase{"BackspaceAfterASelectionUndone", "abc\r\n", "{End}{Shift+Left}{Shift+Right}{Backspace}", "ab\r\n"},
         ChangeCase{"ChangeAllWrapsAroundTheFile", "cat dog\r\ncat\r\n", "{Down}{Alt+S}ccat{Enter}Bird{Enter}y",
                    "Bird dog\r\nBird\r\n"},
         ChangeCase{"ChangeVerifiedOneByOne", "cat cat cat\r\n", "{Alt+S}ccat{Enter}dog{Enter}nyny", "dog cat dog\r\n"},
