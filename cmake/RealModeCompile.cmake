@@ -1,4 +1,4 @@
-# Compiles every program source (common/, monitor/, viewer/, installer/, shell/, utilities/) and every
+# Compiles every program source (common/, monitor/, viewer/, installer/, shell/, utilities/, editor/) and every
 # interface header as freestanding 16-bit code, the way the real DOS build does, and refuses
 # objects that need a heap, exceptions, RTTI or the C++ library at link time. With
 # EXPECT_FAIL_DIR set, every source there must be refused instead: that shows the check bites.
@@ -43,7 +43,8 @@ endif()
 
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/common/*.cpp ${SOURCE_DIR}/monitor/*.cpp ${SOURCE_DIR}/viewer/*.cpp
-  ${SOURCE_DIR}/installer/*.cpp ${SOURCE_DIR}/shell/*.cpp ${SOURCE_DIR}/utilities/*.cpp)
+  ${SOURCE_DIR}/installer/*.cpp ${SOURCE_DIR}/shell/*.cpp ${SOURCE_DIR}/utilities/*.cpp
+  ${SOURCE_DIR}/editor/*.cpp)
 # The interface headers on their own too, so that one no program includes yet is checked as well.
 file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/program_interface/*.h)
 foreach(header ${headers})

@@ -18,6 +18,7 @@ constexpr uint8_t CtrlBackspace = 0x7F;
 // Scan codes of extended keys (character 0).
 constexpr uint8_t ShiftTab = 0x0F;
 constexpr uint8_t F1 = 0x3B;
+constexpr uint8_t F3 = 0x3D;
 constexpr uint8_t F10 = 0x44;
 constexpr uint8_t Home = 0x47;
 constexpr uint8_t Up = 0x48;
@@ -35,6 +36,7 @@ constexpr uint8_t CtrlEnd = 0x75;
 constexpr uint8_t CtrlPgDn = 0x76;
 constexpr uint8_t CtrlHome = 0x77;
 constexpr uint8_t CtrlPgUp = 0x84;
+constexpr uint8_t CtrlIns = 0x92;  // the enhanced keyboard's code
 // Alt with the digits of the top row: Alt+1 78h up to Alt+9 80h, Alt+0 81h.
 constexpr uint8_t Alt1 = 0x78;
 constexpr uint8_t Alt9 = 0x80;

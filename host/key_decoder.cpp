@@ -16,6 +16,10 @@ std::string WithModifier(std::string_view base, int modifier) {
     bool ctrl = modifier >= 2 && ((modifier - 1) & 4) != 0;
     bool shift = modifier >= 2 && ((modifier - 1) & 1) != 0;
     if (base == "Tab" && shift) return "Shift+Tab";
+    if (shift && !ctrl && (base == "Up" || base == "Down" || base == "Left" || base == "Right" || base == "Home" ||
+                           base == "End" || base == "Del" || base == "Ins"))
+        return "Shift+" + std::string(base);
+    if (ctrl && base == "Ins") return "Ctrl+Ins";
     // The PC knows Ctrl with these keys; other combinations fall back to the plain key.
     if (ctrl && (base == "Left" || base == "Right" || base == "Home" || base == "End" || base == "PgUp" ||
                  base == "PgDn"))

@@ -1,6 +1,7 @@
 #include "host/package_programs.h"
 
 #include "common/call_counter.h"
+#include "editor/editor.h"
 #include "installer/installer.h"
 #include "monitor/monitor.h"
 #include "shell/demo_tools.h"
@@ -23,7 +24,7 @@ void RegisterPackagePrograms(pc::ProgramRegistry& registry) {
     registry.Register<ku::shell::SortProgram>("SORT", ku::shell::FilterLayout);
     registry.Register<ku::shell::MemProgram>("MEM", ku::shell::MemLayout);
     registry.Register<ku::shell::HelpProgram>("HELP", ku::shell::HelpLayout);
-    registry.Register<ku::shell::EditProgram>("EDIT", ku::shell::DemoToolLayout);
+    registry.Register<ku::editor::Editor>("EDIT", ku::editor::EditorLayout);
     registry.Register<ku::shell::FormatProgram>("FORMAT", ku::shell::DemoToolLayout);
     registry.Register<ku::utilities::AttribProgram>("ATTRIB", ku::utilities::UtilityLayout);
     registry.Register<ku::utilities::XcopyProgram>("XCOPY", ku::utilities::UtilityLayout);

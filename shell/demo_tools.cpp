@@ -24,60 +24,6 @@ bool FirstWord(char* out, size_t room) {
 }
 }  // namespace
 
-// EDIT FILE: the file's lines, numbered; then each line typed is added at its end, until a line
-// with Ctrl+Z (F6).
-uint8_t EditProgram::Main() {
-    char name[80];
-    if (!FirstWord(name, sizeof name)) {
-        Say("EDIT: name the file to edit, as in EDIT C:\\DOCS\\NOTES.TXT\r\n");
-        return 1;
-    }
-    uint32_t count = 0;
-    dos::Status in = dos::Open(name, dos::OpenMode::Read);
-    if (in.Ok()) {
-        LineInput lines(in.Value());
-        char line[LineInput::Room];
-        size_t length = 0;
-        while (lines.Next(line, length)) {
-            char number[16];
-            TextBuilder(number, sizeof number).Number(++count, 5).Add(": ");
-            Say(number);
-            WriteOutLine(line, length);
-        }
-        dos::Close(in.Value());
-    }
-    dos::Status out = dos::Open(name, dos::OpenMode::Write);
-    if (out.Ok()) dos::Seek(out.Value(), dos::SeekFrom::End, 0);
-    else out = dos::Create(name, 0);
-    if (!out.Ok()) {
-        Say("EDIT: cannot write ");
-        Say(name);
-        Say("\r\n");
-        return 1;
-    }
-    Say("Type the lines to add; a line with F6 (Ctrl+Z) ends.\r\n");
-    uint32_t added = 0;
-    for (;;) {
-        char line[128];
-        dos::ReadLine(line, sizeof line);
-        Say("\n");  // DOS ended the line with a carriage return only
-        size_t n = 0;
-        while (line[n] && line[n] != 0x1A) ++n;
-        bool last = line[n] == 0x1A;
-        if (n > 0 || !last) {
-            dos::WriteHandle(out.Value(), line, uint16_t(n));
-            dos::WriteHandle(out.Value(), "\r\n", 2);
-            ++added;
-        }
-        if (last) break;
-    }
-    dos::Close(out.Value());
-    char report[120];
-    TextBuilder(report, sizeof report).Number(added).Add(" line(s) added to ").Add(name).Add("\r\n");
-    Say(report);
-    return 0;
-}
-
 // FORMAT d: a report on the diskette in the drive; erasing is left to DEL, which asks first.
 // A fixed disk is not formatted at all: its files are the host's.
 uint8_t FormatProgram::Main() {

@@ -56,6 +56,13 @@ std::vector<NamedKey> BuildTable() {
         {"Ctrl+End", {0x00, 0x75, Ctrl}}, {"Ctrl+PgUp", {0x00, 0x84, Ctrl}}, {"Ctrl+PgDn", {0x00, 0x76, Ctrl}},
         {"Ctrl+Left", {0x00, 0x73, Ctrl}}, {"Ctrl+Right", {0x00, 0x74, Ctrl}},
         {"Ctrl+Break", {0x00, 0x46, Ctrl}},
+        // Shift with the cursor keys selects in an editor; Shift+Del, Shift+Ins and Ctrl+Ins are
+        // its cut, paste and copy.
+        {"Shift+Up", {0x00, 0x48, Shift}}, {"Shift+Down", {0x00, 0x50, Shift}},
+        {"Shift+Left", {0x00, 0x4B, Shift}}, {"Shift+Right", {0x00, 0x4D, Shift}},
+        {"Shift+Home", {0x00, 0x47, Shift}}, {"Shift+End", {0x00, 0x4F, Shift}},
+        {"Shift+Del", {0x00, 0x53, Shift}}, {"Shift+Ins", {0x00, 0x52, Shift}},
+        {"Ctrl+Ins", {0x00, 0x92, Ctrl}},
     };
     for (uint8_t i = 0; i < 10; ++i) table.push_back({Join("F", std::to_string(i + 1)), {0x00, uint8_t(0x3B + i), 0}});
     for (uint8_t i = 0; i < 26; ++i) {

@@ -98,6 +98,8 @@ constexpr char InstallerTitle[] = " KuInstal(tm)  Installation of the KuRes(tm)/
 // last presses it while FILEUSE itself runs after the monitor, which must refuse.
 std::vector<std::string> Scenario() {
     std::vector<std::string> steps = {
+        // EDIT first, before the monitor is there to record it.
+        "edit /? > EDITHELP.TXT",
         "fileuse M FREE0.TXT",
         std::string("fileuse ") + OptionUse + " + K + D GONE.BIN + M FREE1.TXT > HOTKEY.TXT",
         "kures > LOAD1.TXT",
@@ -152,6 +154,7 @@ protected:
         run_ = new DosBoxRun("kures");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/KURES.EXE");
         run_->CopyIn(KU_DOS_PROGRAM_DIR "/KUDIR.EXE");
+        run_->CopyIn(KU_DOS_PROGRAM_DIR "/EDIT.EXE");
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/FILEUSE.EXE");
         run_->CopyIn(KU_DOS_TEST_PROGRAM_DIR "/REGCHECK.EXE");
         run_->WriteFile("DATA/OLD.TXT", "old\r\n");
@@ -215,6 +218,11 @@ TEST_F(DosBoxPrograms, LoadsOnceAndRefusesASecondCopy) {
     std::string second = File("LOAD2.TXT").value_or("");
     EXPECT_EQ(second.substr(0, std::strlen(Title)), Title);
     EXPECT_NE(second.find("KuRes already loaded.  No changes made.  Bye....\n\rrefused"), std::string::npos) << second;
+}
+
+// The editor's own code, built for real mode, runs under DOSBox and answers /?.
+TEST_F(DosBoxPrograms, TheEditorRunsAsARealDosProgram) {
+    EXPECT_NE(File("EDITHELP.TXT").value_or("").find("EDIT [[drive:][path]filename] [/B]\r\n"), std::string::npos);
 }
 
 // REGCHECK raises a call that the monitor passes on and one that it answers, with known values in

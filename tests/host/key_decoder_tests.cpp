@@ -40,7 +40,8 @@ TEST(KeyDecoder, SequencesOfTheCommonTerminals) {
         {"\x1bOP", "F1"},          {"\x1bOS", "F4"},            {"\x1b[11~", "F1"},        {"\x1b[15~", "F5"},
         {"\x1b[17~", "F6"},        {"\x1b[21~", "F10"},         {"\x1b[[A", "F1"},         {"\x1b[[E", "F5"},
         {"\x1b[Z", "Shift+Tab"},   {"\x1b[1;5C", "Ctrl+Right"}, {"\x1b[1;5D", "Ctrl+Left"}, {"\x1b[1;5H", "Ctrl+Home"},
-        {"\x1b[1;5F", "Ctrl+End"}, {"\x1b[5;5~", "Ctrl+PgUp"},  {"\x1b[6;5~", "Ctrl+PgDn"}, {"\x1b[1;2A", "Up"},
+        {"\x1b[1;5F", "Ctrl+End"}, {"\x1b[5;5~", "Ctrl+PgUp"},  {"\x1b[6;5~", "Ctrl+PgDn"}, {"\x1b[1;2A", "Shift+Up"},
+        {"\x1b[3;2~", "Shift+Del"}, {"\x1b[2;2~", "Shift+Ins"},  {"\x1b[2;5~", "Ctrl+Ins"},  {"\x1b[1;2H", "Shift+Home"},
         {"\x1bx", "Alt+X"},        {"\x1bQ", "Alt+Q"},          {"\x1b" "7", "Alt+7"},     {"\x7f", "Backspace"},
         {"\x08", "Ctrl+Backspace"}, {"\r", "Enter"},            {"\t", "Tab"},
     };

@@ -283,17 +283,15 @@ TEST_F(Kupc, PrinterOutputGoesToTheFileNamed) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/demo/PRINTER.TXT"));
 }
 
-// The demo disk's EDIT adds typed lines to a file, its FORMAT reports on a diskette and points to
-// DEL, and refuses the fixed disk without a word of deleting it.
+// The demo disk's EDIT changes a file in its full screen and saves it, its FORMAT reports on a
+// diskette and points to DEL, and refuses the fixed disk without a word of deleting it.
 TEST_F(Kupc, TheDemoDisksEditAndFormatRun) {
     EXPECT_EQ(Run({"--no-autoexec", "-c", "C:\\DOS\\EDIT C:\\DOCS\\NOTES.TXT", "-c", "C:\\DOS\\FORMAT C:", "-c",
                    "IF ERRORLEVEL 4 ECHO refused", "-c", "C:\\DOS\\FORMAT A:", "--keys",
-                   "- call the bank{Enter}{F6}{Enter}"}),
+                   "{Ctrl+End}- call the bank{Enter}{Alt+F}s{Alt+F}x"}),
               0)
         << err_.str();
     std::string out = out_.str();
-    EXPECT_NE(out.find("    2: - ask about the new hard disk\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("1 line(s) added to C:\\DOCS\\NOTES.TXT\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Drive A: has 1457664 bytes available.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("C:\\>C:\\DOS\\FORMAT C:\nFormat not supported on drive C:\n\nC:\\>IF ERRORLEVEL 4 ECHO refused\nrefused\n"),
               std::string::npos)
