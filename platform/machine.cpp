@@ -30,6 +30,34 @@ void Machine::Raise(uint8_t number, Regs& regs) {
     interrupts.Raise(number, regs);
 }
 
+void Machine::RequestIrq(int line) { pic.Request(line); }
+
+void Machine::DeliverInterrupts() {
+    if (delivering_) return;
+    delivering_ = true;
+    try {
+        for (;;) {
+            keyboard_controller.Advance();
+            std::optional<uint8_t> vector = AcknowledgeInterrupt();
+            if (!vector) break;
+            Regs r;
+            try {
+                interrupts.Raise(*vector, r);
+            } catch (...) {
+                // A handler left by unwinding (its program ended inside it) sent no end of
+                // interrupt: end it here, or its line would never interrupt again.
+                int line = *vector - pic.master().Base();
+                if (pic.master().InService() & 1u << line) pic.EndService(line);
+                throw;
+            }
+        }
+    } catch (...) {
+        delivering_ = false;
+        throw;
+    }
+    delivering_ = false;
+}
+
 void Machine::WaitForInput() {
     if (!events_) throw PowerOff(InputSpentExit, "a program waits for a key and no keyboard input is given");
     events_->WaitForInput(*this);

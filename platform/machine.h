@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/devices/pic.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -86,6 +89,8 @@ public:
     Interrupts interrupts{memory};
     Ports ports;
     Clock clock;
+    Pic pic;
+    KeyboardController keyboard_controller{[this] { RequestIrq(1); }};
 
     Bios& bios() { return *bios_; }
     dos::Dos& dos() { return *dos_; }
@@ -96,8 +101,16 @@ public:
     void Raise(uint8_t number, Regs& regs);
 
     // Host events, injected at safe points.
-    void PressKey(const KeyEvent& key);  // keyboard interrupt INT 09h
-    void TimerTick();                    // timer interrupt INT 08h
+    void PressKey(const KeyEvent& key);  // the keyboard's codes, each IRQ 1 (INT 09h)
+    void TimerTick();                    // IRQ 0 (INT 08h)
+
+    // Hardware interrupts: a device raises IRQ `line`. With no processor running real code, the
+    // interrupts that this makes pending run natively at once, one after the other; never nested
+    // inside a hardware interrupt's handler (as with IF clear until its IRET), whose own end of
+    // interrupt lets the next one in after it returns.
+    void RequestIrq(int line);
+    // INTA: the vector of the highest-priority pending unmasked request, now in service.
+    std::optional<uint8_t> AcknowledgeInterrupt() { return pic.Acknowledge(); }
     void SetEventSource(EventSource* source) { events_ = source; }
     EventSource* events() const { return events_; }
     // A program waits for input and nothing is queued: ask the host for events.
@@ -116,6 +129,8 @@ private:
     // The machine that program code talks to is the newest one alive (CurrentMachine).
     void BecomeCurrent();
     void StopBeingCurrent();
+    // Runs the pending hardware interrupts natively, unless one is running already.
+    void DeliverInterrupts();
 
     MachineConfig config_;
     const ProgramRegistry& programs_;
@@ -126,6 +141,7 @@ private:
     std::vector<std::string> log_;
     Machine* outer_ = nullptr;
     bool polling_ = false;
+    bool delivering_ = false;
 };
 
 // The machine that the program interface talks to: the most recently made one still alive.

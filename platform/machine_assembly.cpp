@@ -11,6 +11,9 @@ Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
     : config_(config), programs_(programs) {
     BecomeCurrent();
     clock.Set(config.Start);
+    pic.Map(ports);
+    pic.SetChanged([this] { DeliverInterrupts(); });
+    keyboard_controller.Map(ports);
     bios_ = std::make_unique<Bios>(*this);
     dos_ = std::make_unique<dos::Dos>(*this);
     bios_->Install();
