@@ -34,36 +34,44 @@ void Machine::RequestIrq(int line) { pic.Request(line); }
 
 void Machine::DeliverInterrupts() {
     if (delivering_) return;
-    delivering_ = true;
-    try {
-        for (;;) {
-            keyboard_controller.Advance();
-            std::optional<uint8_t> vector = AcknowledgeInterrupt();
-            if (!vector) break;
-            Regs r;
-            try {
-                interrupts.Raise(*vector, r);
-            } catch (...) {
-                // A handler left by unwinding (its program ended inside it) sent no end of
-                // interrupt: end it here, or its line would never interrupt again.
-                int line = *vector - pic.master().Base();
-                if (pic.master().InService() & 1u << line) pic.EndService(line);
-                throw;
-            }
+    // Restores the flags however the handlers end.
+    struct Scope {
+        Machine& m;
+        explicit Scope(Machine& machine) : m(machine) { m.delivering_ = true; }
+        ~Scope() {
+            m.delivering_ = false;
+            m.in_irq_handler_ = false;
         }
-    } catch (...) {
-        delivering_ = false;
-        throw;
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(*this);
+    for (;;) {
+        keyboard_controller.Advance();
+        std::optional<uint8_t> vector = AcknowledgeInterrupt();
+        if (!vector) return;
+        Regs r;
+        in_irq_handler_ = true;
+        try {
+            interrupts.Raise(*vector, r);
+        } catch (...) {
+            // A handler left by unwinding (its program ended inside it) sent no end of
+            // interrupt: end it here, or its line would never interrupt again.
+            int line = *vector - pic.master().Base();
+            if (pic.master().InService() & 1u << line) pic.EndService(line);
+            throw;
+        }
+        in_irq_handler_ = false;
     }
-    delivering_ = false;
 }
 
 void Machine::WaitForInput() {
+    if (keyboard_controller.Advance()) return;
     if (!events_) throw PowerOff(InputSpentExit, "a program waits for a key and no keyboard input is given");
     events_->WaitForInput(*this);
 }
 
 void Machine::Poll() {
+    keyboard_controller.Advance();
     if (!events_ || polling_) return;
     polling_ = true;
     try {

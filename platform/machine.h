@@ -90,7 +90,10 @@ public:
     Ports ports;
     Clock clock;
     Pic pic;
-    KeyboardController keyboard_controller{[this] { RequestIrq(1); }};
+    // The keyboard's next code waits while a hardware interrupt's handler runs, and while IRQ 1
+    // is in service.
+    KeyboardController keyboard_controller{[this] { RequestIrq(1); },
+                                           [this] { return !in_irq_handler_ && (pic.master().InService() & 0x02) == 0; }};
 
     Bios& bios() { return *bios_; }
     dos::Dos& dos() { return *dos_; }
@@ -113,7 +116,8 @@ public:
     std::optional<uint8_t> AcknowledgeInterrupt() { return pic.Acknowledge(); }
     void SetEventSource(EventSource* source) { events_ = source; }
     EventSource* events() const { return events_; }
-    // A program waits for input and nothing is queued: ask the host for events.
+    // A program waits for input and nothing is queued: the codes the keyboard still holds, else
+    // the host's next events.
     void WaitForInput();
     void Poll();
 
@@ -141,7 +145,8 @@ private:
     std::vector<std::string> log_;
     Machine* outer_ = nullptr;
     bool polling_ = false;
-    bool delivering_ = false;
+    bool delivering_ = false;      // DeliverInterrupts is running
+    bool in_irq_handler_ = false;  // and has a handler running
 };
 
 // The machine that the program interface talks to: the most recently made one still alive.

@@ -87,14 +87,15 @@ void KeyboardController::Press(const KeyEvent& key) {
     Advance();
 }
 
-void KeyboardController::Advance() {
-    if (full_ || !enabled_ || queue_.empty()) return;
+bool KeyboardController::Advance() {
+    if (full_ || !enabled_ || queue_.empty() || (may_send_ && !may_send_())) return false;
     KeyCode next = queue_.front();
     queue_.pop_front();
     data_ = next.Code;
     key_ = next.Key;
     full_ = true;
     raise_irq_();
+    return true;
 }
 
 std::optional<uint16_t> KeyboardController::TakeKey() {

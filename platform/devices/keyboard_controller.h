@@ -53,8 +53,11 @@ std::optional<WireCode> WireCodeOf(uint8_t scan, uint8_t character);
 
 class KeyboardController {
 public:
-    // `raise_irq` raises IRQ 1.
-    explicit KeyboardController(std::function<void()> raise_irq) : raise_irq_(std::move(raise_irq)) {}
+    // `raise_irq` raises IRQ 1. `may_send` says whether the keyboard may send its next code: not
+    // while the keyboard's interrupt is handled, so that every handler of the chain, before and
+    // after the end of interrupt, reads the code of its own interrupt.
+    explicit KeyboardController(std::function<void()> raise_irq, std::function<bool()> may_send = nullptr)
+        : raise_irq_(std::move(raise_irq)), may_send_(std::move(may_send)) {}
 
     void Map(Ports& ports);
 
@@ -64,9 +67,10 @@ public:
     // without a scan code (a character typed with Alt and the keypad) comes as the Alt release
     // that ends such a character. Codes past the keyboard's buffer are lost.
     void Press(const KeyEvent& key);
-    // The keyboard sends its next code once the one in the output buffer has been read. Called
-    // between interrupts; a program polling the status brings it too, after a few reads.
-    void Advance();
+    // The keyboard sends its next code once the one in the output buffer has been read; true
+    // when it did. Called between interrupts and when a program waits; a program polling the
+    // status brings it too, after a few reads.
+    bool Advance();
 
     // The key word of the code in the output buffer, once: the BIOS stores it for that code.
     std::optional<uint16_t> TakeKey();
@@ -84,6 +88,7 @@ private:
     void Output(uint8_t value);
 
     std::function<void()> raise_irq_;
+    std::function<bool()> may_send_;
     std::deque<KeyCode> queue_;
     uint8_t data_ = 0;
     bool full_ = false;

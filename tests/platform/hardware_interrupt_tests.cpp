@@ -83,6 +83,28 @@ TEST_F(HardwareInterruptTest, AProgramHookingInt09ReadsEveryMakeAndBreakCodeFrom
     EXPECT_EQ(InService(), 0);  // the BIOS ended each interrupt
 }
 
+// A hook that calls the handler before it first (which ends the interrupt) and reads the port
+// afterwards, making a DOS call in between, still reads the code of its own interrupt.
+TEST_F(HardwareInterruptTest, EveryHandlerOfTheChainReadsItsOwnInterruptsCode) {
+    static FarPtr previous;
+    static std::vector<std::pair<uint8_t, uint8_t>> seen;  // before the DOS call, after it
+    seen.clear();
+    previous = machine().interrupts.Vector(0x09);
+    machine().interrupts.Bind(FarPtr(0x9000, 0), [this](Regs& r) {
+        machine().interrupts.CallFar(previous, r);
+        uint8_t before = machine().ports.In(0x60);
+        Regs version;
+        version.AX = 0x3000;
+        machine().Raise(0x21, version);
+        seen.push_back({before, machine().ports.In(0x60)});
+        return HandlerResult::Answered;
+    }, nullptr, 0, "after the BIOS");
+    machine().interrupts.SetVector(0x09, FarPtr(0x9000, 0));
+    machine().PressKey({'A', 0x1E, pc::keyboard_status::LeftShift});
+    EXPECT_EQ(seen, (std::vector<std::pair<uint8_t, uint8_t>>{{0x2A, 0x2A}, {0x1E, 0x1E}, {0x9E, 0x9E}}));
+    EXPECT_EQ(machine().bios().keyboard().ring().Peek(), uint16_t(0x1E41));
+}
+
 TEST_F(HardwareInterruptTest, TheTimerTickRunsInt08ThenInt1ChInServiceAndEndsTheInterruptAfterwards) {
     std::vector<uint8_t> isr_in_hook;
     uint32_t start = machine().clock.TicksSinceMidnight();
