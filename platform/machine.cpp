@@ -71,7 +71,6 @@ void Machine::WaitForInput() {
 }
 
 void Machine::Poll() {
-    keyboard_controller.Advance();
     if (!events_ || polling_) return;
     polling_ = true;
     try {

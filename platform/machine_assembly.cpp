@@ -12,7 +12,7 @@ Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
     BecomeCurrent();
     clock.Set(config.Start);
     pic.Map(ports);
-    pic.SetChanged([this] { DeliverInterrupts(); });
+    pic.SetChanged([](void* self) { static_cast<Machine*>(self)->DeliverInterrupts(); }, this);
     keyboard_controller.Map(ports);
     bios_ = std::make_unique<Bios>(*this);
     dos_ = std::make_unique<dos::Dos>(*this);

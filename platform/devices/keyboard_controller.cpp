@@ -87,8 +87,8 @@ void KeyboardController::Press(const KeyEvent& key) {
     Advance();
 }
 
-bool KeyboardController::Advance() {
-    if (full_ || !enabled_ || queue_.empty() || (may_send_ && !may_send_())) return false;
+bool KeyboardController::SendNext() {
+    if (!enabled_ || (may_send_ && !may_send_())) return false;
     KeyCode next = queue_.front();
     queue_.pop_front();
     data_ = next.Code;

@@ -70,7 +70,7 @@ public:
     // The keyboard sends its next code once the one in the output buffer has been read; true
     // when it did. Called between interrupts and when a program waits; a program polling the
     // status brings it too, after a few reads.
-    bool Advance();
+    bool Advance() { return !full_ && !queue_.empty() && SendNext(); }
 
     // The key word of the code in the output buffer, once: the BIOS stores it for that code.
     std::optional<uint16_t> TakeKey();
@@ -79,6 +79,7 @@ public:
     size_t CodesWaiting() const { return queue_.size(); }
 
 private:
+    bool SendNext();
     void Send(uint8_t code, std::optional<uint16_t> key = std::nullopt);
     void SendShiftChanges(uint8_t before, uint8_t after, bool shifts_only, uint8_t own_make);
     uint8_t ReadData();

@@ -5,20 +5,10 @@ namespace pc {
 namespace {
 // The lowest set bit of a register, as a line number.
 std::optional<int> LowestLine(uint8_t bits) {
-    for (int line = 0; line < 8; ++line)
-        if (bits & 1u << line) return line;
-    return std::nullopt;
+    if (bits == 0) return std::nullopt;
+    return std::countr_zero(bits);
 }
 }  // namespace
-
-std::optional<int> PicChip::Pending() const {
-    std::optional<int> line = LowestLine(uint8_t(irr_ & ~imr_));
-    if (!line) return std::nullopt;
-    // Fully nested: a line in service blocks itself and every line of lower priority.
-    std::optional<int> serving = LowestLine(isr_);
-    if (serving && *serving <= *line) return std::nullopt;
-    return line;
-}
 
 std::optional<uint8_t> PicChip::Acknowledge() {
     std::optional<int> line = Pending();
@@ -93,11 +83,6 @@ void Pic::Map(Ports& ports) {
     // Nothing is wired to the slave's lines, so what is written there never makes a request.
     ports.Map(pic::SlaveCommand, [this] { return slave_.ReadCommand(); }, [this](uint8_t v) { slave_.WriteCommand(v); });
     ports.Map(pic::SlaveData, [this] { return slave_.ReadData(); }, [this](uint8_t v) { slave_.WriteData(v); });
-}
-
-void Pic::Request(int line) {
-    master_.Request(line);
-    Changed();
 }
 
 std::optional<uint8_t> Pic::PendingVector() const {

@@ -4,8 +4,8 @@
 // initialization sequence. The slave at A0h/A1h answers its ports (mask, initialization, status
 // reads) but has no device behind it. Touches no memory; delivering a vector is the machine's.
 
+#include <bit>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "platform/ports.h"
@@ -34,7 +34,14 @@ public:
 
     void Request(int line) { irr_ = uint8_t(irr_ | 1u << line); }
     // The line an INTA would take now, if any.
-    std::optional<int> Pending() const;
+    std::optional<int> Pending() const {
+        uint8_t requests = uint8_t(irr_ & ~imr_);
+        if (requests == 0) return std::nullopt;
+        int line = std::countr_zero(requests);
+        // Fully nested: a line in service blocks itself and every line of lower priority.
+        if (isr_ != 0 && std::countr_zero(isr_) <= line) return std::nullopt;
+        return line;
+    }
     // INTA: the vector of the pending line, which moves from requested to in service.
     std::optional<uint8_t> Acknowledge();
 
@@ -63,18 +70,26 @@ private:
     bool expect_icw4_ = false;
 };
 
-// The master and slave on the PC's ports. `changed` is called whenever an interrupt may have
-// become pending (a request, an end of interrupt, a new mask), so that whoever delivers them can
-// look: it may call Acknowledge at once.
+// The master and slave on the PC's ports. `changed` is called whenever an interrupt has become
+// pending through a request, an end of interrupt or a new mask, so that whoever delivers them
+// can look: it may call Acknowledge at once.
 class Pic {
 public:
     Pic() : master_(pic::MasterBase, pic::BootMasterMask), slave_(pic::SlaveBase, pic::BootSlaveMask) {}
 
+    using ChangedFn = void (*)(void* context);
+
     void Map(Ports& ports);
-    void SetChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+    void SetChanged(ChangedFn changed, void* context) {
+        changed_ = changed;
+        context_ = context;
+    }
 
     // A device raises IRQ `line` (0-7; the master's lines).
-    void Request(int line);
+    void Request(int line) {
+        master_.Request(line);
+        Changed();
+    }
     // The vector an INTA would fetch now; nothing when no unmasked request may interrupt.
     std::optional<uint8_t> PendingVector() const;
     // INTA: that vector, its line now in service.
@@ -87,12 +102,13 @@ public:
 
 private:
     void Changed() {
-        if (changed_) changed_();
+        if (changed_ && master_.Pending()) changed_(context_);
     }
 
     PicChip master_;
     PicChip slave_;
-    std::function<void()> changed_;
+    ChangedFn changed_ = nullptr;
+    void* context_ = nullptr;
 };
 
 }  // namespace pc

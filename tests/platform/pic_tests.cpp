@@ -79,18 +79,24 @@ TEST(Pic, DeliversMasksAndEndsInterruptsAsAn8259AInFullyNestedMode) {
     }
 }
 
-TEST(Pic, TellsWhenAnInterruptMayHaveBecomePending) {
+TEST(Pic, TellsWhenAnInterruptHasBecomePending) {
     pc::Ports ports;
     pc::Pic pic;
     pic.Map(ports);
-    std::vector<std::optional<uint8_t>> pending;
-    pic.SetChanged([&] { pending.push_back(pic.PendingVector()); });
+    struct Seen {
+        pc::Pic* pic;
+        std::vector<std::optional<uint8_t>> pending;
+    } seen{&pic, {}};
+    pic.SetChanged([](void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->pending.push_back(s->pic->PendingVector());
+    }, &seen);
     pic.Request(1);
     ASSERT_TRUE(pic.Acknowledge());
     pic.Request(1);         // held: line 1 is in service
     ports.Out(0x20, 0x20);  // its end lets the held request in
     ports.Out(0x21, 0xFF);  // masked
-    EXPECT_EQ(pending, (std::vector<std::optional<uint8_t>>{0x09, std::nullopt, 0x09, std::nullopt}));
+    EXPECT_EQ(seen.pending, (std::vector<std::optional<uint8_t>>{0x09, 0x09}));
     EXPECT_EQ(pic.master().Mask(), 0xFF);
 }
 
