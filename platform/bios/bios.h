@@ -43,7 +43,6 @@ public:
     Keyboard& keyboard() { return keyboard_; }
     Printer& printer() { return printer_; }
     Speaker& speaker() { return speaker_; }
-    const IntervalTimer& interval_timer() const { return interval_timer_; }
     const Speaker& speaker() const { return speaker_; }
 
     uint16_t VideoSegment() const { return video_.Segment(); }

@@ -15,8 +15,6 @@ uint16_t IntervalTimer::CountOf(const Counter& counter) const {
     return uint16_t(period - counter.Elapsed % period);
 }
 
-uint16_t IntervalTimer::Count(int index) const { return CountOf(counters_[size_t(index)]); }
-
 uint8_t IntervalTimer::Read(Counter& counter) {
     // A read that starts a count (not the second byte of one) finds time gone by.
     if (!counter.Latched) {

@@ -35,9 +35,6 @@ public:
     // Counter 0 reached zero, which raises IRQ 0: it starts its period again.
     void TerminalCount() { counters_[0].Elapsed = 0; }
 
-    // The count counter `index` (0 or 1) would show now, without moving it.
-    uint16_t Count(int index) const;
-
 private:
     struct Counter {
         uint16_t Divisor = 0;  // 0 stands for 65,536

@@ -13,7 +13,6 @@ class Machine;
 
 namespace speaker {
 constexpr uint16_t Channel2Port = 0x42;
-constexpr uint16_t ControlPort = 0x43;
 constexpr uint16_t PortB = 0x61;
 constexpr uint8_t GateBits = 0x03;  // bit 0 timer 2 gate, bit 1 speaker data
 // The 8253 input clock; a divisor gives InputHz / divisor (0 stands for 65,536).
