@@ -27,6 +27,10 @@ Machine::~Machine() {
 }
 
 void Machine::PressKey(const KeyEvent& key) { bios_->DeliverKey(key); }
-void Machine::TimerTick() { bios_->DeliverTick(); }
+void Machine::TimerTick() {
+    // Time passes: a code the keyboard held back comes now at the latest.
+    keyboard_controller.Advance();
+    bios_->DeliverTick();
+}
 
 }  // namespace pc

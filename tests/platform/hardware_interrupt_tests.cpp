@@ -164,6 +164,22 @@ TEST_F(HardwareInterruptTest, AHandlerLeftByUnwindingDoesNotKeepItsLineInService
     EXPECT_EQ(hooks, 2);
 }
 
+// With its interrupt masked, a program reads the keyboard itself; its codes come as time passes.
+TEST_F(HardwareInterruptTest, WithIrq1MaskedTheCodesWaitAtPort60hAndTheNextComesWithTime) {
+    int interrupts = 0;
+    Hook(0x09, [&] { ++interrupts; });
+    machine().ports.Out(0x21, 0xBA);
+    machine().PressKey({'a', 0x1E, 0});
+    EXPECT_EQ(machine().ports.In(0x64) & 0x01, 0x01);
+    EXPECT_EQ(machine().ports.In(0x60), 0x1E);
+    EXPECT_EQ(machine().ports.In(0x64) & 0x01, 0x00);
+    pc_.Tick();
+    EXPECT_EQ(machine().ports.In(0x64) & 0x01, 0x01);
+    EXPECT_EQ(machine().ports.In(0x60), 0x9E);
+    EXPECT_EQ(interrupts, 0);
+    EXPECT_TRUE(machine().bios().keyboard().ring().Empty());
+}
+
 TEST_F(HardwareInterruptTest, TheIntervalTimersCounterZeroMovesOnWithEveryReadAndRestartsAtEachTick) {
     uint16_t first = Counter0();
     EXPECT_EQ(Counter0(), first - 16);
