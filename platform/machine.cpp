@@ -30,7 +30,42 @@ void Machine::Raise(uint8_t number, Regs& regs) {
     interrupts.Raise(number, regs);
 }
 
+void Machine::RequestIrq(int line) { pic.Request(line); }
+
+void Machine::DeliverInterrupts() {
+    if (delivering_) return;
+    // Restores the flags however the handlers end.
+    struct Scope {
+        Machine& m;
+        explicit Scope(Machine& machine) : m(machine) { m.delivering_ = true; }
+        ~Scope() {
+            m.delivering_ = false;
+            m.in_irq_handler_ = false;
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(*this);
+    for (;;) {
+        keyboard_controller.Advance();
+        std::optional<uint8_t> vector = AcknowledgeInterrupt();
+        if (!vector) return;
+        Regs r;
+        in_irq_handler_ = true;
+        try {
+            interrupts.Raise(*vector, r);
+        } catch (...) {
+            // A handler left by unwinding (its program ended inside it) sent no end of
+            // interrupt: end it here, or its line would never interrupt again.
+            int line = *vector - pic.master().Base();
+            if (pic.master().InService() & 1u << line) pic.EndService(line);
+            throw;
+        }
+        in_irq_handler_ = false;
+    }
+}
+
 void Machine::WaitForInput() {
+    if (keyboard_controller.Advance()) return;
     if (!events_) throw PowerOff(InputSpentExit, "a program waits for a key and no keyboard input is given");
     events_->WaitForInput(*this);
 }

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/devices/pic.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -89,6 +92,11 @@ public:
     Interrupts interrupts{memory};
     Ports ports;
     Clock clock;
+    Pic pic;
+    // The keyboard's next code waits while a hardware interrupt's handler runs, and while IRQ 1
+    // is in service.
+    KeyboardController keyboard_controller{[this] { RequestIrq(1); },
+                                           [this] { return !in_irq_handler_ && (pic.master().InService() & 0x02) == 0; }};
 
     Bios& bios() { return *bios_; }
     dos::Dos& dos() { return *dos_; }
@@ -101,11 +109,20 @@ public:
     void Raise(uint8_t number, Regs& regs);
 
     // Host events, injected at safe points.
-    void PressKey(const KeyEvent& key);  // keyboard interrupt INT 09h
-    void TimerTick();                    // timer interrupt INT 08h
+    void PressKey(const KeyEvent& key);  // the keyboard's codes, each IRQ 1 (INT 09h)
+    void TimerTick();                    // IRQ 0 (INT 08h)
+
+    // Hardware interrupts: a device raises IRQ `line`. With no processor running real code, the
+    // interrupts that this makes pending run natively at once, one after the other; never nested
+    // inside a hardware interrupt's handler (as with IF clear until its IRET), whose own end of
+    // interrupt lets the next one in after it returns.
+    void RequestIrq(int line);
+    // INTA: the vector of the highest-priority pending unmasked request, now in service.
+    std::optional<uint8_t> AcknowledgeInterrupt() { return pic.Acknowledge(); }
     void SetEventSource(EventSource* source) { events_ = source; }
     EventSource* events() const { return events_; }
-    // A program waits for input and nothing is queued: ask the host for events.
+    // A program waits for input and nothing is queued: the codes the keyboard still holds, else
+    // the host's next events.
     void WaitForInput();
     void Poll();
 
@@ -121,6 +138,8 @@ private:
     // The machine that program code talks to is the newest one alive (CurrentMachine).
     void BecomeCurrent();
     void StopBeingCurrent();
+    // Runs the pending hardware interrupts natively, unless one is running already.
+    void DeliverInterrupts();
 
     MachineConfig config_;
     const ProgramRegistry& programs_;
@@ -132,6 +151,8 @@ private:
     std::vector<std::string> log_;
     Machine* outer_ = nullptr;
     bool polling_ = false;
+    bool delivering_ = false;      // DeliverInterrupts is running
+    bool in_irq_handler_ = false;  // and has a handler running
 };
 
 // The machine that the program interface talks to: the most recently made one still alive.

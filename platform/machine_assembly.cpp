@@ -15,6 +15,9 @@ Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
     clock.Set(config.Start);
     real_code_ = std::make_unique<RealCode>(*this);
     interrupts.SetRealCodeRunner(real_code_.get());
+    pic.Map(ports);
+    pic.SetChanged([](void* self) { static_cast<Machine*>(self)->DeliverInterrupts(); }, this);
+    keyboard_controller.Map(ports);
     bios_ = std::make_unique<Bios>(*this);
     dos_ = std::make_unique<dos::Dos>(*this);
     bios_->Install();
@@ -57,6 +60,10 @@ Machine::~Machine() {
 }
 
 void Machine::PressKey(const KeyEvent& key) { bios_->DeliverKey(key); }
-void Machine::TimerTick() { bios_->DeliverTick(); }
+void Machine::TimerTick() {
+    // Time passes: a code the keyboard held back comes now at the latest.
+    keyboard_controller.Advance();
+    bios_->DeliverTick();
+}
 
 }  // namespace pc

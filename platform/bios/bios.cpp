@@ -13,7 +13,12 @@ uint8_t Bcd(uint32_t value) { return uint8_t((value / 10 % 10) << 4 | value % 10
 }  // namespace
 
 Bios::Bios(Machine& machine)
-    : machine_(machine), speaker_(machine), video_(machine, speaker_), keyboard_(machine), printer_(machine) {}
+    : machine_(machine),
+      speaker_(machine),
+      interval_timer_(machine.ports, [this](uint8_t v) { speaker_.WriteControl(v); }),
+      video_(machine, speaker_),
+      keyboard_(machine),
+      printer_(machine) {}
 
 Bios::~Bios() = default;
 
@@ -28,6 +33,7 @@ void Bios::Install() {
     video_.SetMode(machine_.config().Mono ? 7 : 3);
     keyboard_.Install();
     speaker_.Install();
+    interval_timer_.Install();
     printer_.Install();
     StoreTickCount();
     machine_.memory.Write8(Bda(bda::MidnightFlag), 0);
@@ -47,8 +53,8 @@ void Bios::Install() {
 void Bios::DeliverKey(const KeyEvent& key) { keyboard_.Deliver(key); }
 
 void Bios::DeliverTick() {
-    Regs r;
-    machine_.Raise(0x08, r);
+    interval_timer_.TerminalCount();
+    machine_.RequestIrq(0);
 }
 
 void Bios::StoreTickCount() { machine_.memory.Write32(Bda(bda::TickCount), machine_.clock.TicksSinceMidnight()); }
@@ -56,9 +62,11 @@ void Bios::StoreTickCount() { machine_.memory.Write32(Bda(bda::TickCount), machi
 HandlerResult Bios::TimerInterrupt() {
     if (machine_.clock.Tick()) machine_.memory.Write8(Bda(bda::MidnightFlag), 1);
     StoreTickCount();
-    // The timer interrupt calls the user hook with registers of its own.
+    // The timer interrupt calls the user hook with registers of its own, then ends the interrupt
+    // (so a tick that comes while the hook runs waits until the hook is done).
     Regs r;
     machine_.Raise(0x1C, r);
+    machine_.ports.Out(pic::MasterCommand, pic::NonSpecificEoi);
     return HandlerResult::Answered;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The PC BIOS: video (INT 10h), keyboard (INT 09h, INT 16h), timer (INT 08h -> INT 1Ch, INT 1Ah),
-// printer 0 (INT 17h), the speaker on ports 42h/43h/61h, the BIOS data area. Its handlers sit at the end of every
+// printer 0 (INT 17h), the interval timer on ports 40h-43h and the speaker on 42h/61h, the BIOS
+// data area. Its handlers sit at the end of every
 // chain, at addresses in the ROM segment. Knows nothing of DOS; the devices live in their own
 // files and this class wires them to the vectors and the host.
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/interval_timer.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/printer.h"
 #include "platform/bios/speaker.h"
@@ -28,11 +30,12 @@ public:
     // the ports.
     void Install();
 
-    // Host events. The shift state is stored at 0040:0017 before INT 09h is raised, so hooks of
-    // INT 09h see it; the last handler puts the key (if it has a character or scan code) into the
-    // keyboard buffer.
+    // Host events. The shift state is stored at 0040:0017 before the keyboard sends the key's
+    // codes (each IRQ 1, INT 09h), so hooks of INT 09h see it; the last handler puts the key (if
+    // it has a character or scan code) into the keyboard buffer.
     void DeliverKey(const KeyEvent& key);
-    // INT 08h: the tick count and the midnight flag, then INT 1Ch.
+    // Counter 0 of the interval timer runs out: IRQ 0, whose INT 08h counts the tick, sets the
+    // midnight flag, calls INT 1Ch and ends the interrupt.
     void DeliverTick();
 
     Video& video() { return video_; }
@@ -60,6 +63,7 @@ private:
 
     Machine& machine_;
     Speaker speaker_;
+    IntervalTimer interval_timer_;
     Video video_;
     Keyboard keyboard_;
     Printer printer_;

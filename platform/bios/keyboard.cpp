@@ -2,14 +2,17 @@
 
 #include <cstdio>
 
-#include "program_interface/layouts.h"
+#include "platform/bios/speaker.h"
 #include "platform/machine.h"
+#include "program_interface/layouts.h"
 
 namespace pc {
 
 namespace {
 constexpr FarPtr Bda(uint16_t offset) { return FarPtr(bda::Segment, offset); }
 constexpr uint16_t RingBytes = 32;
+// Bit 7 of port 61h: set and cleared again, it tells the keyboard its code was taken (PC/XT).
+constexpr uint8_t AcknowledgeBit = 0x80;
 
 // The classic (84-key) form of a key word for functions 00h and 01h: the grey keys of the
 // enhanced keyboard carry E0h as their character, and its keypad Enter and slash carry E0h as
@@ -75,42 +78,38 @@ void Keyboard::Install() {
     ring_.Reset();
     machine_.memory.Write8(Bda(bda::KeyboardStatus), 0);
     machine_.memory.Write8(Bda(bda::KeyboardStatus2), 0);
-    machine_.ports.Map(keyboard::DataPort, [this] { return data_port_; }, nullptr);
 }
 
 uint8_t Keyboard::ShiftStatus() const { return machine_.memory.Read8(Bda(bda::KeyboardStatus)); }
 
 void Keyboard::Deliver(const KeyEvent& key) {
     machine_.memory.Write8(Bda(bda::KeyboardStatus), key.Shift);
-    data_port_ = key.Scan;
-    key_pending_ = true;
-    pending_char_ = key.Char;
-    pending_scan_ = key.Scan;
-    Regs r;
-    try {
-        machine_.Raise(0x09, r);
-    } catch (...) {
-        key_pending_ = false;
-        throw;
-    }
-    key_pending_ = false;
+    machine_.keyboard_controller.Press(key);
 }
 
 HandlerResult Keyboard::HardwareInterrupt(Regs&) {
-    // A program raising INT 09h itself finds no event here and nothing is stored.
-    if (!key_pending_) return HandlerResult::Answered;
-    key_pending_ = false;
-    if (pending_char_ == 0 && pending_scan_ == 0) return HandlerResult::Answered;  // shift keys only
-    if (pending_scan_ == keyboard::BreakScan && (ShiftStatus() & keyboard_status::Ctrl) != 0) {
+    Ports& ports = machine_.ports;
+    ports.In(kbc::DataPort);
+    uint8_t port_b = ports.In(speaker::PortB);
+    ports.Out(speaker::PortB, uint8_t(port_b | AcknowledgeBit));
+    ports.Out(speaker::PortB, port_b);
+    // The host's layout made the key word of the code just read; a program raising INT 09h
+    // itself finds none, and nothing is stored.
+    if (std::optional<uint16_t> key = machine_.keyboard_controller.TakeKey()) StoreKey(*key);
+    ports.Out(pic::MasterCommand, pic::NonSpecificEoi);
+    return HandlerResult::Answered;
+}
+
+void Keyboard::StoreKey(uint16_t key) {
+    if (uint8_t(key >> 8) == keyboard::BreakScan && (ShiftStatus() & keyboard_status::Ctrl) != 0) {
         ring_.Clear();
         machine_.memory.Write8(Bda(bda::BreakFlag), uint8_t(machine_.memory.Read8(Bda(bda::BreakFlag)) | 0x80));
         Regs r;
         machine_.Raise(0x1B, r);
-        return HandlerResult::Answered;
+        return;
     }
     // A full ring drops the key (the real BIOS beeps as well).
-    ring_.Push(uint16_t(pending_scan_ << 8 | pending_char_));
-    return HandlerResult::Answered;
+    ring_.Push(key);
 }
 
 uint16_t Keyboard::WaitForKey() {

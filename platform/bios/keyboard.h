@@ -1,8 +1,8 @@
 #pragma once
-// The keyboard BIOS: the end of the INT 09h chain (the key of the last event into the 16-word
-// ring buffer at 0040:001E), the keyboard service INT 16h, and the data port 60h that latches the
-// last scan code. Host key events come in through Deliver. Owns the ring's data-area fields and
-// the shift status byte; knows nothing of DOS.
+// The keyboard BIOS: the end of the INT 09h chain (the code at port 60h read, the key it completes
+// into the 16-word ring buffer at 0040:001E, the end of interrupt sent), and the keyboard service
+// INT 16h. Host key events come in through Deliver and go to the keyboard controller. Owns the
+// ring's data-area fields and the shift status byte; knows nothing of DOS.
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,6 @@ class Machine;
 struct KeyEvent;
 
 namespace keyboard {
-constexpr uint16_t DataPort = 0x60;
 constexpr uint8_t ExtendedPrefix = 0xE0;
 // Scroll Lock's key; with Ctrl held it is Ctrl+Break (Pause/Break on the enhanced keyboard).
 constexpr uint8_t BreakScan = 0x46;
@@ -51,17 +50,18 @@ class Keyboard {
 public:
     explicit Keyboard(Machine& machine);
 
-    // Maps the data port and empties the ring.
+    // Empties the ring and clears the shift state.
     void Install();
 
-    // A host key event: the shift state goes to 0040:0017 and the scan code into the data port
-    // before INT 09h is raised, so the hooks of INT 09h see them first.
+    // A host key event: the shift state goes to 0040:0017 before the keyboard sends the key's
+    // codes, so the hooks of INT 09h see the state the key is typed in from its first code on.
     void Deliver(const KeyEvent& key);
 
-    // The BIOS's INT 09h handler, the end of the chain: the key of the event being delivered
-    // into the ring (nothing for a pure shift change, and nothing when the ring is full). Ctrl+Break
-    // stores no key: as the PC BIOS does, it empties the ring, sets bit 7 of 0040:0071 and raises
-    // INT 1Bh.
+    // The BIOS's INT 09h handler, the end of the chain. Reads the code at port 60h, acknowledges
+    // it as the PC BIOS does (a pulse of bit 7 of port 61h), stores the key the code completes
+    // (nothing for a break code, a prefix, a shift key, or when the ring is full) and sends the
+    // end of interrupt. Ctrl+Break stores no key: as the PC BIOS does, it empties the ring, sets
+    // bit 7 of 0040:0071 and raises INT 1Bh.
     HandlerResult HardwareInterrupt(Regs& regs);
     // INT 16h.
     HandlerResult Service(Regs& regs);
@@ -72,13 +72,10 @@ private:
     uint16_t WaitForKey();
     uint8_t ShiftStatus() const;
 
+    void StoreKey(uint16_t key);
+
     Machine& machine_;
     KeyRing ring_;
-    uint8_t data_port_ = 0;
-    // The key of the event whose INT 09h is running; taken by the BIOS handler.
-    bool key_pending_ = false;
-    uint8_t pending_char_ = 0;
-    uint8_t pending_scan_ = 0;
 };
 
 }  // namespace pc

@@ -9,8 +9,6 @@ Speaker::Speaker(Machine& machine) : machine_(machine) {}
 void Speaker::Install() {
     Ports& ports = machine_.ports;
     ports.Map(speaker::Channel2Port, [this] { return ReadChannel2(); }, [this](uint8_t v) { WriteChannel2(v); });
-    // The control register is write-only; a read floats.
-    ports.Map(speaker::ControlPort, nullptr, [this](uint8_t v) { WriteControl(v); });
     ports.Map(speaker::PortB, [this] { return port_b_; }, [this](uint8_t v) { WritePortB(v); });
 }
 

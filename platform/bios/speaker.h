@@ -1,7 +1,8 @@
 #pragma once
-// The PC speaker: timer channel 2 (ports 42h and 43h) gives the tone's divisor, port 61h gates it
-// (bits 0 and 1; the speaker sounds while both are set). Owns the ports' state and a log of
-// every audible change by tick; touches no memory.
+// The PC speaker: timer channel 2 (port 42h, and the control words for it that the interval timer
+// passes on from 43h) gives the tone's divisor, port 61h gates it (bits 0 and 1; the speaker
+// sounds while both are set). Owns the ports' state and a log of every audible change by tick;
+// touches no memory.
 
 #include <cstdint>
 #include <vector>
@@ -12,7 +13,6 @@ class Machine;
 
 namespace speaker {
 constexpr uint16_t Channel2Port = 0x42;
-constexpr uint16_t ControlPort = 0x43;
 constexpr uint16_t PortB = 0x61;
 constexpr uint8_t GateBits = 0x03;  // bit 0 timer 2 gate, bit 1 speaker data
 // The 8253 input clock; a divisor gives InputHz / divisor (0 stands for 65,536).
@@ -34,8 +34,10 @@ class Speaker {
 public:
     explicit Speaker(Machine& machine);
 
-    // Maps ports 42h, 43h and 61h.
+    // Maps ports 42h and 61h.
     void Install();
+    // A control word for channel 2 (port 43h).
+    void WriteControl(uint8_t value);
 
     // The BIOS's beep for BEL: a short tone on and off again, if the speaker is silent.
     void Beep();
@@ -45,7 +47,6 @@ public:
     const std::vector<SpeakerEvent>& Log() const { return log_; }
 
 private:
-    void WriteControl(uint8_t value);
     void WriteChannel2(uint8_t value);
     uint8_t ReadChannel2();
     void WritePortB(uint8_t value);

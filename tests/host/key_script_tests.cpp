@@ -168,7 +168,8 @@ TEST(ScriptInput, HotKeyReachesInt09HooksAsThreeHeldShiftKeysThenARelease) {
     pc.Keys("{HotKey}");
     m.WaitForInput();
     m.WaitForInput();
-    EXPECT_EQ(seen, (std::vector<uint8_t>{0x07, 0x00}));
+    // Right Shift, left Shift and Ctrl go down one after the other, then come up.
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x07, 0x07, 0x07, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(m.bios().keyboard().ring().Empty());
 }
 

@@ -34,38 +34,37 @@ protected:
     FarPtr previous_;
 };
 
-TEST_F(KeyboardTest, HooksOfInt09SeeShiftStateAndScanCodeBeforeTheKeyIsBuffered) {
+TEST_F(KeyboardTest, HooksOfInt09SeeShiftStateAndEachCodeAtPort60hBeforeTheKeyIsBuffered) {
     struct Seen {
         uint8_t status;
         uint8_t port;
         bool buffered;
+        bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> seen;
     Hook(0x09, [&] {
         seen.push_back({Status(), pc_.machine().ports.In(0x60), !pc_.machine().bios().keyboard().ring().Empty()});
     });
     pc_.machine().PressKey({'A', 0x1E, pc::keyboard_status::LeftShift});
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].status, pc::keyboard_status::LeftShift);
-    EXPECT_EQ(seen[0].port, 0x1E);
-    EXPECT_FALSE(seen[0].buffered);
+    // Left Shift goes down, then A is made and broken; the key is stored at its make code.
+    constexpr uint8_t Shift = pc::keyboard_status::LeftShift;
+    EXPECT_EQ(seen, (std::vector<Seen>{{Shift, 0x2A, false}, {Shift, 0x1E, false}, {Shift, 0x9E, true}}));
     Regs r = Int16(0x0100);
     EXPECT_FALSE(r.ZF());
     EXPECT_EQ(r.AX, 0x1E41);
     EXPECT_EQ(Int16(0x0200).AL(), pc::keyboard_status::LeftShift);
 }
 
-TEST_F(KeyboardTest, PureShiftChangeRaisesInt09AndBuffersNothing) {
-    int interrupts = 0;
-    uint8_t status_seen = 0;
-    Hook(0x09, [&] {
-        ++interrupts;
-        status_seen |= Status();
-    });
+TEST_F(KeyboardTest, ShiftKeysAloneSendTheirMakeAndBreakCodesAndBufferNothing) {
+    std::vector<std::pair<uint8_t, uint8_t>> seen;  // status, code
+    Hook(0x09, [&] { seen.push_back({Status(), pc_.machine().ports.In(0x60)}); });
     pc_.machine().PressKey({0, 0, 0x07});  // Ctrl + left Shift + right Shift
+    pc_.machine().PressKey({0, 0, 0x07});  // still held: the keyboard repeats them
     pc_.machine().PressKey({0, 0, 0x00});
-    EXPECT_EQ(interrupts, 2);
-    EXPECT_EQ(status_seen, 0x07);
+    pc_.machine().PressKey({0, 0, 0x00});  // nothing held, nothing changed: no code
+    EXPECT_EQ(seen, (std::vector<std::pair<uint8_t, uint8_t>>{{7, 0x36}, {7, 0x2A}, {7, 0x1D},
+                                                              {7, 0x36}, {7, 0x2A}, {7, 0x1D},
+                                                              {0, 0xB6}, {0, 0xAA}, {0, 0x9D}}));
     EXPECT_TRUE(Int16(0x0100).ZF());
     EXPECT_EQ(Status(), 0);
 }
