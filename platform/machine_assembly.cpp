@@ -22,8 +22,9 @@ Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
     dos_ = std::make_unique<dos::Dos>(*this);
     bios_->Install();
     dos_->Install();
-    // Real code runs in DOS's own memory and in blocks that have an owner; a jump anywhere else
-    // lands where no program is.
+    // Real code runs in DOS's own memory and in blocks that have an owner. In a free block it
+    // may still run for a while (a resident program that gave its memory back returns through
+    // it), but bytes never written there (zeros) are where no program is.
     real_code_->SetCodeOwner([this](uint32_t linear, uint32_t& begin, uint32_t& end) {
         uint32_t first = uint32_t(dos_->blocks().FirstHeader()) * 16;
         if (linear < first) {
@@ -37,9 +38,14 @@ Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
             uint32_t from = uint32_t(block.Segment()) * 16, to = from + uint32_t(block.Size) * 16;
             if (linear >= to) continue;
             if (linear < from) return false;  // a block's header
-            begin = from;
-            end = to;
-            return block.Owner != 0;
+            if (block.Owner != 0) {
+                begin = from;
+                end = to;
+                return true;
+            }
+            begin = linear;
+            end = linear + 1;
+            return memory.Raw()[linear] != 0 || memory.Raw()[linear + 1] != 0;
         }
         return false;
     });
