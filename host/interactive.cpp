@@ -184,9 +184,10 @@ int InteractiveSession::DeliverKeys(pc::Machine& machine, Moment moment) {
         // A key with neither character nor scan code only changes the shift state.
         if ((key.Char != 0 || key.Scan != 0) && machine.bios().keyboard().ring().Full()) break;
         // A program reads the shift state of a key from the status byte: a key pressed with
-        // another state waits until the keys before it have been read.
+        // another state waits until the keys before it have been read. Ctrl+C and Ctrl+Break
+        // do not wait: they are there to stop what runs.
         uint8_t shift_now = machine.memory.Read8(pc::FarPtr(pc::bda::Segment, pc::bda::KeyboardStatus));
-        if (key.Shift != shift_now && !machine.bios().keyboard().ring().Empty()) break;
+        if (key.Shift != shift_now && !keys::IsBreak(key) && !machine.bios().keyboard().ring().Empty()) break;
         queue_.pop_front();
         machine.PressKey(key);
         ++delivered;

@@ -88,6 +88,11 @@ void RunGuard::Poll(pc::Machine& machine) {
     inner_.Poll(machine);
 }
 
+void RunGuard::PollBusy(pc::Machine& machine) {
+    Check(true);
+    inner_.PollBusy(machine);
+}
+
 void RunGuard::Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     std::optional<Clock::time_point> signal_seen;

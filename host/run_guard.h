@@ -62,6 +62,7 @@ public:
 
     void WaitForInput(pc::Machine& machine) override;
     void Poll(pc::Machine& machine) override;
+    void PollBusy(pc::Machine& machine) override;
     // The same check as at a safe point, for a host wait that passes wall time inside one.
     void CheckNow() const { Check(true); }
 

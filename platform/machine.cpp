@@ -82,6 +82,18 @@ void Machine::Poll() {
     polling_ = false;
 }
 
+void Machine::PollBusy() {
+    if (!events_ || polling_) return;
+    polling_ = true;
+    try {
+        events_->PollBusy(*this);
+    } catch (...) {
+        polling_ = false;
+        throw;
+    }
+    polling_ = false;
+}
+
 void Machine::Log(std::string line) { log_.push_back(std::move(line)); }
 
 void Machine::LogOnce(const std::string& line) {

@@ -48,6 +48,9 @@ public:
     virtual ~EventSource() = default;
     virtual void WaitForInput(Machine& machine) = 0;
     virtual void Poll(Machine&) {}
+    // A safe point that stands for many: real code ran on the processor for a timer tick's time
+    // without one, where a program calling DOS would have made thousands.
+    virtual void PollBusy(Machine& machine) { Poll(machine); }
 };
 
 // Text leaving the PC for the host: the standard-output mirror, a printer.
@@ -125,6 +128,7 @@ public:
     // the host's next events.
     void WaitForInput();
     void Poll();
+    void PollBusy();
 
     void SetConsoleMirror(TextSink* sink) { console_mirror_ = sink; }
     TextSink* console_mirror() const { return console_mirror_; }

@@ -15,8 +15,8 @@ constexpr FarPtr ReturnAddress(0xF000, 0xF000);
 constexpr FarPtr FallbackStackTop(0xF000, 0xC000);
 // The machine's turn while real code runs: once a timer tick of wall time.
 constexpr std::chrono::nanoseconds TurnPeriod(Clock::TickNanoseconds);
-// With IF clear the turn waits for STI, but the host's limits come at least this often.
-constexpr int MaskedTurnsPerLimitCheck = 18;
+// With IF clear the turn waits for STI, but the host's limits come every few turns.
+constexpr int MaskedTurnsPerLimitCheck = 4;
 // A Ctrl+Break that no DOS call of the program follows within this many turns ends it.
 constexpr int BreakTurns = 4;
 
@@ -175,7 +175,7 @@ void RealCode::OnHostCall(CpuRegisters& regs) {
         std::vector<CpuRegisters>& callers;
         ~Pop() { callers.pop_back(); }
     } pop{callers_};
-    machine_.Poll();
+    machine_.PollBusy();
     // Where the host's events bring no ticks of their own (a script), the processor's time does.
     if (!masked && machine_.clock.TicksSinceMidnight() == ticks) machine_.TimerTick();
     uint8_t break_flag = machine_.memory.Read8(Bda(bda::BreakFlag));

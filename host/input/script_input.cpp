@@ -65,6 +65,11 @@ void ScriptInput::Poll(pc::Machine& machine) {
     machine.PressKey(press);
 }
 
+void ScriptInput::PollBusy(pc::Machine& machine) {
+    polls_ = std::max(polls_, BreakKeyPolls - 1);
+    Poll(machine);
+}
+
 void ScriptInput::ShowPendingScreens(pc::Machine& machine) {
     while (!items_.empty() && std::holds_alternative<ScriptScreen>(items_.front())) {
         items_.pop_front();

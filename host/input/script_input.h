@@ -46,6 +46,7 @@ public:
     // the way are shown and waited out. A spent script ends the run: PowerOff with exit code 99.
     void WaitForInput(pc::Machine& machine) override;
     void Poll(pc::Machine& machine) override;
+    void PollBusy(pc::Machine& machine) override;
     // Shows the {Screen} items at the front of the queue: for the end of a run, when the last
     // program left without waiting again.
     void ShowPendingScreens(pc::Machine& machine);

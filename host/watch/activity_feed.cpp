@@ -72,6 +72,11 @@ void ActivityFeed::Poll(pc::Machine& machine) {
     inner_.Poll(machine);
 }
 
+void ActivityFeed::PollBusy(pc::Machine& machine) {
+    if (!pending_.empty() || watcher_.HasAccesses()) Deliver(machine, Point::DosEntry);
+    inner_.PollBusy(machine);
+}
+
 void ActivityFeed::Wait(pc::Machine& machine, std::chrono::milliseconds length, const std::function<void()>& check) {
     using Clock = std::chrono::steady_clock;
     constexpr std::chrono::milliseconds Slice(20);

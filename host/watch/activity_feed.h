@@ -41,6 +41,7 @@ public:
 
     void WaitForInput(pc::Machine& machine) override;
     void Poll(pc::Machine& machine) override;
+    void PollBusy(pc::Machine& machine) override;
 
     // {Wait MS}: `length` of wall time passes at this safe point, the host's file use raised as
     // it comes; at the end, what the host did up to then. `check` runs between slices (the run's

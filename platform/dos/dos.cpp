@@ -114,6 +114,11 @@ void Dos::Install() {
     SetProcessObserver(files_.get());
 
     BindKernelVector(0x20, [this](Regs&) -> HandlerResult { processes_->Terminate(0, ExitKind::Normal); });
+    // A divide error of real code: the message, and the program ends as a Ctrl+C ends it.
+    BindKernelVector(0x00, [this](Regs&) -> HandlerResult {
+        files_->WriteHandle(2, "\r\nDivide overflow\r\n");
+        processes_->Terminate(0, ExitKind::CtrlBreak);
+    });
     // Every DOS call ends here: a plain function, no function object in between.
     FarPtr dos_entry(KernelCodeSegment, uint16_t(0x0100 + 0x21 * 8));
     machine_.interrupts.Bind(dos_entry, &Dos::Entry, this, nullptr, 0, "DOS");

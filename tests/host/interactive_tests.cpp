@@ -187,7 +187,7 @@ TEST_F(Interactive, CtrlCRightAfterEnterShowsOnItsOwnLine) {
     auto row = std::find_if(screen.begin(), screen.end(), [](const std::string& r) { return r.rfind("C:\\>ver", 0) == 0; });
     ASSERT_NE(row, screen.end());
     ASSERT_NE(row + 1, screen.end());
-    EXPECT_EQ(row[1].substr(0, 3), "^C ");
+    EXPECT_EQ(row[1].substr(0, 3), "^C ") << row[0] << "\n" << row[1] << "\n" << row[2] << "\n" << row[3] << "\n" << row[4];
     for (const std::string& r : screen) EXPECT_EQ(r.find("^C\\>"), std::string::npos) << r;
 }
 
