@@ -235,6 +235,8 @@ private:
 namespace bda {
 constexpr uint16_t Segment = 0x0040;
 constexpr uint16_t PrinterPorts = 0x08;      // word per printer: I/O base address
+constexpr uint16_t Equipment = 0x10;         // word: what INT 11h reports
+constexpr uint16_t MemoryKilobytes = 0x13;   // word: what INT 12h reports
 constexpr uint16_t KeyboardStatus = 0x17;   // bit 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt
 constexpr uint16_t KeyboardStatus2 = 0x18;
 constexpr uint16_t KeyBufferHead = 0x1A;

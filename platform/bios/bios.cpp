@@ -41,6 +41,19 @@ void Bios::Install() {
     BindVector(0x08, [this](Regs&) { return TimerInterrupt(); });
     BindVector(0x09, [this](Regs& r) { return keyboard_.HardwareInterrupt(r); });
     BindVector(0x10, [this](Regs& r) { return video_.Service(r); });
+    // The equipment list and the memory size, as the power-on test left them: two diskette
+    // drives, the video adapter, a printer; 640 KB.
+    machine_.memory.Write16(Bda(bda::Equipment),
+                            uint16_t(0x4000 | 0x0041 | (machine_.config().Mono ? 0x0030 : 0x0020)));
+    machine_.memory.Write16(Bda(bda::MemoryKilobytes), 640);
+    BindVector(0x11, [this](Regs& r) {
+        r.AX = machine_.memory.Read16(Bda(bda::Equipment));
+        return HandlerResult::Answered;
+    });
+    BindVector(0x12, [this](Regs& r) {
+        r.AX = machine_.memory.Read16(Bda(bda::MemoryKilobytes));
+        return HandlerResult::Answered;
+    });
     BindVector(0x16, [this](Regs& r) { return keyboard_.Service(r); });
     BindVector(0x17, [this](Regs& r) { return printer_.Service(r); });
     BindVector(0x1A, [this](Regs& r) { return TimeOfDay(r); });

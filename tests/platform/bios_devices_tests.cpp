@@ -248,3 +248,26 @@ TEST_F(SpeakerTest, ToneChangesWhileSoundingAreLoggedAndFoldWithinATick) {
 }
 
 }  // namespace
+
+// What a program asks the BIOS about the PC itself: the equipment list and 640 KB of memory;
+// the vectors nobody installed lead to an IRET that changes nothing.
+TEST(BiosEquipment, EquipmentMemoryAndUnusedVectors) {
+    for (bool mono : {false, true}) {
+        ku::test::TestPcOptions options;
+        options.Mono = mono;
+        ku::test::TestPc pc(options);
+        Regs r;
+        pc.machine().Raise(0x12, r);
+        EXPECT_EQ(r.AX, 640);
+        pc.machine().Raise(0x11, r);
+        EXPECT_EQ(r.AX & 0x0030, mono ? 0x0030 : 0x0020);
+        EXPECT_EQ(r.AX & 0x00C1, 0x0041) << "two diskette drives";
+        Regs before;
+        before.AX = 0x1234;
+        before.BX = 0x5678;
+        Regs after = before;
+        pc.machine().Raise(0x05, after);  // print screen: nothing installed
+        EXPECT_EQ(after.AX, before.AX);
+        EXPECT_EQ(after.BX, before.BX);
+    }
+}
