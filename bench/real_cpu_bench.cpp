@@ -115,6 +115,42 @@ void BM_DosVersionCallsMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_DosVersionCallsMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The monitor recording a real program's 10,000 opens: the package's real KURES.EXE on the
+// processor against the native KuRes, both in kupc, paired in each round; less the same run
+// without a monitor.
+double MonitoredOpensSeconds(bool real_monitor) {
+    ku::test::KupcRun run("opens-bench", KU_KUPC_PATH);
+    run.CopyIn(std::string(KU_REAL_PROGRAM_DIR) + "/OPEN10K.COM");
+    run.CopyIn(std::string(KU_DOS_PROGRAM_DIR) + "/KURES.EXE");
+    run.WriteFile("INPUT.TXT", "x\r\n");
+    std::vector<std::string> options;
+    if (real_monitor) options.push_back("--real-mode-package");
+    auto start = Clock::now();
+    run.Run({"KURES", "OPEN10K"}, options);
+    double took = SecondsSince(start);
+    if (!run.Succeeded() || run.ExitCode() != 0) throw std::runtime_error("OPEN10K did not run: " + run.Output());
+    return took;
+}
+
+void BM_MonitoredOpensRealAgainstNative(benchmark::State& state) {
+    double real = 0, native = 0;
+    try {
+        for (auto _ : state) {
+            real += MonitoredOpensSeconds(true);
+            native += MonitoredOpensSeconds(false);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    double rounds = double(state.iterations());
+    state.counters["real_kures_s"] = real / rounds;
+    state.counters["native_kures_s"] = native / rounds;
+    state.counters["real_over_native"] = real / native;
+    state.counters["goal_at_most"] = 2.0;
+}
+BENCHMARK(BM_MonitoredOpensRealAgainstNative)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -37,6 +37,35 @@ void Memory::Fill(FarPtr to, uint8_t value, uint32_t size) {
     }
 }
 
+void Memory::NoteBlockWrite(uint32_t linear, uint32_t size) {
+    Span add{linear, linear + size};
+    for (size_t i = 0; i < written_count_; ++i) {
+        Span& s = written_[i];
+        if (add.Begin <= s.End && s.Begin <= add.End) {
+            s.Begin = std::min(s.Begin, add.Begin);
+            s.End = std::max(s.End, add.End);
+            return;
+        }
+    }
+    if (written_count_ < WrittenSpans) {
+        written_[written_count_++] = add;
+        return;
+    }
+    // Full: the new span joins the one nearest to it.
+    size_t nearest = 0;
+    uint32_t gap = UINT32_MAX;
+    for (size_t i = 0; i < written_count_; ++i) {
+        const Span& s = written_[i];
+        uint32_t g = add.Begin > s.End ? add.Begin - s.End : s.Begin - add.End;
+        if (g < gap) {
+            gap = g;
+            nearest = i;
+        }
+    }
+    written_[nearest].Begin = std::min(written_[nearest].Begin, add.Begin);
+    written_[nearest].End = std::max(written_[nearest].End, add.End);
+}
+
 std::string Memory::ReadString(FarPtr from, size_t limit) const {
     std::string text;
     for (size_t i = 0; i < limit; ++i) {

@@ -83,16 +83,15 @@ public:
     // Writes `text` and a NUL.
     void WriteString(FarPtr to, const std::string& text);
 
-    // The span [begin, end) of linear addresses that block writes and fills have touched since
-    // the last call, which empties it; false when there were none. Real code may have been
-    // translated from those bytes: a load or a DOS read puts new code there.
-    bool TakeBlockWrites(uint32_t& begin, uint32_t& end) {
-        if (written_begin_ >= written_end_) return false;
-        begin = written_begin_;
-        end = written_end_;
-        written_begin_ = UINT32_MAX;
-        written_end_ = 0;
-        return true;
+    // The spans [begin, end) of linear addresses that block writes and fills have touched since
+    // the last call, which forgets them; `span` is called for each. Real code may have been
+    // translated from those bytes: a load or a DOS read puts new code there. The spans are
+    // kept apart (a buffer written beside a program's code does not cover the code), up to a
+    // few; beyond, the nearest two are joined.
+    template <class F>
+    void TakeBlockWrites(F&& span) {
+        for (size_t i = 0; i < written_count_; ++i) span(written_[i].Begin, written_[i].End);
+        written_count_ = 0;
     }
 
     // The MemoryMappedSize bytes the CPU maps; those past MemorySize belong to no address.
@@ -100,14 +99,15 @@ public:
     const uint8_t* Raw() const { return bytes_.data(); }
 
 private:
-    void NoteBlockWrite(uint32_t linear, uint32_t size) {
-        written_begin_ = std::min(written_begin_, linear);
-        written_end_ = std::max(written_end_, linear + size);
-    }
+    struct Span {
+        uint32_t Begin, End;
+    };
+    static constexpr size_t WrittenSpans = 8;
+    void NoteBlockWrite(uint32_t linear, uint32_t size);
 
     std::vector<uint8_t, PageAllocator<uint8_t>> bytes_;
-    uint32_t written_begin_ = UINT32_MAX;
-    uint32_t written_end_ = 0;
+    Span written_[WrittenSpans] = {};
+    size_t written_count_ = 0;
 };
 
 }  // namespace pc

@@ -59,8 +59,7 @@ void RealCode::CodeWritten(uint32_t linear, uint32_t length) {
 }
 
 void RealCode::ForgetWrittenCode() {
-    uint32_t begin = 0, end = 0;
-    if (machine_.memory.TakeBlockWrites(begin, end)) CodeWritten(begin, end - begin);
+    machine_.memory.TakeBlockWrites([this](uint32_t begin, uint32_t end) { CodeWritten(begin, end - begin); });
 }
 
 CpuResult RealCode::Enter(CpuRegisters& regs, FarPtr target, int number) {

@@ -135,10 +135,9 @@ cpu 386
 
 section .text
 
-; Variables the thunks need before DS is theirs, and the far target of a pass-on. Real mode lets
-; a program write its own code segment.
+; The variable the thunks need before DS is theirs. Nothing in the code segment is written after
+; the start: a processor that translates code pays for every write near code it has translated.
 DataSegment dw 0
-ChainTarget dd 0
 
 ; The interrupt entries. BindEntry hands out one per binding; each one keeps interrupts off and
 ; calls the common thunk, whose return address tells the entry apart.
@@ -202,7 +201,7 @@ Thunk:
 
     ; From here to the end no interrupt may come: the variables below are shared by all entries.
     cli
-    mov [cs:ChainTarget], eax
+    mov [ChainTarget], eax
     mov bp, sp
     ; bp: the Regs block, then the frame above at bp+20.
     mov ax, [bp+RegBX]
@@ -220,18 +219,25 @@ Thunk:
     mov ax, [bp+RegES]
     mov [bp+RegsBytes+36], ax
     lfs esi, [bp+RegsBytes+38]
-    mov ax, [bp+RegAX]
-    mov [fs:si+0], ax
-    mov ax, [bp+RegDS]
-    mov [fs:si+2], ax
-    mov ax, [bp+RegFlags]
-    mov [fs:si+10], ax               ; what the caller's IRET restores
-    and ax, FlagsNoIfTf
-    mov [fs:si+4], ax                ; the entry's slot becomes the flags of a pass-on
+    ; Read before the caller's stack is rewritten: on the program's own stack the words below
+    ; its top are this frame's.
     mov eax, [bp+RegsBytes+38]
+    sub eax, 4
     mov [ReturnEsp], eax
     mov ax, [bp+RegsBytes+42]
     mov [ReturnSs], ax
+    mov ax, [bp+RegFlags]
+    mov [fs:si+10], ax               ; what the caller's IRET restores
+    ; The caller's stack from 4 bytes below its top: AX, DS, the flags of a pass-on, the far
+    ; target a RETF passes on to, then the caller's IP, CS, FLAGS.
+    and ax, FlagsNoIfTf
+    mov [fs:si+0], ax
+    mov eax, [ChainTarget]
+    mov [fs:si+2], eax
+    mov ax, [bp+RegAX]
+    mov [fs:si-4], ax
+    mov ax, [bp+RegDS]
+    mov [fs:si-2], ax
     add sp, RegsBytes
     popad
     pop gs
@@ -239,14 +245,14 @@ Thunk:
     pop es
     mov ss, [ReturnSs]
     mov esp, [ReturnEsp]
-    cmp dword [cs:ChainTarget], 0
+    cmp dword [ChainTarget], 0
     pop ax
     pop ds
     je .answered
     popf
-    jmp far [cs:ChainTarget]
+    retf
 .answered:
-    add sp, 2
+    add sp, 6
     iret
 
 ; void ku_far_call(Regs* regs, uint32_t target, uint32_t mode)
@@ -436,5 +442,6 @@ EntrySs resw 1
 EntryEsp resd 1
 ReturnSs resw 1
 ReturnEsp resd 1
+ChainTarget resd 1                   ; the far address a call passes on to, 0 to answer
 
 section .note.GNU-stack noalloc noexec nowrite progbits
