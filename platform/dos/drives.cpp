@@ -107,7 +107,8 @@ struct Drive::Relisting {
     std::vector<size_t> pending;                     // slots left for a new alias
 };
 
-void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing) {
+void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing,
+                    const std::vector<std::string>& made) {
     Relisting r;
     size_t first_new = table.Slots.size();
     MatchListing(host_dir, table, listing, r);
@@ -115,7 +116,7 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
     GiveKeptNames(host_dir, table, r);
     GiveNewAliases(table, r);
     KeepAliases(host_dir, table, r);
-    OrderNewSlots(table, first_new);
+    OrderNewSlots(table, first_new, made);
 }
 
 // The slots of the table set against the listing: gone ones release their names, and the ones
@@ -269,27 +270,28 @@ void Drive::KeepAliases(const std::string& host_dir, DirTable& table, Relisting&
     bindings_.Flush();
 }
 
-void Drive::OrderNewSlots(DirTable& table, size_t first) {
+void Drive::OrderNewSlots(DirTable& table, size_t first, const std::vector<std::string>& made) {
     // 5. The slots new to the table go in name order after the others, the way DOS lists a
     //    directory written name by name; a slot left without a name goes last. Slots already
     //    there keep their places, so a search under way and the order of what DOS listed before
-    //    stay as they are.
+    //    stay as they are. What DOS made before the directory was first listed comes after the
+    //    rest, in the order it was made, as it would had the directory been listed first.
     if (table.Slots.size() - first < 2) return;
-    std::vector<size_t> order(table.Slots.size() - first);
-    for (size_t i = 0; i < order.size(); ++i) order[i] = first + i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const DirSlot& x = table.Slots[a];
-        const DirSlot& y = table.Slots[b];
+    std::unordered_map<std::string_view, size_t> made_rank;  // 1 for the first made
+    for (size_t i = 0; i < made.size(); ++i) made_rank.emplace(made[i], i + 1);
+    auto ranked_of = [&](const DirSlot& slot) {
+        if (made_rank.empty()) return size_t(0);
+        auto it = made_rank.find(slot.Host);
+        return it == made_rank.end() ? size_t(0) : it->second;
+    };
+    std::sort(table.Slots.begin() + std::ptrdiff_t(first), table.Slots.end(), [&](const DirSlot& x, const DirSlot& y) {
+        size_t rx = ranked_of(x), ry = ranked_of(y);
+        if (rx != ry) return rx < ry;
         if (x.Dos.empty() != y.Dos.empty()) return y.Dos.empty();
         if (x.Dos != y.Dos) return x.Dos < y.Dos;
         return x.Host < y.Host;
     });
-    std::vector<DirSlot> moved;
-    moved.reserve(order.size());
-    for (size_t slot : order) moved.push_back(std::move(table.Slots[slot]));
-    for (size_t i = 0; i < moved.size(); ++i) {
-        size_t slot = first + i;
-        table.Slots[slot] = std::move(moved[i]);
+    for (size_t slot = first; slot < table.Slots.size(); ++slot) {
         table.ByHost[table.Slots[slot].Host] = slot;
         if (table.Slots[slot].Present) table.ByDos[table.Slots[slot].Dos] = slot;
     }
@@ -313,11 +315,45 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
     DirTable& table = tables_[host_dir];
     // The host changed the directory: it may have changed what the drive holds as well.
     if (known && !entries.Value().Stamp.Same(table.Stamp)) used_.reset();
-    Refresh(host_dir, table, entries.Value());
+    auto made = made_unlisted_.find(host_dir);
+    Refresh(host_dir, table, entries.Value(), made == made_unlisted_.end() ? std::vector<std::string>() : made->second);
+    if (made != made_unlisted_.end()) made_unlisted_.erase(made);
     return &table;
 }
 
+std::optional<const DirSlot*> Drive::LookupUnlisted(const std::string& host_dir, const std::string& dos_name) {
+    if (tables_.count(host_dir) != 0 || !UsableName(dos_name)) return std::nullopt;
+    // A name spelt in ASCII upper case is held by the host file of exactly that spelling: it
+    // takes it as its own before any other spelling or alias when the directory is listed (upper
+    // case sorts first).
+    bool ascii = std::all_of(dos_name.begin(), dos_name.end(), [](char c) { return uint8_t(c) < 0x80; });
+    if (ascii && names::ShortForm(dos_name) == dos_name) {
+        auto stat = fs_.Stat(root_, Join(host_dir, dos_name));
+        if (stat.Ok() && stat.Value().Kind != HostKind::Other) {
+            unlisted_ = DirSlot{dos_name, dos_name, stat.Value().Kind, true, stat.Value().Inode};
+            return &unlisted_;
+        }
+    }
+    // Every alias has a '~'. A name without one belongs to the one host name whose 8.3 form it
+    // is, or to none; of two spellings only the directory's names as a whole can tell.
+    if (dos_name.find('~') != std::string::npos) return std::nullopt;
+    uint8_t first = uint8_t(dos_name[0]);
+    auto wanted = [&](const std::string& host) {
+        if (host.empty() || host.size() < dos_name.size() || host.size() > 3 * dos_name.size()) return false;
+        if (first < 0x80 && names::Upper(uint8_t(host[0])) != first) return false;
+        if (host_dir.empty() && NameBindings::IsStoreName(host)) return false;
+        return names::ShortForm(host) == dos_name;
+    };
+    auto found = fs_.ListMatching(root_, host_dir, wanted);
+    if (!found.Ok() || found.Value().size() > 1) return std::nullopt;
+    if (found.Value().empty()) return nullptr;
+    const HostEntry& e = found.Value().front();
+    unlisted_ = DirSlot{e.Name, dos_name, e.Kind, true, e.Inode};
+    return &unlisted_;
+}
+
 const DirSlot* Drive::Lookup(const std::string& host_dir, const std::string& dos_name) {
+    if (auto unlisted = LookupUnlisted(host_dir, dos_name)) return *unlisted;
     for (Listing listing : {Listing::Known, Listing::Checked}) {
         DirTable* table = Table(host_dir, listing);
         if (!table) return nullptr;
@@ -398,7 +434,11 @@ void Drive::Added(const std::string& host_dir, const std::string& host_name, Hos
     // A file DOS names has no binding of its own; one that came along with a renamed file goes.
     if (origin == Origin::Renamed) bindings_.Unbind(host_dir, host_name);
     auto it = tables_.find(host_dir);
-    if (it == tables_.end()) return;  // listed when first needed
+    if (it == tables_.end()) {  // listed when first needed, with this name after the others
+        std::vector<std::string>& made = made_unlisted_[host_dir];
+        if (std::find(made.begin(), made.end(), host_name) == made.end()) made.push_back(host_name);
+        return;
+    }
     DirTable& table = it->second;
     size_t index;
     auto known = table.ByHost.find(host_name);
@@ -436,7 +476,11 @@ void Drive::Removed(const std::string& host_dir, const std::string& host_name) {
     bindings_.Unbind(host_dir, host_name);
     bindings_.Flush();
     auto it = tables_.find(host_dir);
-    if (it == tables_.end()) return;
+    if (it == tables_.end()) {
+        auto made = made_unlisted_.find(host_dir);
+        if (made != made_unlisted_.end()) std::erase(made->second, host_name);
+        return;
+    }
     auto known = it->second.ByHost.find(host_name);
     if (known == it->second.ByHost.end()) return;
     DirSlot& slot = it->second.Slots[known->second];

@@ -241,6 +241,8 @@ private:
 
     // file_search.cpp
     bool FindNextEntry(FindRecord& record);
+    bool FindNamed(const Located& at, FindRecord& record);
+    void FillFound(FindRecord& record, const std::string& name, uint8_t attributes, const HostStat& stat);
     // fcb.cpp
     std::optional<std::string> FcbName(FarPtr fcb);
     void FcbOpenWith(Regs& r, IfMissing if_missing);

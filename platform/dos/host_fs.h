@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ public:
     // The entries of a directory, without "." and "..". Links are followed when their target
     // lies under the root; links that point out of it, dangle or loop are left out.
     virtual HostResult<HostListing> List(int root, const std::string& directory) = 0;
+    // The entries of a directory, as List gives them, whose names `wanted` accepts: one pass over
+    // the directory that keeps only what it looks for.
+    virtual HostResult<std::vector<HostEntry>> ListMatching(int root, const std::string& directory,
+                                                            const std::function<bool(const std::string&)>& wanted) = 0;
     virtual HostResult<DirStamp> Stamp(int root, const std::string& directory) = 0;
     virtual HostResult<HostStat> Stat(int root, const std::string& relative) = 0;
     virtual HostResult<void> MakeDirectory(int root, const std::string& relative) = 0;
@@ -146,6 +151,10 @@ public:
     HostResult<HostStat> StatFile(int file) override { return inner_->StatFile(file); }
     HostResult<void> SetModified(int file, std::time_t seconds) override { return inner_->SetModified(file, seconds); }
     HostResult<HostListing> List(int root, const std::string& directory) override { return inner_->List(root, directory); }
+    HostResult<std::vector<HostEntry>> ListMatching(int root, const std::string& directory,
+                                                    const std::function<bool(const std::string&)>& wanted) override {
+        return inner_->ListMatching(root, directory, wanted);
+    }
     HostResult<DirStamp> Stamp(int root, const std::string& directory) override { return inner_->Stamp(root, directory); }
     HostResult<HostStat> Stat(int root, const std::string& relative) override { return inner_->Stat(root, relative); }
     HostResult<void> MakeDirectory(int root, const std::string& relative) override {

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/dos/host_fs.h"
 
@@ -245,45 +246,17 @@ public:
     }
 
     HostResult<HostListing> List(int root, const std::string& directory) override {
-        int fd = OpenBeneath(root, directory, O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return FromErrno(-fd);
         HostListing listing;
-        struct stat dir_stat;
-        if (::fstat(fd, &dir_stat) != 0) {
-            ::close(fd);
-            return HostError::Io;
-        }
-        listing.Stamp = StampOf(dir_stat);
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return HostError::Io;
-        }
-        std::vector<HostEntry>& entries = listing.Entries;
-        while (dirent* e = ::readdir(dir)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            HostKind kind;
-            if (e->d_type == DT_REG) kind = HostKind::File;
-            else if (e->d_type == DT_DIR) kind = HostKind::Directory;
-            else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-                // Resolved by the kernel under the root: a link that leaves it is not listed.
-                std::string path = directory.empty() ? name : directory + "/" + name;
-                int target = OpenBeneath(root, path, O_PATH);
-                if (target < 0) continue;
-                struct stat st;
-                bool ok = ::fstat(target, &st) == 0;
-                ::close(target);
-                if (!ok) continue;
-                kind = KindOf(st.st_mode);
-            } else {
-                continue;
-            }
-            if (kind == HostKind::Other) continue;
-            entries.push_back(HostEntry{std::move(name), kind, uint64_t(e->d_ino)});
-        }
-        ::closedir(dir);
+        auto listed = ListEntries(root, directory, nullptr, listing);
+        if (!listed.Ok()) return listed.Error();
         return listing;
+    }
+    HostResult<std::vector<HostEntry>> ListMatching(int root, const std::string& directory,
+                                                    const std::function<bool(const std::string&)>& wanted) override {
+        HostListing listing;
+        auto listed = ListEntries(root, directory, &wanted, listing);
+        if (!listed.Ok()) return listed.Error();
+        return std::move(listing.Entries);
     }
 
     HostResult<DirStamp> Stamp(int root, const std::string& directory) override {
@@ -402,6 +375,51 @@ public:
     }
 
 private:
+    // The entries of `directory` into `listing`, only those `wanted` accepts when it is given: a
+    // name left out costs no more than reading it.
+    HostResult<void> ListEntries(int root, const std::string& directory,
+                                 const std::function<bool(const std::string&)>* wanted, HostListing& listing) {
+        int fd = OpenBeneath(root, directory, O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return FromErrno(-fd);
+        struct stat dir_stat;
+        if (::fstat(fd, &dir_stat) != 0) {
+            ::close(fd);
+            return HostError::Io;
+        }
+        listing.Stamp = StampOf(dir_stat);
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return HostError::Io;
+        }
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name == "." || name == ".." || (wanted && !(*wanted)(name))) continue;
+            auto kind = EntryKind(root, directory, name, e->d_type);
+            if (!kind || *kind == HostKind::Other) continue;
+            listing.Entries.push_back(HostEntry{std::move(name), *kind, uint64_t(e->d_ino)});
+        }
+        ::closedir(dir);
+        return {};
+    }
+
+    // The kind of one entry as the directory gives it; a link is resolved by the kernel under the
+    // root, and one that leaves it gives nothing.
+    static std::optional<HostKind> EntryKind(int root, const std::string& directory, const std::string& name,
+                                          unsigned char type) {
+        if (type == DT_REG) return HostKind::File;
+        if (type == DT_DIR) return HostKind::Directory;
+        if (type != DT_LNK && type != DT_UNKNOWN) return std::nullopt;
+        std::string path = directory.empty() ? name : directory + "/" + name;
+        int target = OpenBeneath(root, path, O_PATH);
+        if (target < 0) return std::nullopt;
+        struct stat st;
+        bool ok = ::fstat(target, &st) == 0;
+        ::close(target);
+        if (!ok) return std::nullopt;
+        return KindOf(st.st_mode);
+    }
+
     HostResult<void> Unlink(int root, const std::string& relative, int flags) {
         Parent p = OpenParent(root, relative);
         if (p.fd < 0) return FromErrno(-p.fd);
