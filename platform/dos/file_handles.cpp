@@ -43,9 +43,14 @@ DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t siz
     case FaultOutcome::Ignore: return uint32_t(size);
     case FaultOutcome::Proceed: break;
     }
-    auto stat = drive.fs().StatFile(f.Host);
-    if (!stat.Ok()) return DosError::AccessDenied;
-    uint64_t file_size = stat.Value().Size;
+    // The file's size matters only to a drive that counts its bytes: elsewhere a write is the
+    // host's write alone.
+    uint64_t file_size = 0;
+    if (drive.CountsUsedBytes()) {
+        auto stat = drive.fs().StatFile(f.Host);
+        if (!stat.Ok()) return DosError::AccessDenied;
+        file_size = stat.Value().Size;
+    }
     uint64_t end = uint64_t(f.Position) + size;
     uint32_t room = size;
     if (drive.Options().SizeLimit) {
