@@ -195,8 +195,16 @@ BENCHMARK(BM_DirOf1000Files)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
     TheFolders();
+    // A process spawned keeps the peak of the memory it was spawned from: measured before this
+    // one has grown, with its own peak said beside.
+    double one = PeakMegabytes("large", "TYPE F050000.TXT");
+    double one_small = PeakMegabytes("small", "TYPE F000500.TXT");
+    double dir_large = PeakMegabytes("large", "DIR");
+    double dir_small = PeakMegabytes("small", "DIR");
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    benchmark::RunSpecifiedBenchmarks();
     auto open = Best([] { return FirstOpen("large", LargeFiles); }, [] { return FirstOpen("small", SmallFiles); }, 10);
     std::printf("first open in 100,000 files %8.3f ms (in 1,000: %.3f ms), goal at most 50 ms\n", open.first,
                 open.second);
@@ -208,11 +216,10 @@ int main(int argc, char** argv) {
     std::printf("DIR of 100,000 files %9.2f ms vs of 1,000 %7.2f ms (empty run %.2f ms): %.2fx the time per "
                 "entry, goal linear (within 2x)\n",
                 dir.first, dir.second, empty, per_entry);
-    double one = PeakMegabytes("large", "TYPE F050000.TXT");
-    std::printf("peak memory typing one file of 100,000 %6.1f MB (of 1,000: %.1f MB), goal at most 20 MB\n", one,
-                PeakMegabytes("small", "TYPE F000500.TXT"));
-    std::printf("peak memory of DIR of 100,000 files %6.1f MB (of 1,000: %.1f MB)\n", PeakMegabytes("large", "DIR"),
-                PeakMegabytes("small", "DIR"));
+    std::printf("peak memory of a kupc typing one file of 100,000 %6.1f MB (of 1,000: %.1f MB), goal at most "
+                "20 MB\n", one, one_small);
+    std::printf("peak memory of a kupc listing 100,000 files with DIR %6.1f MB (1,000: %.1f MB); the benchmark "
+                "itself had %.1f MB when it started them\n", dir_large, dir_small, double(self.ru_maxrss) / 1024.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -323,6 +323,17 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
 
 std::optional<const DirSlot*> Drive::LookupUnlisted(const std::string& host_dir, const std::string& dos_name) {
     if (tables_.count(host_dir) != 0 || !UsableName(dos_name)) return std::nullopt;
+    // Found before: trusted as a listed name is, until DOS or the host is seen to change a name.
+    std::string key = host_dir + '/' + dos_name;
+    auto known = unlisted_.find(key);
+    if (known != unlisted_.end()) return &known->second;
+    auto slot = FindUnlisted(host_dir, dos_name);
+    if (!slot || !*slot) return slot;
+    if (unlisted_.size() >= MostUnlisted) unlisted_.clear();
+    return &unlisted_.emplace(std::move(key), **slot).first->second;
+}
+
+std::optional<const DirSlot*> Drive::FindUnlisted(const std::string& host_dir, const std::string& dos_name) {
     // A name spelt in ASCII upper case is held by the host file of exactly that spelling: it
     // takes it as its own before any other spelling or alias when the directory is listed (upper
     // case sorts first).
@@ -330,8 +341,8 @@ std::optional<const DirSlot*> Drive::LookupUnlisted(const std::string& host_dir,
     if (ascii && names::ShortForm(dos_name) == dos_name) {
         auto stat = fs_.Stat(root_, Join(host_dir, dos_name));
         if (stat.Ok() && stat.Value().Kind != HostKind::Other) {
-            unlisted_ = DirSlot{dos_name, dos_name, stat.Value().Kind, true, stat.Value().Inode};
-            return &unlisted_;
+            found_ = DirSlot{dos_name, dos_name, stat.Value().Kind, true, stat.Value().Inode};
+            return &found_;
         }
     }
     // Every alias has a '~'. A name without one belongs to the one host name whose 8.3 form it
@@ -348,8 +359,8 @@ std::optional<const DirSlot*> Drive::LookupUnlisted(const std::string& host_dir,
     if (!found.Ok() || found.Value().size() > 1) return std::nullopt;
     if (found.Value().empty()) return nullptr;
     const HostEntry& e = found.Value().front();
-    unlisted_ = DirSlot{e.Name, dos_name, e.Kind, true, e.Inode};
-    return &unlisted_;
+    found_ = DirSlot{e.Name, dos_name, e.Kind, true, e.Inode};
+    return &found_;
 }
 
 const DirSlot* Drive::Lookup(const std::string& host_dir, const std::string& dos_name) {
@@ -431,6 +442,7 @@ void Drive::Restamp(const std::string& host_dir, DirTable& table) {
 }
 
 void Drive::Added(const std::string& host_dir, const std::string& host_name, HostKind kind, Origin origin) {
+    unlisted_.clear();
     // A file DOS names has no binding of its own; one that came along with a renamed file goes.
     if (origin == Origin::Renamed) bindings_.Unbind(host_dir, host_name);
     auto it = tables_.find(host_dir);
@@ -473,6 +485,7 @@ void Drive::Added(const std::string& host_dir, const std::string& host_name, Hos
 }
 
 void Drive::Removed(const std::string& host_dir, const std::string& host_name) {
+    unlisted_.clear();
     bindings_.Unbind(host_dir, host_name);
     bindings_.Flush();
     auto it = tables_.find(host_dir);

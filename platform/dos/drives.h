@@ -135,6 +135,7 @@ public:
     void ForgetTables() {
         tables_.clear();
         made_unlisted_.clear();
+        unlisted_.clear();
         used_.reset();
     }
 
@@ -179,6 +180,8 @@ private:
     // The slot of `dos_name` in a directory not listed yet, from the host files that can hold it
     // as their own name (null: there is none); nothing when only the whole listing can tell.
     std::optional<const DirSlot*> LookupUnlisted(const std::string& host_dir, const std::string& dos_name);
+    // The same from the host alone, each time.
+    std::optional<const DirSlot*> FindUnlisted(const std::string& host_dir, const std::string& dos_name);
 
     // Refresh in its steps, each passing what it found in a Relisting on to the next.
     struct Relisting;
@@ -208,7 +211,10 @@ private:
     DriveFaults faults_;
     std::vector<std::string> current_;
     std::map<std::string, DirTable> tables_;
-    DirSlot unlisted_;  // the last slot found without a listing
+    // Slots found without a listing, by "host dir/DOS name"; dropped whenever DOS changes a name.
+    std::unordered_map<std::string, DirSlot> unlisted_;
+    static constexpr size_t MostUnlisted = 4096;
+    DirSlot found_;  // the last slot FindUnlisted found
     // Host names DOS made in directories not listed yet, in the order it made them.
     std::map<std::string, std::vector<std::string>> made_unlisted_;
     NameBindings bindings_;

@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <unordered_map>
+#include <algorithm>
 
 #include "platform/dos/host_fs.h"
 
@@ -196,9 +199,15 @@ public:
             ::close(fd);
             return HostError::AccessDenied;
         }
+        opened_ = Opened{fd, st};
+        sizes_[fd] = uint64_t(st.st_size);
         return fd;
     }
-    void Close(int file) override { ::close(file); }
+    void Close(int file) override {
+        Touched(file);
+        sizes_.erase(file);
+        ::close(file);
+    }
 
     HostResult<uint32_t> ReadAt(int file, uint64_t offset, void* to, uint32_t size) override {
         uint32_t done = 0;
@@ -210,10 +219,16 @@ public:
             }
             if (n == 0) break;
             done += uint32_t(n);
+            // A read that stops at or past the size the file had at its open has found the end:
+            // a file system gives less than asked before the end only now and then, and only
+            // then is it asked again.
+            auto known = sizes_.find(file);
+            if (known != sizes_.end() && offset + done >= known->second) break;
         }
         return done;
     }
     HostResult<uint32_t> WriteAt(int file, uint64_t offset, const void* from, uint32_t size) override {
+        Touched(file);
         uint32_t done = 0;
         while (done < size) {
             ssize_t n = ::pwrite(file, static_cast<const char*>(from) + done, size - done, off_t(offset + done));
@@ -224,18 +239,29 @@ public:
             }
             done += uint32_t(n);
         }
+        auto known = sizes_.find(file);
+        if (known != sizes_.end()) known->second = std::max(known->second, offset + done);
         return done;
     }
     HostResult<void> Resize(int file, uint64_t size) override {
+        Touched(file);
         if (::ftruncate(file, off_t(size)) != 0) return FromErrno(errno);
+        auto known = sizes_.find(file);
+        if (known != sizes_.end()) known->second = size;
         return {};
     }
     HostResult<HostStat> StatFile(int file) override {
+        if (opened_ && opened_->fd == file) {
+            HostStat stat = StatOf(opened_->st);
+            opened_.reset();
+            return stat;
+        }
         struct stat st;
         if (::fstat(file, &st) != 0) return FromErrno(errno);
         return StatOf(st);
     }
     HostResult<void> SetModified(int file, std::time_t seconds) override {
+        Touched(file);
         timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
@@ -375,6 +401,20 @@ public:
     }
 
 private:
+    // The status Open took of the file it opened, which the opener asks for next: good until the
+    // file is written, resized, stamped or closed.
+    struct Opened {
+        int fd;
+        struct stat st;
+    };
+    std::optional<Opened> opened_;
+    // The size of each open file as of its open, and as this file system's own writes and
+    // resizes changed it since.
+    std::unordered_map<int, uint64_t> sizes_;
+    void Touched(int file) {
+        if (opened_ && opened_->fd == file) opened_.reset();
+    }
+
     // The entries of `directory` into `listing`, only those `wanted` accepts when it is given: a
     // name left out costs no more than reading it.
     HostResult<void> ListEntries(int root, const std::string& directory,
