@@ -45,7 +45,7 @@ public:
         CheckName(d);
         return Reached(d, ForwardingHostFs::List(root, d));
     }
-    HostResult<std::vector<HostEntry>> ListMatching(int root, const std::string& d,
+    HostResult<HostListing> ListMatching(int root, const std::string& d,
                                                     const std::function<bool(const std::string&)>& wanted) override {
         CheckName(d);
         return Reached(d, ForwardingHostFs::ListMatching(root, d, wanted));

@@ -313,6 +313,7 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
         return nullptr;
     }
     DirTable& table = tables_[host_dir];
+    short_forms_.erase(host_dir);  // the table tells misses from now on
     // The host changed the directory: it may have changed what the drive holds as well.
     if (known && !entries.Value().Stamp.Same(table.Stamp)) used_.reset();
     auto made = made_unlisted_.find(host_dir);
@@ -348,24 +349,75 @@ std::optional<const DirSlot*> Drive::FindUnlisted(const std::string& host_dir, c
     // Every alias has a '~'. A name without one belongs to the one host name whose 8.3 form it
     // is, or to none; of two spellings only the directory's names as a whole can tell.
     if (dos_name.find('~') != std::string::npos) return std::nullopt;
-    uint8_t first = uint8_t(dos_name[0]);
+    uint64_t hash = ShortFormHash(dos_name);
+    if (const ShortForms* forms = KnownShortForms(host_dir))
+        if (!std::binary_search(forms->Hashes.begin(), forms->Hashes.end(), hash)) return nullptr;
+    // One pass over the directory: the host names that hold the name, and the 8.3 forms of all.
+    ShortForms fresh;
     auto wanted = [&](const std::string& host) {
-        if (host.empty() || host.size() < dos_name.size() || host.size() > 3 * dos_name.size()) return false;
-        if (first < 0x80 && names::Upper(uint8_t(host[0])) != first) return false;
+        if (host_dir.empty() && NameBindings::IsStoreName(host)) return false;
+        auto form = names::ShortForm(host);
+        if (!form) return false;
+        fresh.Hashes.push_back(ShortFormHash(*form));
+        return *form == dos_name;
+    };
+    auto found = fs_.ListMatching(root_, host_dir, wanted);
+    if (!found.Ok()) return std::nullopt;
+    std::sort(fresh.Hashes.begin(), fresh.Hashes.end());
+    fresh.Stamp = found.Value().Stamp;
+    short_forms_[host_dir] = std::move(fresh);
+    const std::vector<HostEntry>& entries = found.Value().Entries;
+    if (entries.size() > 1) return std::nullopt;
+    if (entries.empty()) return nullptr;
+    found_ = DirSlot{entries.front().Name, dos_name, entries.front().Kind, true, entries.front().Inode};
+    return &found_;
+}
+
+uint64_t Drive::ShortFormHash(const std::string& dos_name) { return std::hash<std::string>{}(dos_name); }
+
+const Drive::ShortForms* Drive::KnownShortForms(const std::string& host_dir) {
+    auto it = short_forms_.find(host_dir);
+    if (it == short_forms_.end() || !it->second.Stamp.Settled) return nullptr;
+    auto stamp = fs_.Stamp(root_, host_dir);
+    if (!stamp.Ok() || !stamp.Value().Same(it->second.Stamp)) {
+        short_forms_.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void Drive::ShortFormAdded(const std::string& host_dir, const std::string& host_name) {
+    auto it = short_forms_.find(host_dir);
+    if (it == short_forms_.end()) return;
+    if (auto form = names::ShortForm(host_name)) {
+        std::vector<uint64_t>& hashes = it->second.Hashes;
+        uint64_t hash = ShortFormHash(*form);
+        hashes.insert(std::lower_bound(hashes.begin(), hashes.end(), hash), hash);
+    }
+    it->second.Stamp = Restamped(host_dir, it->second.Stamp);
+}
+
+bool Drive::MissingOnHost(const std::string& host_dir, const std::string& dos_name) {
+    if (dos_name.find('~') != std::string::npos) return false;
+    auto wanted = [&](const std::string& host) {
         if (host_dir.empty() && NameBindings::IsStoreName(host)) return false;
         return names::ShortForm(host) == dos_name;
     };
     auto found = fs_.ListMatching(root_, host_dir, wanted);
-    if (!found.Ok() || found.Value().size() > 1) return std::nullopt;
-    if (found.Value().empty()) return nullptr;
-    const HostEntry& e = found.Value().front();
-    found_ = DirSlot{e.Name, dos_name, e.Kind, true, e.Inode};
-    return &found_;
+    return found.Ok() && found.Value().Entries.empty();
 }
 
 const DirSlot* Drive::Lookup(const std::string& host_dir, const std::string& dos_name) {
     if (auto unlisted = LookupUnlisted(host_dir, dos_name)) return *unlisted;
     for (Listing listing : {Listing::Known, Listing::Checked}) {
+        // A directory whose stamp cannot be trusted (DOS or the host changed it a moment ago) is
+        // listed anew for a miss only when a host name may hold the name: a copy into it would
+        // otherwise list it once a file.
+        if (listing == Listing::Checked) {
+            auto known = tables_.find(host_dir);
+            if (known != tables_.end() && !known->second.Stamp.Settled && MissingOnHost(host_dir, dos_name))
+                return nullptr;
+        }
         DirTable* table = Table(host_dir, listing);
         if (!table) return nullptr;
         auto it = table->ByDos.find(dos_name);
@@ -428,21 +480,21 @@ std::optional<std::vector<std::string>> Drive::DosPartsOf(const std::string& hos
     return names;
 }
 
-void Drive::Restamp(const std::string& host_dir, DirTable& table) {
-    // The table already holds DOS's change. A host change in the same instant would share the new
-    // stamp; the table stays as trusted as it was.
+DirStamp Drive::Restamped(const std::string& host_dir, const DirStamp& before) {
+    // What DOS knows of the directory already holds its change. A host change in the same instant
+    // would share the new stamp; what DOS knows stays as trusted as it was.
     auto stamp = fs_.Stamp(root_, host_dir);
-    if (!stamp.Ok()) {
-        table.Stamp = DirStamp{};
-        return;
-    }
-    bool settled = table.Stamp.Settled;
-    table.Stamp = stamp.Value();
-    table.Stamp.Settled = settled;
+    if (!stamp.Ok()) return DirStamp{};
+    DirStamp after = stamp.Value();
+    after.Settled = before.Settled;
+    return after;
 }
+
+void Drive::Restamp(const std::string& host_dir, DirTable& table) { table.Stamp = Restamped(host_dir, table.Stamp); }
 
 void Drive::Added(const std::string& host_dir, const std::string& host_name, HostKind kind, Origin origin) {
     unlisted_.clear();
+    ShortFormAdded(host_dir, host_name);
     // A file DOS names has no binding of its own; one that came along with a renamed file goes.
     if (origin == Origin::Renamed) bindings_.Unbind(host_dir, host_name);
     auto it = tables_.find(host_dir);
@@ -486,6 +538,10 @@ void Drive::Added(const std::string& host_dir, const std::string& host_name, Hos
 
 void Drive::Removed(const std::string& host_dir, const std::string& host_name) {
     unlisted_.clear();
+    // The name's 8.3 form may stay among the directory's: it only sends a later miss to the host.
+    if (auto forms = short_forms_.find(host_dir); forms != short_forms_.end())
+        forms->second.Stamp = Restamped(host_dir, forms->second.Stamp);
+    short_forms_.erase(Join(host_dir, host_name));
     bindings_.Unbind(host_dir, host_name);
     bindings_.Flush();
     auto it = tables_.find(host_dir);

@@ -105,7 +105,7 @@ public:
     DriveFaults& Faults() { return faults_; }
     // Whether the drive's folder is there: a diskette drive whose host folder was removed has no
     // diskette in it.
-    bool FolderPresent() { return !options_.Removable || fs_.FolderPath(root_).has_value(); }
+    bool FolderPresent() { return !options_.Removable || fs_.RootPresent(root_); }
     std::vector<std::string>& Current() { return current_; }
 
     // The directory table of the host directory `host_dir` ("" for the root), listed from the
@@ -136,6 +136,7 @@ public:
         tables_.clear();
         made_unlisted_.clear();
         unlisted_.clear();
+        short_forms_.clear();
         used_.reset();
     }
 
@@ -180,8 +181,23 @@ private:
     // The slot of `dos_name` in a directory not listed yet, from the host files that can hold it
     // as their own name (null: there is none); nothing when only the whole listing can tell.
     std::optional<const DirSlot*> LookupUnlisted(const std::string& host_dir, const std::string& dos_name);
+    // Whether no host name of `host_dir` can hold `dos_name` as its own, and it is no alias.
+    bool MissingOnHost(const std::string& host_dir, const std::string& dos_name);
     // The same from the host alone, each time.
     std::optional<const DirSlot*> FindUnlisted(const std::string& host_dir, const std::string& dos_name);
+    // The 8.3 forms of the host names of a directory not listed, as hashes, taken in a pass over
+    // it: a name whose hash is not among them is no file's, while the directory keeps its stamp.
+    struct ShortForms {
+        DirStamp Stamp;
+        std::vector<uint64_t> Hashes;  // sorted
+    };
+    static uint64_t ShortFormHash(const std::string& dos_name);
+    // The forms of `host_dir` when they still hold: taken at a settled stamp, which has not moved.
+    const ShortForms* KnownShortForms(const std::string& host_dir);
+    // DOS made `host_name` in `host_dir`.
+    void ShortFormAdded(const std::string& host_dir, const std::string& host_name);
+    // The stamp of `host_dir` after DOS's own change, as trusted as `before`.
+    DirStamp Restamped(const std::string& host_dir, const DirStamp& before);
 
     // Refresh in its steps, each passing what it found in a Relisting on to the next.
     struct Relisting;
@@ -214,6 +230,7 @@ private:
     // Slots found without a listing, by "host dir/DOS name"; dropped whenever DOS changes a name.
     std::unordered_map<std::string, DirSlot> unlisted_;
     static constexpr size_t MostUnlisted = 4096;
+    std::map<std::string, ShortForms> short_forms_;
     DirSlot found_;  // the last slot FindUnlisted found
     // Host names DOS made in directories not listed yet, in the order it made them.
     std::map<std::string, std::vector<std::string>> made_unlisted_;

@@ -277,12 +277,12 @@ public:
         if (!listed.Ok()) return listed.Error();
         return listing;
     }
-    HostResult<std::vector<HostEntry>> ListMatching(int root, const std::string& directory,
+    HostResult<HostListing> ListMatching(int root, const std::string& directory,
                                                     const std::function<bool(const std::string&)>& wanted) override {
         HostListing listing;
         auto listed = ListEntries(root, directory, &wanted, listing);
         if (!listed.Ok()) return listed.Error();
-        return std::move(listing.Entries);
+        return listing;
     }
 
     HostResult<DirStamp> Stamp(int root, const std::string& directory) override {
@@ -398,6 +398,12 @@ public:
         struct stat st;
         if (::fstat(root, &st) != 0 || st.st_nlink == 0) return std::nullopt;
         return text;
+    }
+
+    bool RootPresent(int root) override {
+        // A folder removed keeps its descriptor, with no link left to it.
+        struct stat st;
+        return ::fstat(root, &st) == 0 && st.st_nlink != 0;
     }
 
 private:

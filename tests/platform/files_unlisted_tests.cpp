@@ -92,6 +92,20 @@ TEST_F(UnlistedTest, ASearchForOneNameFindsItOnceWithItsAttributesAndListsNothin
     EXPECT_EQ(fs_.Lists, 0);
 }
 
+// A miss is remembered only while the folder keeps its stamp: a file the host makes is found,
+// and one DOS makes too.
+TEST_F(UnlistedTest, ANameMissingAtFirstIsFoundOnceTheHostOrDosMakesIt) {
+    EXPECT_EQ(ReadAll("D:\\NEW.TXT"), "(error 2)");
+    pc_.WriteHostFile('C', "d/new.txt", "host");
+    EXPECT_EQ(ReadAll("D:\\NEW.TXT"), "host");
+    EXPECT_EQ(ReadAll("D:\\MADE.TXT"), "(error 2)");
+    Call made = Create("D:\\MADE.TXT");
+    ASSERT_TRUE(made.ok);
+    Close(made.ax);
+    EXPECT_EQ(ReadAll("D:\\MADE.TXT"), "");
+    EXPECT_EQ(fs_.Lists, 0);
+}
+
 TEST_F(UnlistedTest, FilesDosMakesBeforeTheFirstListingListAfterTheOthersInTheOrderMade) {
     for (const char* name : {"D:\\ZZ.TXT", "D:\\AA.TXT"}) {
         Call made = Create(name);
