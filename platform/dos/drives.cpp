@@ -98,7 +98,6 @@ enum class Claim : uint8_t {
 
 // What a fresh listing of a directory brings to its table, as the steps of Refresh pass it on.
 struct Drive::Relisting {
-    std::unordered_map<std::string, uint64_t> seen;  // name: inode
     std::unordered_map<uint64_t, uint32_t> links;    // names per inode
     std::vector<size_t> unnamed;                     // slots new to the table or back in it
     std::vector<size_t> rebind;                      // present slots whose name stands for a new file
@@ -128,14 +127,19 @@ void Drive::MatchListing(const std::string& host_dir, DirTable& table, HostListi
                                      [](const HostEntry& e) { return NameBindings::IsStoreName(e.Name); }),
                       entries.end());
     table.Stamp = listing.Stamp;
-    r.seen.reserve(entries.size());
+    // Which slots the listing holds still, marked by slot rather than kept by name.
+    std::vector<bool> listed(table.Slots.size(), false);
+    r.links.reserve(entries.size());
     for (const HostEntry& e : entries) {
-        r.seen.emplace(e.Name, e.Inode);
         ++r.links[e.Inode];
+        auto it = table.ByHost.find(e.Name);
+        if (it != table.ByHost.end()) listed[it->second] = true;
     }
+    table.Slots.reserve(table.Slots.size() + entries.size());
     // Slots whose file went away release their DOS name; the slot remembers it for this run.
-    for (DirSlot& slot : table.Slots) {
-        if (slot.Present && r.seen.count(slot.Host) == 0) {
+    for (size_t i = 0; i < listed.size(); ++i) {
+        DirSlot& slot = table.Slots[i];
+        if (slot.Present && !listed[i]) {
             slot.Present = false;
             table.ByDos.erase(slot.Dos);
         }
@@ -197,7 +201,12 @@ void Drive::GiveKeptNames(const std::string& host_dir, DirTable& table, Relistin
         hosts.push_back(table.Slots[slot].Host);
         inodes.push_back(table.Slots[slot].Inode);
     }
-    auto kept = bindings_.Read(host_dir, hosts, inodes, r.seen);
+    // Every slot present now is one the listing holds.
+    auto present = [&](const std::string& host) {
+        auto it = table.ByHost.find(host);
+        return it != table.ByHost.end() && table.Slots[it->second].Present;
+    };
+    auto kept = bindings_.Read(host_dir, hosts, inodes, present);
     struct Want {
         Claim claim;
         std::string dos;
