@@ -3,8 +3,9 @@
 // directory, its options (diskette, read-only, size limit) and the faults a test or the host can
 // switch while the PC runs. Owns DOS's view of the host directories: which host name each DOS
 // 8.3 name or alias stands for, an alias bound to its file across runs (name_bindings.h), and a
-// listing of each directory kept until the host's change stamp of the directory moves. Knows
-// nothing of handles or INT 21h registers.
+// listing of each directory kept until the host's change stamp of the directory moves; a name in
+// a directory not listed yet is looked up on the host alone where that can tell
+// (unlisted_names.cpp). Knows nothing of handles or INT 21h registers.
 
 #include <algorithm>
 #include <cstdint>

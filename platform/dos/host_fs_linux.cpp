@@ -452,7 +452,7 @@ private:
     // The kind of one entry as the directory gives it; a link is resolved by the kernel under the
     // root, and one that leaves it gives nothing.
     static std::optional<HostKind> EntryKind(int root, const std::string& directory, const std::string& name,
-                                          unsigned char type) {
+                                             unsigned char type) {
         if (type == DT_REG) return HostKind::File;
         if (type == DT_DIR) return HostKind::Directory;
         if (type != DT_LNK && type != DT_UNKNOWN) return std::nullopt;
