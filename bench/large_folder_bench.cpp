@@ -1,8 +1,8 @@
 // The DOS kernel on a folder of 100,000 files next to one of 1,000: the first open of one file
-// through INT 21h in a PC that has looked at nothing yet (goal: at most 50 ms); DIR of each as a
-// whole headless kupc run (goal: linear, so within 2x of 100 times the small folder's time once
+// through INT 21h in a PC that has looked at nothing yet (target: at most 50 ms); DIR of each as a
+// whole headless kupc run (target: linear, so within 2x of 100 times the small folder's time once
 // the time of an empty run is taken off); the peak memory of a whole kupc process that types one
-// file of the large folder (goal: at most 20 MB), next to the same run on the small folder and to
+// file of the large folder (target: at most 20 MB), next to the same run on the small folder and to
 // a DIR of the large folder.
 
 #include <benchmark/benchmark.h>
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &self);
     benchmark::RunSpecifiedBenchmarks();
     auto open = Best([] { return FirstOpen("large", LargeFiles); }, [] { return FirstOpen("small", SmallFiles); }, 10);
-    std::printf("first open in 100,000 files %8.3f ms (in 1,000: %.3f ms), goal at most 50 ms\n", open.first,
+    std::printf("first open in 100,000 files %8.3f ms (in 1,000: %.3f ms), target at most 50 ms\n", open.first,
                 open.second);
     double empty = 1e300;
     for (int i = 0; i < 5; ++i) empty = std::min(empty, Timed([] { return Kupc("small", "REM"); }));
@@ -214,9 +214,9 @@ int main(int argc, char** argv) {
                     [] { return Timed([] { return Kupc("small", "DIR"); }); }, 3);
     double per_entry = (dir.first - empty) / std::max(dir.second - empty, 1e-3) / (LargeFiles / SmallFiles);
     std::printf("DIR of 100,000 files %9.2f ms vs of 1,000 %7.2f ms (empty run %.2f ms): %.2fx the time per "
-                "entry, goal linear (within 2x)\n",
+                "entry, target linear (within 2x)\n",
                 dir.first, dir.second, empty, per_entry);
-    std::printf("peak memory of a kupc typing one file of 100,000 %6.1f MB (of 1,000: %.1f MB), goal at most "
+    std::printf("peak memory of a kupc typing one file of 100,000 %6.1f MB (of 1,000: %.1f MB), target at most "
                 "20 MB\n", one, one_small);
     std::printf("peak memory of a kupc listing 100,000 files with DIR %6.1f MB (1,000: %.1f MB); the benchmark "
                 "itself had %.1f MB when it started them\n", dir_large, dir_small, double(self.ru_maxrss) / 1024.0);
