@@ -1,5 +1,5 @@
 // Open, read and close of a small file through INT 21h on a mapped drive, next to the host's own
-// open, read and close of the same file; the ratio is printed at the end (target: within 3x).
+// open, read and close of the same file; the ratio is printed at the end (target: within 1.3x).
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         dos += NanosPerRound([&] { s.DosRound(); }, 2000);
         host += NanosPerRound([&] { s.HostRound(); }, 2000);
     }
-    std::printf("open+read+close: INT 21h %.0f ns, host %.0f ns, ratio %.2fx (target within 3x)\n", dos / 5, host / 5,
+    std::printf("open+read+close: INT 21h %.0f ns, host %.0f ns, ratio %.2fx (target within 1.3x)\n", dos / 5, host / 5,
                 dos / host);
     benchmark::Shutdown();
     return 0;

@@ -2,7 +2,9 @@
 // long host names next to 10,000 short ones (target within 2x); 50 opens of missing names in a
 // folder of 10,000 files next to a folder of 10 (within 2x); a 4 MiB COPY onto a size-limited
 // drive holding 1,000 files next to an unlimited one holding the same (within 1.3x); TYPE of a 1 MiB text file
-// next to `cat` of it (within 10x). Whole headless kupc runs are timed, as a user runs them; the
+// next to `cat` of it (within 5x); a batch file of 10,000 ECHO lines next to `dash` running the
+// same lines (within 3x); and a run that starts KURES 700, loads a KuDir.SAV of 700 records in
+// KuDir and quits (at most 8 ms). Whole headless kupc runs are timed, as a user runs them; the
 // time of a run that does nothing is printed too, and the ratios without it.
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include <ostream>
 #include <streambuf>
 #include <thread>
+#include <vector>
 
 #include "host/kupc.h"
 #include "platform/dos/files.h"
@@ -45,7 +48,25 @@ struct Folders {
         char pattern[] = "/tmp/kupc-scale-bench-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         base = pattern;
-        for (const char* d : {"long", "short", "few", "limited", "unlimited", "source", "data"}) fs::create_directory(base / d);
+        for (const char* d : {"long", "short", "few", "limited", "unlimited", "source", "data", "batch", "files"})
+            fs::create_directory(base / d);
+        {
+            std::ofstream bat(base / "batch" / "TENK.BAT", std::ios::binary), sh(base / "batch" / "tenk.sh");
+            for (int i = 0; i < 10000; ++i) {
+                bat << "@ECHO line " << i << " of the batch file\r\n";
+                sh << "echo line " << i << " of the batch file\n";
+            }
+            // 700 files for the monitor to record, each opened once by a batch file.
+            std::ofstream opens(base / "files" / "OPEN700.BAT", std::ios::binary);
+            opens << "@ECHO OFF\r\n";
+            fs::create_directory(base / "files" / "F");
+            for (int i = 0; i < 700; ++i) {
+                char name[16];
+                std::snprintf(name, sizeof name, "F%04d.TXT", i);
+                std::ofstream(base / "files" / "F" / name) << "x";
+                opens << "TYPE F\\" << name << " > NUL\r\n";
+            }
+        }
         for (int i = 0; i < 10000; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "Long file name number %05d.txt", i);
@@ -91,8 +112,10 @@ ku::host::DriveOption Drive(char letter, const fs::path& folder, std::optional<u
 }
 
 // One headless kupc run of `lines`; false when it failed.
-bool Kupc(std::vector<ku::host::DriveOption> drives, std::vector<std::string> lines) {
+bool Kupc(std::vector<ku::host::DriveOption> drives, std::vector<std::string> lines,
+          std::optional<std::string> keys = std::nullopt) {
     ku::host::KupcOptions options;
+    options.Keys = std::move(keys);
     options.Drives = std::move(drives);
     options.Lines = std::move(lines);
     options.NoAutoexec = true;
@@ -110,20 +133,47 @@ bool CopyOnto(const char* folder, std::optional<uint64_t> limit) {
     return Kupc({Drive('C', f.base / "source"), Drive('D', f.base / folder, limit)}, {"COPY FOUR.BIN D:", "DEL D:FOUR.BIN"});
 }
 bool Type() { return Kupc({Drive('C', TheFolders().base / "source")}, {"TYPE BIG.TXT"}); }
-bool Cat() {
-    std::string path = (TheFolders().base / "source" / "BIG.TXT").string();
+bool Batch() { return Kupc({Drive('C', TheFolders().base / "batch")}, {"TENK"}); }
+// KuDir.SAV of 700 records, made once by a run that records 700 opens and saves them.
+bool SaveSeven() {
+    return Kupc({Drive('C', TheFolders().base / "files")}, {"Z:\\KURES 700", "OPEN700", "Z:\\KUDIR"},
+                "{Alt+A}{Alt+S}{Esc}Y");
+}
+// The load as a user runs it: the kupc program, a process of its own.
+bool LoadSeven() {
+    const Folders& f = TheFolders();
+    std::vector<std::string> args = {KU_KUPC_PATH, "--headless", "--no-autoexec", "--data-dir", (f.base / "data").string(),
+                                     "--drive", "C=" + (f.base / "files").string(), "-c", "Z:\\KURES 700", "-c",
+                                     "Z:\\KUDIR", "--keys", "{Alt+A}{Alt+L}Y{Esc}Y"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char cat[] = "cat";
-    char* argv[] = {cat, path.data(), nullptr};
     pid_t pid;
-    bool ok = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0;
+    bool ok = posix_spawn(&pid, KU_KUPC_PATH, &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (ok) ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return ok;
 }
+// `program` with `argument`, its output thrown away; false when it failed.
+bool Spawn(const char* program, std::string argument) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string name = program;
+    char* argv[] = {name.data(), argument.data(), nullptr};
+    pid_t pid;
+    bool ok = posix_spawnp(&pid, program, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (ok) ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok;
+}
+bool Cat() { return Spawn("cat", (TheFolders().base / "source" / "BIG.TXT").string()); }
+bool Dash() { return Spawn("dash", (TheFolders().base / "batch" / "tenk.sh").string()); }
 
 // 50 opens of names that are not there, through INT 21h, in a PC of its own.
 struct Lookups {
@@ -224,8 +274,24 @@ int main(int argc, char** argv) {
     report("COPY 4 MiB onto limited vs unlimited drive",
            Interleaved([] { return CopyOnto("limited", 100'000'000); }, [] { return CopyOnto("unlimited", std::nullopt); }, 10), 1.3, true);
     Pair type = Interleaved(Type, Cat, 10);
-    std::printf("%-44s %9.2f ms vs %9.2f ms: ratio %.2fx (%.2fx without the empty run), target within 10x\n",
+    std::printf("%-44s %9.2f ms vs %9.2f ms: ratio %.2fx (%.2fx without the empty run), target within 5x\n",
                 "TYPE 1 MiB vs cat (a process of its own)", type.a, type.b, type.a / type.b, (type.a - empty) / type.b);
+    Pair batch = Interleaved(Batch, Dash, 5);
+    std::printf("%-44s %9.2f ms vs %9.2f ms: ratio %.2fx (%.2fx without the empty run), target within 3x\n",
+                "10,000 ECHO lines vs dash (a process of its own)", batch.a, batch.b, batch.a / batch.b,
+                (batch.a - empty) / batch.b);
+    if (!SaveSeven()) std::printf("KuDir.SAV of 700 records could not be made\n");
+    std::vector<double> loads;
+    for (int i = 0; i < 11; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (!LoadSeven()) break;
+        loads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(loads.begin(), loads.end());
+    if (loads.size() < 11) std::printf("a run loading KuDir.SAV failed\n");
+    if (!loads.empty())
+        std::printf("%-44s %9.2f ms median of %zu runs, target at most 8 ms\n", "kupc: KURES 700, KuDir loads 700 records",
+                    loads[loads.size() / 2], loads.size());
     benchmark::Shutdown();
     return 0;
 }

@@ -45,6 +45,11 @@ public:
         CheckName(d);
         return Reached(d, ForwardingHostFs::List(root, d));
     }
+    HostResult<HostListing> ListMatching(int root, const std::string& d,
+                                                    const std::function<bool(const std::string&)>& wanted) override {
+        CheckName(d);
+        return Reached(d, ForwardingHostFs::ListMatching(root, d, wanted));
+    }
     HostResult<DirStamp> Stamp(int root, const std::string& d) override {
         CheckName(d);
         return Reached(d, ForwardingHostFs::Stamp(root, d));

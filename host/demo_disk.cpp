@@ -24,6 +24,18 @@ pc::Result<void, std::string> WriteFile(const fs::path& path, const std::string&
     return {};
 }
 
+// Writes `bytes` to `path` unless the file holds them already, as it does on every start but
+// the first: a file left alone keeps its time, and a start costs no writes.
+pc::Result<void, std::string> WriteFileIfChanged(const fs::path& path, const std::string& bytes) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == bytes.size() && !ec) {
+        std::ifstream in(path, std::ios::binary);
+        std::string held(bytes.size(), '\0');
+        if (in.read(held.data(), std::streamsize(held.size())) && held == bytes) return {};
+    }
+    return WriteFile(path, bytes);
+}
+
 // Text with DOS line ends.
 std::string Dos(std::string_view text) {
     std::string out;
@@ -141,13 +153,13 @@ pc::Result<std::string, std::string> PrepareSystemDrive(const std::string& data_
     if (ec) {
         return pc::Fail("cannot make the system drive folder " + z.string() + ": " + ec.message());
     }
-    if (auto written = WriteFile(z / "COMMAND.COM", pc::ProgramRegistry::FileContent("COMMAND")); !written.Ok())
+    if (auto written = WriteFileIfChanged(z / "COMMAND.COM", pc::ProgramRegistry::FileContent("COMMAND")); !written.Ok())
         return pc::Fail(written.Error());
     for (const auto& program : PackageProgramFiles)
-        if (auto written = WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1])); !written.Ok())
+        if (auto written = WriteFileIfChanged(z / program[0], pc::ProgramRegistry::FileContent(program[1])); !written.Ok())
             return pc::Fail(written.Error());
     for (const auto& program : SystemProgramFiles)
-        if (auto written = WriteFile(z / program[0], pc::ProgramRegistry::FileContent(program[1])); !written.Ok())
+        if (auto written = WriteFileIfChanged(z / program[0], pc::ProgramRegistry::FileContent(program[1])); !written.Ok())
             return pc::Fail(written.Error());
     return z.string();
 }

@@ -177,22 +177,36 @@ std::optional<uint16_t> PlaceStartupLines(pc::Machine& machine, const std::vecto
 
 }  // namespace
 
+namespace {
+// Tab, BEL and BS go out as themselves, as DOS acts on them; every other control character as
+// the glyph the PC shows for it, so no escape sequence reaches the host.
+bool PlainByte(uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == 0x07 || b == 0x08; }
+}  // namespace
+
 std::string HostText::Convert(std::string_view bytes) {
     std::string out;
-    for (char c : bytes) {
+    out.reserve(bytes.size() + size_t(pending_cr_));
+    for (size_t i = 0; i < bytes.size();) {
+        char c = bytes[i];
         if (c == '\r') {
             if (!at_line_start_) ++pending_cr_;
+            ++i;
             continue;
         }
         if (c != '\n') out.append(size_t(pending_cr_), '\r');
         pending_cr_ = 0;
         at_line_start_ = c == '\n';
-        uint8_t b = uint8_t(c);
-        // Tab, BEL and BS go out as themselves, as DOS acts on them; every other control
-        // character as the glyph the PC shows for it, so no escape sequence reaches the host.
-        bool plain = (b >= 0x20 && b < 0x7F) || c == '\n' || c == '\t' || b == 0x07 || b == 0x08;
-        if (plain) out.push_back(c);
-        else pc::cp437::AppendUtf8(out, pc::cp437::ToUnicode(b));
+        // A run of plain characters goes out in one piece.
+        size_t end = i;
+        while (end < bytes.size() && PlainByte(uint8_t(bytes[end]))) ++end;
+        if (end > i) {
+            out.append(bytes.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '\n') out.push_back(c);
+        else pc::cp437::AppendUtf8(out, pc::cp437::ToUnicode(uint8_t(c)));
+        ++i;
     }
     return out;
 }

@@ -37,9 +37,20 @@ void CommandInterpreter::CmdType(const char* tail) {
         if (breaks_.Pending()) break;
         Status r = dos::Read(h.Value(), buffer, area::BufferBytes);
         if (!r.Ok() || r.Value() == 0) break;
-        // Text ends at a Ctrl+Z.
+        // Text ends at a Ctrl+Z; the block is looked through a piece at a time.
         uint16_t n = 0;
-        while (n < r.Value() && pc::Read8(buffer + n) != 0x1A) ++n;
+        constexpr uint16_t PieceBytes = 64;
+        uint8_t piece[PieceBytes];
+        bool end = false;
+        while (n < r.Value() && !end) {
+            uint16_t left = uint16_t(r.Value() - n);
+            uint16_t size = left < PieceBytes ? left : PieceBytes;
+            pc::ReadBlock(buffer + n, piece, size);
+            uint16_t i = 0;
+            while (i < size && piece[i] != 0x1A) ++i;
+            end = i < size;
+            n = uint16_t(n + i);
+        }
         if (n > 0) dos::Write(1, buffer, n);
         if (n < r.Value()) break;
     }

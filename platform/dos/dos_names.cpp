@@ -104,6 +104,11 @@ std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards w
     return extension->empty() ? *name : *name + "." + *extension;
 }
 
+bool IsFileName(std::string_view dos) {
+    auto normal = NormalizeComponent(dos, Wildcards::Refuse);
+    return normal && *normal == dos && dos != "." && dos != ".." && Device(dos) == DeviceKind::None;
+}
+
 std::optional<std::string> ShortForm(std::string_view host) {
     auto dos = HostToDos(host);
     if (!dos) return std::nullopt;

@@ -36,6 +36,9 @@ std::optional<std::string> HostToDos(std::string_view host);
 // component holds a character DOS refuses, more than one dot, or no name.
 std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards wildcards);
 
+// A name as DOS stores it that can stand for a file: a plain 8.3 name, upper case, no "." or ".."
+// and no device's.
+bool IsFileName(std::string_view dos);
 // The host name as a DOS name when DOS can hold it as its own: a valid 8.3 name apart from case,
 // and no device's (with any extension, DOS opens the device by that name, never the file).
 std::optional<std::string> ShortForm(std::string_view host_name);

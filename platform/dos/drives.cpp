@@ -30,11 +30,8 @@ Drive::Drive(char letter, HostFs& fs, int root, std::string folder, DriveOptions
 Drive::~Drive() { fs_.CloseRoot(root_); }
 
 namespace {
-// A bound name that can still stand for a file: a plain 8.3 name, no device.
-bool UsableName(const std::string& dos) {
-    auto normal = names::NormalizeComponent(dos, Wildcards::Refuse);
-    return normal && *normal == dos && dos != "." && dos != ".." && names::Device(dos) == DeviceKind::None;
-}
+// A bound name that can still stand for a file.
+bool UsableName(const std::string& dos) { return names::IsFileName(dos); }
 // Aliases go up to NAME~999999 (one character of the name left).
 constexpr int LastAliasNumber = 999999;
 }  // namespace
@@ -98,7 +95,6 @@ enum class Claim : uint8_t {
 
 // What a fresh listing of a directory brings to its table, as the steps of Refresh pass it on.
 struct Drive::Relisting {
-    std::unordered_map<std::string, uint64_t> seen;  // name: inode
     std::unordered_map<uint64_t, uint32_t> links;    // names per inode
     std::vector<size_t> unnamed;                     // slots new to the table or back in it
     std::vector<size_t> rebind;                      // present slots whose name stands for a new file
@@ -107,7 +103,8 @@ struct Drive::Relisting {
     std::vector<size_t> pending;                     // slots left for a new alias
 };
 
-void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing) {
+void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& listing,
+                    const std::vector<std::string>& made) {
     Relisting r;
     size_t first_new = table.Slots.size();
     MatchListing(host_dir, table, listing, r);
@@ -115,7 +112,7 @@ void Drive::Refresh(const std::string& host_dir, DirTable& table, HostListing& l
     GiveKeptNames(host_dir, table, r);
     GiveNewAliases(table, r);
     KeepAliases(host_dir, table, r);
-    OrderNewSlots(table, first_new);
+    OrderNewSlots(table, first_new, made);
 }
 
 // The slots of the table set against the listing: gone ones release their names, and the ones
@@ -127,14 +124,19 @@ void Drive::MatchListing(const std::string& host_dir, DirTable& table, HostListi
                                      [](const HostEntry& e) { return NameBindings::IsStoreName(e.Name); }),
                       entries.end());
     table.Stamp = listing.Stamp;
-    r.seen.reserve(entries.size());
+    // Which slots the listing holds still, marked by slot rather than kept by name.
+    std::vector<bool> listed(table.Slots.size(), false);
+    r.links.reserve(entries.size());
     for (const HostEntry& e : entries) {
-        r.seen.emplace(e.Name, e.Inode);
         ++r.links[e.Inode];
+        auto it = table.ByHost.find(e.Name);
+        if (it != table.ByHost.end()) listed[it->second] = true;
     }
+    table.Slots.reserve(table.Slots.size() + entries.size());
     // Slots whose file went away release their DOS name; the slot remembers it for this run.
-    for (DirSlot& slot : table.Slots) {
-        if (slot.Present && r.seen.count(slot.Host) == 0) {
+    for (size_t i = 0; i < listed.size(); ++i) {
+        DirSlot& slot = table.Slots[i];
+        if (slot.Present && !listed[i]) {
             slot.Present = false;
             table.ByDos.erase(slot.Dos);
         }
@@ -196,7 +198,12 @@ void Drive::GiveKeptNames(const std::string& host_dir, DirTable& table, Relistin
         hosts.push_back(table.Slots[slot].Host);
         inodes.push_back(table.Slots[slot].Inode);
     }
-    auto kept = bindings_.Read(host_dir, hosts, inodes, r.seen);
+    // Every slot present now is one the listing holds.
+    auto present = [&](const std::string& host) {
+        auto it = table.ByHost.find(host);
+        return it != table.ByHost.end() && table.Slots[it->second].Present;
+    };
+    auto kept = bindings_.Read(host_dir, hosts, inodes, present);
     struct Want {
         Claim claim;
         std::string dos;
@@ -269,27 +276,28 @@ void Drive::KeepAliases(const std::string& host_dir, DirTable& table, Relisting&
     bindings_.Flush();
 }
 
-void Drive::OrderNewSlots(DirTable& table, size_t first) {
+void Drive::OrderNewSlots(DirTable& table, size_t first, const std::vector<std::string>& made) {
     // 5. The slots new to the table go in name order after the others, the way DOS lists a
     //    directory written name by name; a slot left without a name goes last. Slots already
     //    there keep their places, so a search under way and the order of what DOS listed before
-    //    stay as they are.
+    //    stay as they are. What DOS made before the directory was first listed comes after the
+    //    rest, in the order it was made, as it would had the directory been listed first.
     if (table.Slots.size() - first < 2) return;
-    std::vector<size_t> order(table.Slots.size() - first);
-    for (size_t i = 0; i < order.size(); ++i) order[i] = first + i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const DirSlot& x = table.Slots[a];
-        const DirSlot& y = table.Slots[b];
+    std::unordered_map<std::string_view, size_t> made_rank;  // 1 for the first made
+    for (size_t i = 0; i < made.size(); ++i) made_rank.emplace(made[i], i + 1);
+    auto ranked_of = [&](const DirSlot& slot) {
+        if (made_rank.empty()) return size_t(0);
+        auto it = made_rank.find(slot.Host);
+        return it == made_rank.end() ? size_t(0) : it->second;
+    };
+    std::sort(table.Slots.begin() + std::ptrdiff_t(first), table.Slots.end(), [&](const DirSlot& x, const DirSlot& y) {
+        size_t rx = ranked_of(x), ry = ranked_of(y);
+        if (rx != ry) return rx < ry;
         if (x.Dos.empty() != y.Dos.empty()) return y.Dos.empty();
         if (x.Dos != y.Dos) return x.Dos < y.Dos;
         return x.Host < y.Host;
     });
-    std::vector<DirSlot> moved;
-    moved.reserve(order.size());
-    for (size_t slot : order) moved.push_back(std::move(table.Slots[slot]));
-    for (size_t i = 0; i < moved.size(); ++i) {
-        size_t slot = first + i;
-        table.Slots[slot] = std::move(moved[i]);
+    for (size_t slot = first; slot < table.Slots.size(); ++slot) {
         table.ByHost[table.Slots[slot].Host] = slot;
         if (table.Slots[slot].Present) table.ByDos[table.Slots[slot].Dos] = slot;
     }
@@ -311,14 +319,26 @@ DirTable* Drive::Table(const std::string& host_dir, Listing listing) {
         return nullptr;
     }
     DirTable& table = tables_[host_dir];
+    short_forms_.erase(host_dir);  // the table tells misses from now on
     // The host changed the directory: it may have changed what the drive holds as well.
     if (known && !entries.Value().Stamp.Same(table.Stamp)) used_.reset();
-    Refresh(host_dir, table, entries.Value());
+    auto made = made_unlisted_.find(host_dir);
+    Refresh(host_dir, table, entries.Value(), made == made_unlisted_.end() ? std::vector<std::string>() : made->second);
+    if (made != made_unlisted_.end()) made_unlisted_.erase(made);
     return &table;
 }
 
 const DirSlot* Drive::Lookup(const std::string& host_dir, const std::string& dos_name) {
+    if (auto unlisted = LookupUnlisted(host_dir, dos_name)) return *unlisted;
     for (Listing listing : {Listing::Known, Listing::Checked}) {
+        // A directory whose stamp cannot be trusted (DOS or the host changed it a moment ago) is
+        // listed anew for a miss only when a host name may hold the name: a copy into it would
+        // otherwise list it once a file.
+        if (listing == Listing::Checked) {
+            auto known = tables_.find(host_dir);
+            if (known != tables_.end() && !known->second.Stamp.Settled && MissingOnHost(host_dir, dos_name))
+                return nullptr;
+        }
         DirTable* table = Table(host_dir, listing);
         if (!table) return nullptr;
         auto it = table->ByDos.find(dos_name);
@@ -381,24 +401,29 @@ std::optional<std::vector<std::string>> Drive::DosPartsOf(const std::string& hos
     return names;
 }
 
-void Drive::Restamp(const std::string& host_dir, DirTable& table) {
-    // The table already holds DOS's change. A host change in the same instant would share the new
-    // stamp; the table stays as trusted as it was.
+DirStamp Drive::Restamped(const std::string& host_dir, const DirStamp& before) {
+    // What DOS knows of the directory already holds its change. A host change in the same instant
+    // would share the new stamp; what DOS knows stays as trusted as it was.
     auto stamp = fs_.Stamp(root_, host_dir);
-    if (!stamp.Ok()) {
-        table.Stamp = DirStamp{};
-        return;
-    }
-    bool settled = table.Stamp.Settled;
-    table.Stamp = stamp.Value();
-    table.Stamp.Settled = settled;
+    if (!stamp.Ok()) return DirStamp{};
+    DirStamp after = stamp.Value();
+    after.Settled = before.Settled;
+    return after;
 }
 
+void Drive::Restamp(const std::string& host_dir, DirTable& table) { table.Stamp = Restamped(host_dir, table.Stamp); }
+
 void Drive::Added(const std::string& host_dir, const std::string& host_name, HostKind kind, Origin origin) {
+    unlisted_.clear();
+    ShortFormAdded(host_dir, host_name);
     // A file DOS names has no binding of its own; one that came along with a renamed file goes.
     if (origin == Origin::Renamed) bindings_.Unbind(host_dir, host_name);
     auto it = tables_.find(host_dir);
-    if (it == tables_.end()) return;  // listed when first needed
+    if (it == tables_.end()) {  // listed when first needed, with this name after the others
+        std::vector<std::string>& made = made_unlisted_[host_dir];
+        if (std::find(made.begin(), made.end(), host_name) == made.end()) made.push_back(host_name);
+        return;
+    }
     DirTable& table = it->second;
     size_t index;
     auto known = table.ByHost.find(host_name);
@@ -433,10 +458,19 @@ void Drive::Added(const std::string& host_dir, const std::string& host_name, Hos
 }
 
 void Drive::Removed(const std::string& host_dir, const std::string& host_name) {
+    unlisted_.clear();
+    // The name's 8.3 form may stay among the directory's: it only sends a later miss to the host.
+    if (auto forms = short_forms_.find(host_dir); forms != short_forms_.end())
+        forms->second.Stamp = Restamped(host_dir, forms->second.Stamp);
+    short_forms_.erase(Join(host_dir, host_name));
     bindings_.Unbind(host_dir, host_name);
     bindings_.Flush();
     auto it = tables_.find(host_dir);
-    if (it == tables_.end()) return;
+    if (it == tables_.end()) {
+        auto made = made_unlisted_.find(host_dir);
+        if (made != made_unlisted_.end()) std::erase(made->second, host_name);
+        return;
+    }
     auto known = it->second.ByHost.find(host_name);
     if (known == it->second.ByHost.end()) return;
     DirSlot& slot = it->second.Slots[known->second];

@@ -3,8 +3,9 @@
 // directory, its options (diskette, read-only, size limit) and the faults a test or the host can
 // switch while the PC runs. Owns DOS's view of the host directories: which host name each DOS
 // 8.3 name or alias stands for, an alias bound to its file across runs (name_bindings.h), and a
-// listing of each directory kept until the host's change stamp of the directory moves. Knows
-// nothing of handles or INT 21h registers.
+// listing of each directory kept until the host's change stamp of the directory moves; a name in
+// a directory not listed yet is looked up on the host alone where that can tell
+// (unlisted_names.cpp). Knows nothing of handles or INT 21h registers.
 
 #include <algorithm>
 #include <cstdint>
@@ -105,14 +106,17 @@ public:
     DriveFaults& Faults() { return faults_; }
     // Whether the drive's folder is there: a diskette drive whose host folder was removed has no
     // diskette in it.
-    bool FolderPresent() { return !options_.Removable || fs_.FolderPath(root_).has_value(); }
+    bool FolderPresent() { return !options_.Removable || fs_.RootPresent(root_); }
     std::vector<std::string>& Current() { return current_; }
 
     // The directory table of the host directory `host_dir` ("" for the root), listed from the
     // host as `listing` says. Nothing when it cannot be listed.
     DirTable* Table(const std::string& host_dir, Listing listing);
+    // Whether the table of `host_dir` is made (its order of names is fixed from then on).
+    bool Listed(const std::string& host_dir) const { return tables_.count(host_dir) != 0; }
     // The slot of `dos_name` in `host_dir`; before a miss is believed the directory is checked
-    // against the host's stamp.
+    // against the host's stamp. A directory not listed yet is listed only when the name may be
+    // an alias or two host names may claim it. The slot stays valid until the next call.
     const DirSlot* Lookup(const std::string& host_dir, const std::string& dos_name);
     // The host directory that DOS directories `parts[0..count)` stand for.
     std::optional<std::string> ResolveDirectory(const std::vector<std::string>& parts, size_t count);
@@ -131,6 +135,9 @@ public:
     // Forget every table (the host changed things under a name DOS knew).
     void ForgetTables() {
         tables_.clear();
+        made_unlisted_.clear();
+        unlisted_.clear();
+        short_forms_.clear();
         used_.reset();
     }
 
@@ -149,6 +156,9 @@ public:
         return *used_;
     }
     void ForgetUsedBytes() { used_.reset(); }
+    // Whether DOS's changes of file sizes count: on a drive with a size limit, or one whose bytes
+    // were asked for.
+    bool CountsUsedBytes() const { return options_.SizeLimit.has_value() || used_.has_value(); }
     // DOS changed a file's size.
     void Resized(uint64_t from, uint64_t to) {
         if (!used_) return;
@@ -169,9 +179,30 @@ private:
     };
     std::optional<std::vector<NamedPart>> NamedPartsOf(const std::string& host);
 
+    // The slot of `dos_name` in a directory not listed yet, from the host files that can hold it
+    // as their own name (null: there is none); nothing when only the whole listing can tell.
+    std::optional<const DirSlot*> LookupUnlisted(const std::string& host_dir, const std::string& dos_name);
+    // Whether no host name of `host_dir` can hold `dos_name` as its own, and it is no alias.
+    bool MissingOnHost(const std::string& host_dir, const std::string& dos_name);
+    // The same from the host alone, each time.
+    std::optional<const DirSlot*> FindUnlisted(const std::string& host_dir, const std::string& dos_name);
+    // The 8.3 forms of the host names of a directory not listed, as hashes, taken in a pass over
+    // it: a name whose hash is not among them is no file's, while the directory keeps its stamp.
+    struct ShortForms {
+        DirStamp Stamp;
+        std::vector<uint64_t> Hashes;  // sorted
+    };
+    static uint64_t ShortFormHash(const std::string& dos_name);
+    // The forms of `host_dir` when they still hold: taken at a settled stamp, which has not moved.
+    const ShortForms* KnownShortForms(const std::string& host_dir);
+    // DOS made `host_name` in `host_dir`.
+    void ShortFormAdded(const std::string& host_dir, const std::string& host_name);
+    // The stamp of `host_dir` after DOS's own change, as trusted as `before`.
+    DirStamp Restamped(const std::string& host_dir, const DirStamp& before);
+
     // Refresh in its steps, each passing what it found in a Relisting on to the next.
     struct Relisting;
-    void Refresh(const std::string& host_dir, DirTable& table, HostListing& listing);
+    void Refresh(const std::string& host_dir, DirTable& table, HostListing& listing, const std::vector<std::string>& made);
     void MatchListing(const std::string& host_dir, DirTable& table, HostListing& listing, Relisting& r);
     // 1. Host names that DOS can hold take them.
     void GiveOwnNames(DirTable& table, Relisting& r);
@@ -181,8 +212,8 @@ private:
     void GiveNewAliases(DirTable& table, Relisting& r);
     // 4. Every alias kept as it now stands.
     void KeepAliases(const std::string& host_dir, DirTable& table, Relisting& r);
-    // 5. The slots from `first` on, new to the table, in name order.
-    static void OrderNewSlots(DirTable& table, size_t first);
+    // 5. The slots from `first` on, new to the table, in name order; those of `made` last.
+    static void OrderNewSlots(DirTable& table, size_t first, const std::vector<std::string>& made);
     // A new alias for `host_name`, free in `table`; nothing when the numbers are spent.
     std::optional<std::string> NewAlias(DirTable& table, const std::string& host_name);
     static void Name(DirTable& table, size_t slot, const std::string& dos);
@@ -197,6 +228,13 @@ private:
     DriveFaults faults_;
     std::vector<std::string> current_;
     std::map<std::string, DirTable> tables_;
+    // Slots found without a listing, by "host dir/DOS name"; dropped whenever DOS changes a name.
+    std::unordered_map<std::string, DirSlot> unlisted_;
+    static constexpr size_t MostUnlisted = 4096;
+    std::map<std::string, ShortForms> short_forms_;
+    DirSlot found_;  // the last slot FindUnlisted found
+    // Host names DOS made in directories not listed yet, in the order it made them.
+    std::map<std::string, std::vector<std::string>> made_unlisted_;
     NameBindings bindings_;
     std::optional<uint64_t> used_;
     std::map<std::string, uint8_t> kept_;  // attributes of files whose file system keeps none

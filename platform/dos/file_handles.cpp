@@ -43,9 +43,14 @@ DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t siz
     case FaultOutcome::Ignore: return uint32_t(size);
     case FaultOutcome::Proceed: break;
     }
-    auto stat = drive.fs().StatFile(f.Host);
-    if (!stat.Ok()) return DosError::AccessDenied;
-    uint64_t file_size = stat.Value().Size;
+    // The file's size matters only to a drive that counts its bytes: elsewhere a write is the
+    // host's write alone.
+    uint64_t file_size = 0;
+    if (drive.CountsUsedBytes()) {
+        auto known = HostSize(sft);
+        if (!known) return DosError::AccessDenied;
+        file_size = *known;
+    }
     uint64_t end = uint64_t(f.Position) + size;
     uint32_t room = size;
     if (drive.Options().SizeLimit) {
@@ -73,19 +78,36 @@ DosResult<uint32_t> Files::WriteBytes(int sft, const uint8_t* data, uint16_t siz
             target = std::min<uint64_t>(target, file_size + (limit > used ? limit - used : 0));
         }
         ++write_count_;
+        f.Size.reset();
         if (!drive.fs().Resize(f.Host, target).Ok()) return DosError::AccessDenied;
         drive.Resized(file_size, target);
+        f.Size = target;
         return uint32_t(0);
     }
     // Nothing goes past the largest size DOS can express.
     room = uint32_t(std::min<uint64_t>(room, LargestFileSize - f.Position));
     if (room == 0) return uint32_t(0);
     ++write_count_;
+    f.Size.reset();
     auto written = drive.fs().WriteAt(f.Host, f.Position, data, room);
     if (!written.Ok()) return uint32_t(0);  // the host's disk is full or failed: a short write
     drive.Resized(file_size, std::max<uint64_t>(file_size, uint64_t(f.Position) + written.Value()));
+    if (drive.CountsUsedBytes()) f.Size = std::max<uint64_t>(file_size, uint64_t(f.Position) + written.Value());
     f.Position += written.Value();
     return written.Value();
+}
+
+std::optional<uint64_t> Files::HostSize(int sft) {
+    OpenFile& f = sft_[size_t(sft)];
+    bool shared = false;
+    for (size_t i = 0; i < sft_.size() && !shared; ++i)
+        shared = int(i) != sft && sft_[i].Refs > 0 && sft_[i].Host >= 0 && sft_[i].HostDevice == f.HostDevice &&
+                 sft_[i].HostInode == f.HostInode;
+    if (f.Size && !shared) return f.Size;
+    auto stat = drives_.Get(f.DriveIndex)->fs().StatFile(f.Host);
+    if (!stat.Ok()) return std::nullopt;
+    f.Size = stat.Value().Size;
+    return f.Size;
 }
 
 DosResult<uint32_t> Files::Write(int sft, FarPtr from, uint16_t size) {

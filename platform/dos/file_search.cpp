@@ -1,7 +1,7 @@
 // The disk transfer address (1Ah, 2Fh) and find first / find next (4Eh, 4Fh). The search state
 // lives in the find record in the DTA, as in DOS: the pattern, the attribute mask, the position
 // of the next directory slot (32 bits, for folders of any size), and (in the directory-cluster
-// field) which directory is searched.
+// field) which directory is searched. A search for one name needs no listing of its directory.
 // Slot positions only grow, so a search goes on correctly while files are deleted.
 
 #include <cstring>
@@ -20,12 +20,39 @@ constexpr uint16_t LabelPosition = 0;
 constexpr uint16_t DotPosition = 1;
 constexpr uint16_t DotDotPosition = 2;
 constexpr uint16_t FirstSlot = 3;
+// The position of a search that found its one name without listing the directory.
+constexpr uint32_t SearchDone = 0xFFFFFFFF;
 }  // namespace
+
+void Files::FillFound(FindRecord& record, const std::string& name, uint8_t attributes, const HostStat& stat) {
+    record.Attribute = attributes;
+    uint16_t date = 0, time = 0;
+    FromHostTime(stat.ModifiedSeconds ? stat.ModifiedSeconds : Now(), date, time);
+    record.Date = date;
+    record.Time = time;
+    record.Size = uint32_t(stat.Kind == HostKind::File ? std::min<uint64_t>(stat.Size, LargestFileSize) : 0);
+    std::memset(record.Name, 0, sizeof record.Name);
+    std::memcpy(record.Name, name.data(), std::min<size_t>(name.size(), 12));
+}
+
+// A search for one name (no wildcards, no volume label) in a directory not listed yet: the
+// name's slot alone answers, as the whole directory would, and the directory stays unlisted.
+bool Files::FindNamed(const Located& at, FindRecord& record) {
+    SetFindPosition(record, SearchDone);
+    if (!at.slot) return false;
+    std::string host = at.Host();
+    auto stat = at.drive->fs().Stat(at.drive->Root(), host);
+    if (!stat.Ok() || !Offered(stat.Value())) return false;
+    uint8_t attributes = Attributes(*at.drive, host, stat.Value());
+    if (attributes & (attr::Hidden | attr::System | attr::Directory) & ~record.SearchAttribute) return false;
+    FillFound(record, at.slot->Dos, attributes, stat.Value());
+    return true;
+}
 
 // Fills the find record with the next entry from `record`'s position on; false at the end.
 bool Files::FindNextEntry(FindRecord& record) {
     uint16_t id = record.DirectoryCluster;
-    if (id >= searches_.size()) return false;
+    if (id >= searches_.size() || FindPosition(record) == SearchDone) return false;
     auto [drive_index, host_dir] = searches_[id];
     Drive* drive = drives_.Get(drive_index);
     if (!drive) return false;
@@ -68,17 +95,10 @@ bool Files::FindNextEntry(FindRecord& record) {
             name = slot.Dos;
         }
         SetFindPosition(record, uint32_t(position + 1));
-        record.Attribute = attributes;
-        uint16_t date = 0, time = 0;
-        FromHostTime(stat.ModifiedSeconds ? stat.ModifiedSeconds : Now(), date, time);
-        record.Date = date;
-        record.Time = time;
-        record.Size = uint32_t(stat.Kind == HostKind::File ? std::min<uint64_t>(stat.Size, LargestFileSize) : 0);
-        std::memset(record.Name, 0, sizeof record.Name);
-        std::memcpy(record.Name, name.data(), std::min<size_t>(name.size(), 12));
+        FillFound(record, name, attributes, stat);
         return true;
     }
-    SetFindPosition(record, uint32_t(std::min<uint64_t>(FirstSlot + table->Slots.size(), 0xFFFFFFFF)));
+    SetFindPosition(record, uint32_t(std::min<uint64_t>(FirstSlot + table->Slots.size(), SearchDone - 1)));
     return false;
 }
 
@@ -101,8 +121,11 @@ void Files::FindFirst(Regs& r) {
     if (at.path.Parts.empty() || at.path.Device != DeviceKind::None) return Dos::Fail(r, DosError::NoMoreFiles);
     if (auto e = FaultError(CheckAccess(at.path.Drive, DiskOp::Read, DiskArea::Directory), DosError::NoMoreFiles))
         return Dos::Fail(r, *e);
+    // A search for one name in a directory not listed yet is answered by the lookup of the name.
+    uint8_t mask = uint8_t(r.CX);
+    bool named = !names::HasWildcards(at.path.Name()) && !(mask & attr::Volume) && !at.drive->Listed(at.host_dir);
     // A search checks the directory against the host: files the host made since are found.
-    if (!at.drive->Table(at.host_dir, Listing::Checked)) return Dos::Fail(r, DosError::PathNotFound);
+    if (!named && !at.drive->Table(at.host_dir, Listing::Checked)) return Dos::Fail(r, DosError::PathNotFound);
     size_t id = 0;
     while (id < searches_.size() && searches_[id] != std::make_pair(at.path.Drive, at.host_dir)) ++id;
     if (id == searches_.size()) searches_.emplace_back(at.path.Drive, at.host_dir);
@@ -110,10 +133,10 @@ void Files::FindFirst(Regs& r) {
     record.Drive = uint8_t(at.path.Drive + 1);
     names::FcbName pattern = names::ToFcb(at.path.Name());
     std::memcpy(record.Pattern, pattern.data(), 11);
-    record.SearchAttribute = uint8_t(r.CX);
+    record.SearchAttribute = mask;
     SetFindPosition(record, 0);
     record.DirectoryCluster = uint16_t(id);
-    bool found = FindNextEntry(record);
+    bool found = named ? FindNamed(at, record) : FindNextEntry(record);
     m.WriteStruct(Dta(), record);
     if (!found) return Dos::Fail(r, DosError::NoMoreFiles);
     r.AX = 0;

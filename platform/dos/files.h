@@ -90,6 +90,9 @@ struct OpenFile {
     // from there ends at once, without asking the host again.
     std::optional<uint32_t> EndAt;
     uint64_t EndWriteCount = 0;
+    // The file's size as this handle last knew it from the host and its own writes; a write asks
+    // the host again when another open file is the same host file.
+    std::optional<uint64_t> Size;
 
     uint8_t Access() const { return Mode & 0x07; }
 };
@@ -237,11 +240,15 @@ private:
     DosResult<uint32_t> Read(int sft, FarPtr to, uint16_t size);
     DosResult<uint32_t> Write(int sft, FarPtr from, uint16_t size);
     DosResult<uint32_t> WriteBytes(int sft, const uint8_t* data, uint16_t size);
+    // The size of open file `sft` on the host; nothing when the host cannot say.
+    std::optional<uint64_t> HostSize(int sft);
     uint32_t DeviceWrite(DeviceKind device, const uint8_t* data, uint16_t size);
     DosResult<void> Close(uint16_t handle);
 
     // file_search.cpp
     bool FindNextEntry(FindRecord& record);
+    bool FindNamed(const Located& at, FindRecord& record);
+    void FillFound(FindRecord& record, const std::string& name, uint8_t attributes, const HostStat& stat);
     // fcb.cpp
     std::optional<std::string> FcbName(FarPtr fcb);
     void FcbOpenWith(Regs& r, IfMissing if_missing);

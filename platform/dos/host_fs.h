@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ public:
     // The entries of a directory, without "." and "..". Links are followed when their target
     // lies under the root; links that point out of it, dangle or loop are left out.
     virtual HostResult<HostListing> List(int root, const std::string& directory) = 0;
+    // The entries of a directory, as List gives them, whose names `wanted` accepts (it sees every
+    // name once), with the directory's stamp: one pass that keeps only what it looks for.
+    virtual HostResult<HostListing> ListMatching(int root, const std::string& directory,
+                                                            const std::function<bool(const std::string&)>& wanted) = 0;
     virtual HostResult<DirStamp> Stamp(int root, const std::string& directory) = 0;
     virtual HostResult<HostStat> Stat(int root, const std::string& relative) = 0;
     virtual HostResult<void> MakeDirectory(int root, const std::string& relative) = 0;
@@ -119,6 +124,8 @@ public:
     // The absolute host path of the root folder as it is now, every link resolved; nothing when
     // the host cannot say. Two drives on one folder, or one inside the other, are found by it.
     virtual std::optional<std::string> FolderPath(int root) = 0;
+    // Whether the root folder is still there (not removed since it was opened).
+    virtual bool RootPresent(int root) { return FolderPath(root).has_value(); }
 };
 
 // The file system of this host (Linux: openat2 with RESOLVE_BENEATH).
@@ -146,6 +153,10 @@ public:
     HostResult<HostStat> StatFile(int file) override { return inner_->StatFile(file); }
     HostResult<void> SetModified(int file, std::time_t seconds) override { return inner_->SetModified(file, seconds); }
     HostResult<HostListing> List(int root, const std::string& directory) override { return inner_->List(root, directory); }
+    HostResult<HostListing> ListMatching(int root, const std::string& directory,
+                                                    const std::function<bool(const std::string&)>& wanted) override {
+        return inner_->ListMatching(root, directory, wanted);
+    }
     HostResult<DirStamp> Stamp(int root, const std::string& directory) override { return inner_->Stamp(root, directory); }
     HostResult<HostStat> Stat(int root, const std::string& relative) override { return inner_->Stat(root, relative); }
     HostResult<void> MakeDirectory(int root, const std::string& relative) override {
@@ -179,6 +190,7 @@ public:
 
     std::optional<uint64_t> FreeBytes(int root) override { return inner_->FreeBytes(root); }
     std::optional<std::string> FolderPath(int root) override { return inner_->FolderPath(root); }
+    bool RootPresent(int root) override { return inner_->RootPresent(root); }
 
 private:
     std::unique_ptr<HostFs> inner_;

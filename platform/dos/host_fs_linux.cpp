@@ -17,6 +17,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <algorithm>
 
 #include "platform/dos/host_fs.h"
 
@@ -195,9 +199,15 @@ public:
             ::close(fd);
             return HostError::AccessDenied;
         }
+        opened_ = Opened{fd, st};
+        sizes_[fd] = uint64_t(st.st_size);
         return fd;
     }
-    void Close(int file) override { ::close(file); }
+    void Close(int file) override {
+        Touched(file);
+        sizes_.erase(file);
+        ::close(file);
+    }
 
     HostResult<uint32_t> ReadAt(int file, uint64_t offset, void* to, uint32_t size) override {
         uint32_t done = 0;
@@ -209,10 +219,16 @@ public:
             }
             if (n == 0) break;
             done += uint32_t(n);
+            // A read that stops at or past the size the file had at its open has found the end:
+            // a file system gives less than asked before the end only now and then, and only
+            // then is it asked again.
+            auto known = sizes_.find(file);
+            if (known != sizes_.end() && offset + done >= known->second) break;
         }
         return done;
     }
     HostResult<uint32_t> WriteAt(int file, uint64_t offset, const void* from, uint32_t size) override {
+        Touched(file);
         uint32_t done = 0;
         while (done < size) {
             ssize_t n = ::pwrite(file, static_cast<const char*>(from) + done, size - done, off_t(offset + done));
@@ -223,18 +239,29 @@ public:
             }
             done += uint32_t(n);
         }
+        auto known = sizes_.find(file);
+        if (known != sizes_.end()) known->second = std::max(known->second, offset + done);
         return done;
     }
     HostResult<void> Resize(int file, uint64_t size) override {
+        Touched(file);
         if (::ftruncate(file, off_t(size)) != 0) return FromErrno(errno);
+        auto known = sizes_.find(file);
+        if (known != sizes_.end()) known->second = size;
         return {};
     }
     HostResult<HostStat> StatFile(int file) override {
+        if (opened_ && opened_->fd == file) {
+            HostStat stat = StatOf(opened_->st);
+            opened_.reset();
+            return stat;
+        }
         struct stat st;
         if (::fstat(file, &st) != 0) return FromErrno(errno);
         return StatOf(st);
     }
     HostResult<void> SetModified(int file, std::time_t seconds) override {
+        Touched(file);
         timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
@@ -245,44 +272,16 @@ public:
     }
 
     HostResult<HostListing> List(int root, const std::string& directory) override {
-        int fd = OpenBeneath(root, directory, O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return FromErrno(-fd);
         HostListing listing;
-        struct stat dir_stat;
-        if (::fstat(fd, &dir_stat) != 0) {
-            ::close(fd);
-            return HostError::Io;
-        }
-        listing.Stamp = StampOf(dir_stat);
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return HostError::Io;
-        }
-        std::vector<HostEntry>& entries = listing.Entries;
-        while (dirent* e = ::readdir(dir)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            HostKind kind;
-            if (e->d_type == DT_REG) kind = HostKind::File;
-            else if (e->d_type == DT_DIR) kind = HostKind::Directory;
-            else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-                // Resolved by the kernel under the root: a link that leaves it is not listed.
-                std::string path = directory.empty() ? name : directory + "/" + name;
-                int target = OpenBeneath(root, path, O_PATH);
-                if (target < 0) continue;
-                struct stat st;
-                bool ok = ::fstat(target, &st) == 0;
-                ::close(target);
-                if (!ok) continue;
-                kind = KindOf(st.st_mode);
-            } else {
-                continue;
-            }
-            if (kind == HostKind::Other) continue;
-            entries.push_back(HostEntry{std::move(name), kind, uint64_t(e->d_ino)});
-        }
-        ::closedir(dir);
+        auto listed = ListEntries(root, directory, nullptr, listing);
+        if (!listed.Ok()) return listed.Error();
+        return listing;
+    }
+    HostResult<HostListing> ListMatching(int root, const std::string& directory,
+                                                    const std::function<bool(const std::string&)>& wanted) override {
+        HostListing listing;
+        auto listed = ListEntries(root, directory, &wanted, listing);
+        if (!listed.Ok()) return listed.Error();
         return listing;
     }
 
@@ -401,7 +400,72 @@ public:
         return text;
     }
 
+    bool RootPresent(int root) override {
+        // A folder removed keeps its descriptor, with no link left to it.
+        struct stat st;
+        return ::fstat(root, &st) == 0 && st.st_nlink != 0;
+    }
+
 private:
+    // The status Open took of the file it opened, which the opener asks for next: good until the
+    // file is written, resized, stamped or closed.
+    struct Opened {
+        int fd;
+        struct stat st;
+    };
+    std::optional<Opened> opened_;
+    // The size of each open file as of its open, and as this file system's own writes and
+    // resizes changed it since.
+    std::unordered_map<int, uint64_t> sizes_;
+    void Touched(int file) {
+        if (opened_ && opened_->fd == file) opened_.reset();
+    }
+
+    // The entries of `directory` into `listing`, only those `wanted` accepts when it is given: a
+    // name left out costs no more than reading it.
+    HostResult<void> ListEntries(int root, const std::string& directory,
+                                 const std::function<bool(const std::string&)>* wanted, HostListing& listing) {
+        int fd = OpenBeneath(root, directory, O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return FromErrno(-fd);
+        struct stat dir_stat;
+        if (::fstat(fd, &dir_stat) != 0) {
+            ::close(fd);
+            return HostError::Io;
+        }
+        listing.Stamp = StampOf(dir_stat);
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return HostError::Io;
+        }
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name == "." || name == ".." || (wanted && !(*wanted)(name))) continue;
+            auto kind = EntryKind(root, directory, name, e->d_type);
+            if (!kind || *kind == HostKind::Other) continue;
+            listing.Entries.push_back(HostEntry{std::move(name), *kind, uint64_t(e->d_ino)});
+        }
+        ::closedir(dir);
+        return {};
+    }
+
+    // The kind of one entry as the directory gives it; a link is resolved by the kernel under the
+    // root, and one that leaves it gives nothing.
+    static std::optional<HostKind> EntryKind(int root, const std::string& directory, const std::string& name,
+                                             unsigned char type) {
+        if (type == DT_REG) return HostKind::File;
+        if (type == DT_DIR) return HostKind::Directory;
+        if (type != DT_LNK && type != DT_UNKNOWN) return std::nullopt;
+        std::string path = directory.empty() ? name : directory + "/" + name;
+        int target = OpenBeneath(root, path, O_PATH);
+        if (target < 0) return std::nullopt;
+        struct stat st;
+        bool ok = ::fstat(target, &st) == 0;
+        ::close(target);
+        if (!ok) return std::nullopt;
+        return KindOf(st.st_mode);
+    }
+
     HostResult<void> Unlink(int root, const std::string& relative, int flags) {
         Parent p = OpenParent(root, relative);
         if (p.fd < 0) return FromErrno(-p.fd);

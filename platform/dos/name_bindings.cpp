@@ -61,7 +61,7 @@ void NameBindings::Load() {
 
 std::vector<NameBindings::Kept> NameBindings::Read(const std::string& dir, const std::vector<std::string>& hosts,
                                                    const std::vector<uint64_t>& inodes,
-                                                   const std::unordered_map<std::string, uint64_t>& present) {
+                                                   const std::function<bool(const std::string&)>& present) {
     Load();
     std::vector<Kept> out(hosts.size());
     auto stored = store_.find(dir);
@@ -72,7 +72,7 @@ std::vector<NameBindings::Kept> NameBindings::Read(const std::string& dir, const
     if (stored != store_.end())
         for (const auto& [host, value] : stored->second) {
             auto bound = Parse(value);
-            if (bound && bound->Inode != 0 && present.count(host) == 0) moved.emplace(bound->Inode, *bound);
+            if (bound && bound->Inode != 0 && !present(host)) moved.emplace(bound->Inode, *bound);
         }
     for (size_t i = 0; i < hosts.size(); ++i) {
         if (stored != store_.end()) {

@@ -7,6 +7,7 @@
 // touches nothing outside the drive's root.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,10 +40,10 @@ public:
         std::optional<Bound> Moved;        // the record of a name gone whose file this is: renamed on the host
     };
     // What is kept for the entries `hosts` of the host directory `dir`, whose inodes are `inodes`;
-    // `present` holds every entry of the directory with its inode.
+    // `present(name)` tells an entry of the directory.
     std::vector<Kept> Read(const std::string& dir, const std::vector<std::string>& hosts,
                            const std::vector<uint64_t>& inodes,
-                           const std::unordered_map<std::string, uint64_t>& present);
+                           const std::function<bool(const std::string&)>& present);
     // The store's record of one name.
     std::optional<Bound> Stored(const std::string& dir, const std::string& host);
     // Records the binding by the name in the store and, unless `shared_inode` (another name of the

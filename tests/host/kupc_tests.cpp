@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,6 +250,23 @@ TEST_F(Kupc, DriveZIsReadOnlyAndOnThePath) {
     std::string out = out_.str();
     EXPECT_NE(out.find("Access denied"), std::string::npos) << out;
     EXPECT_NE(out.find("PATH=Z:\\\n"), std::string::npos) << out;
+}
+
+// Each start finds the system drive's files as it left them: none is written again unless it
+// differs, so one damaged is made whole and the others keep their times.
+TEST_F(Kupc, AStartWritesOnlyTheSystemFilesThatDiffer) {
+    ASSERT_EQ(Run({"--no-autoexec", "-c", "REM"}), 0);
+    namespace fs = std::filesystem;
+    fs::path system = fs::path(data_) / "system";
+    fs::path command = system / "COMMAND.COM", kudir = system / "KUDIR.EXE";
+    ASSERT_TRUE(fs::exists(command) && fs::exists(kudir));
+    auto old_time = fs::last_write_time(kudir) - std::chrono::hours(1);
+    fs::last_write_time(kudir, old_time);
+    auto size = fs::file_size(command);
+    { std::ofstream(command, std::ios::binary | std::ios::trunc) << "damaged"; }
+    ASSERT_EQ(Run({"--no-autoexec", "-c", "REM"}), 0);
+    EXPECT_EQ(fs::last_write_time(kudir), old_time);
+    EXPECT_EQ(fs::file_size(command), size);
 }
 
 // The viewer's BAT files do at the prompt what their lines say: the unused files of C:\DOCS are
