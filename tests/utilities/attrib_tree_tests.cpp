@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "tests/utilities/utility_fixture.h"
 
@@ -23,8 +22,21 @@ protected:
 };
 
 // The serial number is made from the host folder, which each test has afresh.
-std::string WithoutSerial(const std::string& text) {
-    return std::regex_replace(text, std::regex("Serial Number is [0-9A-F]{4}-[0-9A-F]{4}"), "Serial Number is *");
+std::string WithoutSerial(std::string text) {
+    const std::string label = "Serial Number is ";
+    for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
+        if (text.size() >= at + label.size() + 9 && text[at + label.size() + 4] == '-')
+            text.replace(at + label.size(), 9, "*");
+    return text;
+}
+
+// The number before `what` in `text`, as written there; empty when `what` is not there.
+std::string NumberBefore(const std::string& text, const std::string& what) {
+    size_t at = text.find(" " + what);
+    if (at == std::string::npos) return std::string();
+    size_t begin = at;
+    while (begin > 0 && text[begin - 1] >= '0' && text[begin - 1] <= '9') --begin;
+    return text.substr(begin, at - begin);
 }
 
 struct Case {
@@ -117,8 +129,8 @@ TEST_F(Utilities, TreeRefusesWhatItCannotDraw) {
 TEST_F(Utilities, ChkdskReportsTheDriveAndMemory) {
     pc.File('C', "IO.SYS", std::string(1000, 's'));
     std::string out = WithoutSerial(pc.Transcript({"ATTRIB +H +S IO.SYS", "CHKDSK", "MEM"}));
-    std::smatch free;
-    ASSERT_TRUE(std::regex_search(out, free, std::regex("(\\d+) largest executable program size"))) << out;
+    std::string free = NumberBefore(out, "largest executable program size");
+    ASSERT_FALSE(free.empty()) << out;
     std::string report = out.substr(0, out.find("\n    655360 bytes total conventional"));
     const std::string expected_head =
         "\nVolume TESTDISK    created ";
@@ -139,7 +151,7 @@ TEST_F(Utilities, ChkdskReportsTheDriveAndMemory) {
                   "%10u available allocation units on disk\n\n"
                   "    655360 total bytes memory\n"
                   "%10s bytes free\n",
-                  free_units * 512, free_units, free[1].str().c_str());
+                  free_units * 512, free_units, free.c_str());
     EXPECT_EQ(rest, figures);
 }
 
