@@ -21,10 +21,13 @@ std::string HostName(const std::string& dos_name) {
 }
 
 void InstallerTest::SetUp() {
+    pc_.UseBuild(build());
     pc_.programs().Register<installer::Installer>("KUINSTAL", installer::InstallerLayout);
     diskette_ = pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.MapDrive('C');
-    auto written = host::WriteDistributionDiskette(diskette_);
+    // The real build's diskette carries the DOS executables, as the one made for DOS does.
+    auto written = host::WriteDistributionDiskette(
+        diskette_, build() == Build::RealMode ? RealProgramFolder() : std::string());
     ASSERT_TRUE(written.Ok()) << written.Error();
 }
 

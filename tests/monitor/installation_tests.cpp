@@ -21,12 +21,6 @@ std::vector<FarPtr> Vectors(TestPc& pc) {
     return v;
 }
 
-uint16_t MonitorPsp(TestPc& pc) {
-    for (const auto& b : pc.Chain())
-        if (b.Name == "KURES" && b.Owner == b.Segment()) return b.Segment();
-    return 0;
-}
-
 // Takes memory from DOS so that only `paragraphs` stay free at the end of the chain.
 void LeaveFree(TestPc& pc, uint16_t paragraphs) {
     pc::Regs probe;
@@ -40,7 +34,9 @@ void LeaveFree(TestPc& pc, uint16_t paragraphs) {
     ASSERT_FALSE(take.CF());
 }
 
-TEST_F(MonitorTest, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
+class InstallationScenario : public BothBuilds<MonitorTest> {};
+
+TEST_P(InstallationScenario, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     EXPECT_EQ(pc_.Stdout(), std::string(Title) + "KuRes successfully loaded\n\r");
 
@@ -48,8 +44,21 @@ TEST_F(MonitorTest, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
     ASSERT_TRUE(probe.Found);
     uint16_t psp = MonitorPsp(pc_);
     ASSERT_NE(psp, 0);
-    EXPECT_EQ(probe.Header, FarPtr(psp, ku::monitor::MonitorLayout.DataOffset()));
-    for (FarPtr v : Vectors(pc_)) EXPECT_EQ(v.Segment, psp);
+    auto chain = pc_.Chain();
+    size_t i = 0;
+    while (i < chain.size() && chain[i].Segment() != psp) ++i;
+    ASSERT_LT(i + 1, chain.size());
+    // The header and the handlers lie in the resident program block.
+    auto in_block = [&](FarPtr p) {
+        return p.Linear() >= uint32_t(psp) * 16 && p.Linear() < (uint32_t(psp) + chain[i].Size) * 16;
+    };
+    EXPECT_TRUE(in_block(probe.Header));
+    for (FarPtr v : Vectors(pc_)) EXPECT_TRUE(in_block(v)) << v.Segment << ":" << v.Offset;
+    if (pc_.build() == Build::Native) {
+        // The native image: the header at the data area, the handlers in the PSP's segment.
+        EXPECT_EQ(probe.Header, FarPtr(psp, ku::monitor::MonitorLayout.DataOffset()));
+        for (FarPtr v : Vectors(pc_)) EXPECT_EQ(v.Segment, psp);
+    }
 
     ku::ResidentHeader expected = ku::InitialResidentHeader();
     ku::ResidentHeader h = ReadHeader(pc_);
@@ -59,17 +68,15 @@ TEST_F(MonitorTest, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
     EXPECT_EQ(std::memcmp(&h, &expected, sizeof h), 0);
 
     // Program block cut to the stack, the table block directly after it, owned by the monitor.
-    auto chain = pc_.Chain();
-    size_t i = 0;
-    while (i < chain.size() && chain[i].Segment() != psp) ++i;
-    ASSERT_LT(i + 1, chain.size());
-    EXPECT_EQ(chain[i].Size, (ku::monitor::MonitorLayout.StackTop() - 2) / 16 + 1);
+    if (pc_.build() == Build::Native) {
+        EXPECT_EQ(chain[i].Size, (ku::monitor::MonitorLayout.StackTop() - 2) / 16 + 1);
+    }
     EXPECT_EQ(chain[i + 1].Segment(), table.Segment);
     EXPECT_EQ(chain[i + 1].Owner, psp);
     EXPECT_EQ(chain[i + 1].Size, ku::resident::TableParagraphs(100));
 }
 
-TEST_F(MonitorTest, OptionsReachTheHeaderAndSizeTheTable) {
+TEST_P(InstallationScenario, OptionsReachTheHeaderAndSizeTheTable) {
     ASSERT_EQ(InstallMonitor(pc_, "n 50 I 700"), 0x0300);
     ku::ResidentHeader h = ReadHeader(pc_);
     EXPECT_EQ(h.Capacity, 700);
@@ -83,7 +90,7 @@ TEST_F(MonitorTest, OptionsReachTheHeaderAndSizeTheTable) {
 }
 
 // A handler between the monitor and DOS sees the monitor's own calls: the order of its hooks.
-TEST_F(MonitorTest, HooksKeyboardMultiplexTimerAndDosInThisOrder) {
+TEST_P(InstallationScenario, HooksKeyboardMultiplexTimerAndDosInThisOrder) {
     pc::Machine& m = pc_.machine();
     static FarPtr previous;
     static std::vector<uint8_t>* set_vectors;
@@ -103,7 +110,7 @@ TEST_F(MonitorTest, HooksKeyboardMultiplexTimerAndDosInThisOrder) {
     EXPECT_EQ(seen, (std::vector<uint8_t>{0x09, 0x2F, 0x1C, 0x21}));
 }
 
-TEST_F(MonitorTest, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
+TEST_P(InstallationScenario, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     auto vectors = Vectors(pc_);
     auto owned_before = pc_.Chain();
@@ -119,7 +126,7 @@ TEST_F(MonitorTest, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
 
 // KURES > LOG.TXT, as the shell runs it, then ECHO x >> LOG.TXT: the monitor stays resident with
 // the log closed, so the append lands after its messages; the console it was given stays open.
-TEST_F(MonitorTest, StaysResidentWithTheFilesItWasGivenClosedAndTheDevicesOpen) {
+TEST_P(InstallationScenario, StaysResidentWithTheFilesItWasGivenClosedAndTheDevicesOpen) {
     namespace dos = ku::dos;
     SetScript("SHELL", [] {
         dos::Status log = dos::Create("C:\\LOG.TXT", 0);
@@ -188,5 +195,7 @@ TEST(MonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
     EXPECT_EQ(pc.Stdout(), "Abnormal program termination\r\n");
     EXPECT_FALSE(ProbeFromHost(pc).Found);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InstallationScenario, BothBuildValues(), BuildName);
 
 }  // namespace

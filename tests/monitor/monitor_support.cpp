@@ -95,6 +95,12 @@ void AddMonitorPrograms(TestPc& pc) {
 
 std::optional<uint16_t> InstallMonitor(TestPc& pc, const std::string& tail) { return pc.Run("C:\\KURES.COM", tail); }
 
+uint16_t MonitorPsp(TestPc& pc) {
+    for (const auto& b : pc.Chain())
+        if (b.Name == "KURES" && b.Owner == b.Segment()) return b.Segment();
+    return 0;
+}
+
 ProbeResult ProbeFromHost(TestPc& pc, const char (&signature)[8]) {
     pc.memory().WriteBlock(HostScratch, signature, 8);
     return MultiplexProbeAt(HostScratch);

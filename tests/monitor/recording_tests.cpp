@@ -30,7 +30,9 @@ pc::Regs WithAx(uint16_t ax) {
     return r;
 }
 
-TEST_F(MonitorTest, EachWatchedCallMakesARecordWithItsAccessFlags) {
+class RecordingScenario : public BothBuilds<MonitorTest> {};
+
+TEST_P(RecordingScenario, EachWatchedCallMakesARecordWithItsAccessFlags) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         CallDos(WithAx(0x3C00), "C:\\DATA\\CREATE.TXT");
@@ -89,7 +91,7 @@ TEST_F(MonitorTest, EachWatchedCallMakesARecordWithItsAccessFlags) {
     EXPECT_EQ(h.MonitorBusy, 0);
 }
 
-TEST_F(MonitorTest, RunningAProgramRecordsItWithTheLaunchersNameAndLoadOnlyHasNoFlag) {
+TEST_P(RecordingScenario, RunningAProgramRecordsItWithTheLaunchersNameAndLoadOnlyHasNoFlag) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         pc::Regs run = WithAx(0x4B00);
@@ -119,7 +121,7 @@ TEST_F(MonitorTest, RunningAProgramRecordsItWithTheLaunchersNameAndLoadOnlyHasNo
                                   });
 }
 
-TEST_F(MonitorTest, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
+TEST_P(RecordingScenario, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         Open("C:\\DOS\\EDIT.COM", 0);
@@ -148,7 +150,7 @@ TEST_F(MonitorTest, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
 
 // A file reached through drives on overlapping folders (D: on C:'s DATA, E: on C:'s own folder) is
 // one file: one record, under the name of the outermost drive.
-TEST_F(MonitorTest, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
+TEST_P(RecordingScenario, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
     pc_.WriteHostFile('C', "DATA/Shared Notes.txt", "notes");
     pc::dos::Drives& drives = pc_.dos().files().drives();
     ASSERT_TRUE(drives.Map('D', pc_.HostFolder('C') + "/DATA").Ok());
@@ -172,7 +174,7 @@ TEST_F(MonitorTest, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
     drives.Unmap('E');
 }
 
-TEST_F(MonitorTest, UsageCountStopsAt9999) {
+TEST_P(RecordingScenario, UsageCountStopsAt9999) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         for (int i = 0; i < 10000; ++i) Open("C:\\DATA\\OFTEN.TXT");
@@ -184,7 +186,7 @@ TEST_F(MonitorTest, UsageCountStopsAt9999) {
     EXPECT_EQ(table[1].UsageCount, 9999);
 }
 
-TEST_F(MonitorTest, AFullTableDropsNewFilesAndKeepsUpdatingKnownOnes) {
+TEST_P(RecordingScenario, AFullTableDropsNewFilesAndKeepsUpdatingKnownOnes) {
     ASSERT_EQ(InstallMonitor(pc_, "5"), 0x0300);
     EXPECT_EQ(ReadHeader(pc_).Capacity, 10);
     SetScript("EDIT", [] {
@@ -207,7 +209,7 @@ TEST_F(MonitorTest, AFullTableDropsNewFilesAndKeepsUpdatingKnownOnes) {
     for (const DirEntry& e : table) EXPECT_NE(std::string(e.FileName, 6), "FILE10");
 }
 
-TEST_F(MonitorTest, ExcludedProgramsAreNotRecordedAndALowerCaseSlotNeverMatches) {
+TEST_P(RecordingScenario, ExcludedProgramsAreNotRecordedAndALowerCaseSlotNeverMatches) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         Open("C:\\DATA\\SECRET.TXT");
@@ -227,7 +229,7 @@ TEST_F(MonitorTest, ExcludedProgramsAreNotRecordedAndALowerCaseSlotNeverMatches)
     EXPECT_EQ(table[0].UsageCount, 2);  // the root process that ran EDIT has no name to exclude
 }
 
-TEST_F(MonitorTest, NothingIsRecordedWhileTheViewerHoldsTheLock) {
+TEST_P(RecordingScenario, NothingIsRecordedWhileTheViewerHoldsTheLock) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     pc::FarPtr header = ProbeFromHost(pc_).Header;
     pc_.memory().Write16(header + 12, 1);
@@ -243,7 +245,7 @@ TEST_F(MonitorTest, NothingIsRecordedWhileTheViewerHoldsTheLock) {
     EXPECT_EQ(ReadHeader(pc_).EntryCount, 2);
 }
 
-TEST_F(MonitorTest, DiagnosticModeStoresTheInterruptCodeText) {
+TEST_P(RecordingScenario, DiagnosticModeStoresTheInterruptCodeText) {
     ASSERT_EQ(InstallMonitor(pc_, "i"), 0x0300);
     SetScript("EDIT", [] {
         Open("C:\\DATA\\A.TXT", 2);
@@ -262,7 +264,7 @@ TEST_F(MonitorTest, DiagnosticModeStoresTheInterruptCodeText) {
     EXPECT_EQ(code(table[3]), std::string("2F1226\0\0", 8));
 }
 
-TEST_F(MonitorTest, APathLongerThan80CharactersIsCutBeforeItIsSplit) {
+TEST_P(RecordingScenario, APathLongerThan80CharactersIsCutBeforeItIsSplit) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     std::string dirs;
     for (int i = 0; i < 8; ++i) dirs += "\\ABCDEFGH";
@@ -336,7 +338,7 @@ TEST(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
 
 // A handler below the monitor in the INT 21h chain that opens another file the moment it sees
 // the monitor's own canonical-name call: a watched call that arrives while a recording runs.
-TEST_F(MonitorTest, AWatchedCallDuringARecordingGoesOnUnrecorded) {
+TEST_P(RecordingScenario, AWatchedCallDuringARecordingGoesOnUnrecorded) {
     pc::Machine& m = pc_.machine();
     static pc::FarPtr previous;
     previous = m.interrupts.Vector(0x21);
@@ -370,5 +372,7 @@ TEST_F(MonitorTest, AWatchedCallDuringARecordingGoesOnUnrecorded) {
     auto table = ReadTable(pc_);
     ExpectEntries(table, {EditLoad(), ByEdit(Read, "\\DATA\\", "OUTER", "TXT")});
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, RecordingScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/bios/bios.h"
 #include "host/input/key_script.h"
 #include "host/input/script_input.h"
@@ -29,7 +31,21 @@ struct TestPcOptions {
     bool Mono = false;
     uint8_t DosMajor = 5;
     uint8_t DosMinor = 0;
+    // The package's programs (KURES, KUDIR, KUINSTAL) as their real DOS executables, run on the
+    // processor: a program file placed for one of them holds the .EXE that the DOS build made.
+    bool RealModePackage = false;
 };
+
+// The two builds of the package a scenario runs on.
+enum class Build { Native, RealMode };
+TestPcOptions OptionsFor(Build build);
+// "Native" or "RealMode", for the names of parameterized tests.
+std::string BuildName(const ::testing::TestParamInfo<Build>& info);
+void PrintTo(Build build, std::ostream* out);
+// The folder of the package's real DOS executables.
+std::string RealProgramFolder();
+// The bytes of the real DOS executable of package program `name`, or nothing when `name` is not one.
+std::optional<std::string> RealProgramBytes(const std::string& name);
 
 // A drive of the test: a fresh temporary host folder, removed with the fixture.
 struct TestDrive {
@@ -69,8 +85,12 @@ public:
     pc::dos::Dos& dos() { return machine().dos(); }
 
     // Writes a program file that starts the registered program `name` at the DOS path `path`
-    // ("C:\\TOOLS\\X.EXE"), mapping the drive and making the directories when needed.
+    // ("C:\\TOOLS\\X.EXE"), mapping the drive and making the directories when needed. Under
+    // RealModePackage a package program's file is its real executable.
     void AddProgramFile(const std::string& path, const std::string& name);
+    // Chooses the build before the machine is made (a fixture's SetUp, before anything else).
+    void UseBuild(Build build);
+    Build build() const { return options_.RealModePackage ? Build::RealMode : Build::Native; }
 
     // Drives: `letter` mapped to a new temporary folder; its host path is returned.
     std::string MapDrive(char letter, const TestDrive& options = {});
@@ -135,5 +155,15 @@ private:
     std::optional<pc::Machine> machine_;
     pc::dos::DosError last_error_ = pc::dos::DosError::None;
 };
+
+// A scenario fixture run once on each build: `Fixture` asks build() in its SetUp, before its PC
+// is made. Instantiate with BothBuildValues() and BuildName.
+template <class Fixture>
+class BothBuilds : public Fixture, public ::testing::WithParamInterface<Build> {
+protected:
+    Build build() const override { return GetParam(); }
+};
+
+inline auto BothBuildValues() { return ::testing::Values(Build::Native, Build::RealMode); }
 
 }  // namespace ku::test
