@@ -31,6 +31,17 @@ std::optional<std::string> RealProgramBytes(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+uint16_t RealImageParagraphs(const std::string& name) {
+    std::optional<std::string> bytes = RealProgramBytes(name);
+    if (!bytes || bytes->size() < 0x1C || bytes->compare(0, 2, "MZ") != 0)
+        throw std::invalid_argument(name + " has no real executable");
+    auto word = [&](size_t at) { return uint32_t(uint8_t((*bytes)[at])) | uint32_t(uint8_t((*bytes)[at + 1])) << 8; };
+    uint32_t last = word(0x02), pages = word(0x04), header = word(0x08), min_extra = word(0x0A);
+    uint32_t file_bytes = pages * 512 - (last == 0 ? 0 : 512 - last);
+    uint32_t module = (file_bytes - header * 16 + 15) / 16;
+    return uint16_t(0x10 + module + min_extra);
+}
+
 TestPc::TestPc(TestPcOptions options) : options_(options) {
     input_.SetScreenCallback([this](pc::Machine& m) {
         snapshots_.push_back(m.bios().ScreenText());

@@ -42,6 +42,9 @@ TestPcOptions OptionsFor(Build build);
 // "Native" or "RealMode", for the names of parameterized tests.
 std::string BuildName(const ::testing::TestParamInfo<Build>& info);
 void PrintTo(Build build, std::ostream* out);
+// What the real executable of package program `name` keeps once started: its PSP, load module
+// and the extra paragraphs its MZ header asks for at least.
+uint16_t RealImageParagraphs(const std::string& name);
 // The folder of the package's real DOS executables.
 std::string RealProgramFolder();
 // The bytes of the real DOS executable of package program `name`, or nothing when `name` is not one.

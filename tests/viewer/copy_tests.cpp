@@ -70,7 +70,9 @@ protected:
     }
 };
 
-TEST_F(CopyTest, UnusedFilesAreCopiedWholeWithTheirTimesAndUsedOrHiddenOnesAreNot) {
+class CopyScenario : public BothBuilds<CopyTest> {};
+
+TEST_P(CopyScenario, UnusedFilesAreCopiedWholeWithTheirTimesAndUsedOrHiddenOnesAreNot) {
     MakeData();
     std::filesystem::last_write_time(pc_.HostFolder('C') + "/DATA/ONE.TXT",
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(300));
@@ -97,7 +99,7 @@ TEST_F(CopyTest, UnusedFilesAreCopiedWholeWithTheirTimesAndUsedOrHiddenOnesAreNo
     EXPECT_EQ(Row(Shot(2), 3).substr(1, 3), "  1");
 }
 
-TEST_F(CopyTest, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOne) {
+TEST_P(CopyScenario, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOne) {
     MakeData();
     pc_.Keys(Options("c:\\data") + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -134,7 +136,7 @@ TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) 
 
 INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest, ::testing::Values("c:\\data", "d:\\"));
 
-TEST_F(CopyTest, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
+TEST_P(CopyScenario, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     MakeData();
     pc_.Keys(Options("c:\\data") + "{Alt+A}{Alt+F}N{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -142,7 +144,7 @@ TEST_F(CopyTest, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     EXPECT_EQ(Row(Shot(0), 3).substr(1, 3), "  1");
 }
 
-TEST_F(CopyTest, ADirectoryWithoutOrdinaryFilesSaysSoAndKeepsTheMessage) {
+TEST_P(CopyScenario, ADirectoryWithoutOrdinaryFilesSaysSoAndKeepsTheMessage) {
     MakeData();
     pc_.WriteHostFile('C', "EMPTY/ONLY.SYS", "x");
     SetAttributes("C:\\EMPTY\\ONLY.SYS", 0x04);
@@ -153,7 +155,7 @@ TEST_F(CopyTest, ADirectoryWithoutOrdinaryFilesSaysSoAndKeepsTheMessage) {
     EXPECT_TRUE(Files('A').empty());
 }
 
-TEST_F(CopyTest, AFullDisketteIsReplacedAndTheSameFileCopiedAgainFromItsStart) {
+TEST_P(CopyScenario, AFullDisketteIsReplacedAndTheSameFileCopiedAgainFromItsStart) {
     pc_.MapDrive('A', TestDrive{.Floppy = true, .SizeLimit = 5000});
     pc_.WriteHostFile('C', "DATA/ONE.TXT", std::string(3000, '1'));
     pc_.WriteHostFile('C', "DATA/TWO.TXT", std::string(3000, '2'));
@@ -176,7 +178,7 @@ TEST_F(CopyTest, AFullDisketteIsReplacedAndTheSameFileCopiedAgainFromItsStart) {
     ExpectMessage(Shot(1), Done);
 }
 
-TEST_F(CopyTest, NoToTheFullDisketteStopsWithoutAPartialCopy) {
+TEST_P(CopyScenario, NoToTheFullDisketteStopsWithoutAPartialCopy) {
     pc_.MapDrive('A', TestDrive{.Floppy = true, .SizeLimit = 5000});
     pc_.WriteHostFile('C', "DATA/ONE.TXT", std::string(3000, '1'));
     pc_.WriteHostFile('C', "DATA/TWO.TXT", std::string(3000, '2'));
@@ -245,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(CopyTest, AnExistingCopyIsKeptWhenTheAnswerIsNo) {
+TEST_P(CopyScenario, AnExistingCopyIsKeptWhenTheAnswerIsNo) {
     pc_.WriteHostFile('C', "DATA/ONE.TXT", "new");
     pc_.WriteHostFile('A', "ONE.TXT", "old");
     InstallWith({Used("\\", "ROOT", "TXT")});
@@ -258,7 +260,7 @@ TEST_F(CopyTest, AnExistingCopyIsKeptWhenTheAnswerIsNo) {
     ExpectMessage(Shot(1), DoneWithError);
 }
 
-TEST_F(CopyTest, LongPathsAreCutAndFilesFromTheTwentySecondOnScrollTheWindow) {
+TEST_P(CopyScenario, LongPathsAreCutAndFilesFromTheTwentySecondOnScrollTheWindow) {
     // A directory of 54 characters, the most the form keeps, and names of 12.
     std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFF";
     std::set<std::string> names;
@@ -286,5 +288,7 @@ TEST_F(CopyTest, LongPathsAreCutAndFilesFromTheTwentySecondOnScrollTheWindow) {
     EXPECT_EQ(shown.size(), 21u);
     for (const std::string& name : shown) EXPECT_EQ(names.count(name), 1u) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, CopyScenario, BothBuildValues(), BuildName);
 
 }  // namespace

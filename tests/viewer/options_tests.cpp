@@ -83,7 +83,9 @@ protected:
     }
 };
 
-TEST_F(OptionsTest, TheFormShowsItsTextsFieldsAndModeLabel) {
+class OptionsScenario : public BothBuilds<OptionsTest> {};
+
+TEST_P(OptionsScenario, TheFormShowsItsTextsFieldsAndModeLabel) {
     pc_.Keys("{Alt+O}{Screen}{Ins}{Screen}{Ins}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     const ScreenState& s = Shot(0);
@@ -115,7 +117,7 @@ TEST_F(OptionsTest, TheFormShowsItsTextsFieldsAndModeLabel) {
     EXPECT_EQ(Attr(s, 2, 23), 0x30);
 }
 
-TEST_F(OptionsTest, ValuesAreReadBackWhenTheFormIsLeftAndShownNextTime) {
+TEST_P(OptionsScenario, ValuesAreReadBackWhenTheFormIsLeftAndShownNextTime) {
     pc_.Keys("{Ctrl+Backspace}c:\\dir1{Tab}b{Tab}edit{Tab}{Ctrl+Backspace};{Ctrl+End}{Up}{Ctrl+Backspace}del.bat{Esc}");
     pc_.Keys("{Alt+O}{Screen}{Ins}{Alt+X}{Alt+O}{Screen}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer("@O"), 0);
@@ -130,7 +132,7 @@ TEST_F(OptionsTest, ValuesAreReadBackWhenTheFormIsLeftAndShownNextTime) {
     EXPECT_EQ(Row(Shot(1), 2).substr(68, 9), "overwrite");
 }
 
-TEST_F(OptionsTest, LeftAtTheStartLeadsToFormatAndRightAtTheEndLeavesTheForm) {
+TEST_P(OptionsScenario, LeftAtTheStartLeadsToFormatAndRightAtTheEndLeavesTheForm) {
     pc_.Keys("{Alt+O}{Left}{Screen}{Esc}{Alt+O}{Ctrl+End}{Right}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 2).substr(12, 14), "Sort (current ");
@@ -139,5 +141,7 @@ TEST_F(OptionsTest, LeftAtTheStartLeadsToFormatAndRightAtTheEndLeavesTheForm) {
     EXPECT_NE(Row(Shot(1), 2).substr(23, 10), "Comparison");
     EXPECT_TRUE(Shot(1).CursorHidden());
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, OptionsScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -43,6 +43,8 @@ protected:
     }
 };
 
+class SortingScenario : public BothBuilds<SortingTest> {};
+
 // Records made to share their keys: `id` identifies each one in a field that the key leaves
 // out (the count, or the access kinds for the count key).
 struct KeyCase {
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::ValuesIn(OrderCases),
                              return std::string(param_info.param.Name);
                          });
 
-TEST_F(SortingTest, CountsOrderAsNumbersAndAreShownUnchanged) {
+TEST_P(SortingScenario, CountsOrderAsNumbersAndAreShownUnchanged) {
     InstallWith({MakeEntry(1, 256, 3, 5, 10, 0, "EDIT", 'C', "\\", "A", "TXT"),
                  MakeEntry(1, 255, 3, 5, 10, 0, "EDIT", 'C', "\\", "B", "TXT"),
                  MakeEntry(1, 9999, 3, 5, 10, 0, "EDIT", 'C', "\\", "C", "TXT"),
@@ -189,7 +191,7 @@ TEST_F(SortingTest, CountsOrderAsNumbersAndAreShownUnchanged) {
     }
 }
 
-TEST_F(SortingTest, ABackslashSortsAfterALetterAndLowerCaseAfterUpperCase) {
+TEST_P(SortingScenario, ABackslashSortsAfterALetterAndLowerCaseAfterUpperCase) {
     InstallWith({MakeEntry(1, 1, 3, 5, 10, 0, "EDIT", 'C', "\\A\\", "F", "TXT"),
                  MakeEntry(1, 2, 3, 5, 10, 0, "EDIT", 'C', "\\a\\", "F", "TXT"),
                  MakeEntry(1, 3, 3, 5, 10, 0, "EDIT", 'C', "\\AB\\", "F", "TXT")});
@@ -200,7 +202,7 @@ TEST_F(SortingTest, ABackslashSortsAfterALetterAndLowerCaseAfterUpperCase) {
     EXPECT_EQ(Row(Shot(0), 5).substr(36, 12), "C:\\a\\F.TXT  ");
 }
 
-TEST_F(SortingTest, TheSortKeyIsShownInTheFormatMenuAndInvertKeepsIt) {
+TEST_P(SortingScenario, TheSortKeyIsShownInTheFormatMenuAndInvertKeepsIt) {
     InstallWith(NumberedEntries(5));
     pc_.Keys("{Alt+F}{Screen}{Alt+P}{Screen}{Alt+F}{Screen}{Alt+V}{Alt+F}{Screen}{Esc}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -213,7 +215,7 @@ TEST_F(SortingTest, TheSortKeyIsShownInTheFormatMenuAndInvertKeepsIt) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-TEST_F(SortingTest, InvertingTwiceRestoresTheOrder) {
+TEST_P(SortingScenario, InvertingTwiceRestoresTheOrder) {
     InstallWith(NumberedEntries(30));
     pc_.Keys("{Alt+F}{Alt+V}{Screen}{Alt+F}{Alt+V}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -223,7 +225,7 @@ TEST_F(SortingTest, InvertingTwiceRestoresTheOrder) {
     EXPECT_EQ(Row(Shot(1), 23).substr(36, 16), "C:\\DATA\\F020.TXT");
 }
 
-TEST_F(SortingTest, WithOneEntryASortOnlyClosesThePullDown) {
+TEST_P(SortingScenario, WithOneEntryASortOnlyClosesThePullDown) {
     InstallWith(NumberedEntries(1));
     // The Working message would stand until the list is redrawn; the script's screen after the
     // sort is taken while the main loop waits, after the pull-down has closed.
@@ -232,5 +234,7 @@ TEST_F(SortingTest, WithOneEntryASortOnlyClosesThePullDown) {
     EXPECT_EQ(Row(Shot(0), 2).substr(15, 4), "Prog");
     EXPECT_EQ(Row(Shot(1), 2).substr(12, 26), "Sort (current choice =   )");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, SortingScenario, BothBuildValues(), BuildName);
 
 }  // namespace

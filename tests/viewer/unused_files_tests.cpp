@@ -61,6 +61,8 @@ protected:
     std::string start_;
 };
 
+class UnusedFilesScenario : public BothBuilds<UnusedFilesTest> {};
+
 struct Spelling {
     const char* Typed;      // the comparison directory as the user wrote it
     const char* Current;    // C's current directory when the viewer starts ("" for the root)
@@ -153,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"FullThenEliminated", 7, "{Alt+A}{Alt+K}{Ctrl+End}*{Esc}{Alt+A}{Alt+I}Y", true}),
     [](const auto& test_case) { return std::string(test_case.param.Name); });
 
-TEST_F(UnusedFilesTest, AFullTableStillLetsTheUnusedFilesBeCopied) {
+TEST_P(UnusedFilesScenario, AFullTableStillLetsTheUnusedFilesBeCopied) {
     InstallUsed(7, "10");
     Configure("C:\\DOCS");
     pc_.Keys("{Alt+A}{Alt+N}{Alt+A}{Alt+U}{Alt+A}{Alt+Y}Y{Screen}x{Esc}Y");
@@ -164,5 +166,7 @@ TEST_F(UnusedFilesTest, AFullTableStillLetsTheUnusedFilesBeCopied) {
     EXPECT_EQ(Bat("KUCOPUN.BAT"), "copy C:\\DOCS\\OLD.TXT a:\r\n");
     EXPECT_EQ(Bat("KUCOPUS.BAT").substr(0, 25), "copy C:\\DOCS\\USED.TXT a:\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, UnusedFilesScenario, BothBuildValues(), BuildName);
 
 }  // namespace
