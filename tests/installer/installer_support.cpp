@@ -26,9 +26,12 @@ void InstallerTest::SetUp() {
     diskette_ = pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.MapDrive('C');
     // The real build's diskette carries the DOS executables, as the one made for DOS does.
-    auto written = host::WriteDistributionDiskette(
-        diskette_, build() == Build::RealMode ? RealProgramFolder() : std::string());
+    auto written = host::WriteDistributionDiskette(diskette_, DisketteProgramFolder());
     ASSERT_TRUE(written.Ok()) << written.Error();
+}
+
+std::string InstallerTest::DisketteProgramFolder() const {
+    return build() == Build::RealMode ? RealProgramFolder() : std::string();
 }
 
 std::optional<uint16_t> InstallerTest::RunInstaller(const std::string& tail) {
