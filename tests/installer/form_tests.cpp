@@ -51,10 +51,10 @@ const EditCase EditCases[] = {
     {"OtherExtendedKeysAreIgnored", "{F5}{F10}{Alt+Q}", "c:\\Ku", 'a', 3, 23},
 };
 
-class InstallerFormTest : public InstallerTest, public ::testing::WithParamInterface<EditCase> {};
+class InstallerFormTest : public BothBuildsWith<InstallerTest, EditCase> {};
 
 TEST_P(InstallerFormTest, EditsTheFieldsInTheScreenCells) {
-    const EditCase& c = GetParam();
+    const EditCase& c = Param();
     pc_.Keys(std::string("S") + c.Keys + "{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     const ScreenState& s = Shot(0);
@@ -65,8 +65,7 @@ TEST_P(InstallerFormTest, EditsTheFieldsInTheScreenCells) {
     EXPECT_EQ(Attr(s, 3, 23), 0x0A);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, InstallerFormTest, ::testing::ValuesIn(EditCases),
-                         [](const ::testing::TestParamInfo<EditCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Keys, InstallerFormTest, ::testing::Combine(::testing::ValuesIn(EditCases), BothBuildValues()), BuildAndCaseNames<EditCase>([](const ::testing::TestParamInfo<EditCase>& row) { return row.param.Name; }));
 
 class InstallerFieldTest : public InstallerTest {};
 

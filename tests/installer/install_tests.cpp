@@ -96,10 +96,10 @@ const PlaceCase PlaceCases[] = {
     {"BareDriveMeansItsCurrentDirectory", "C:", "C:", "WORK"},
 };
 
-class InstallPlaceTest : public InstallTest, public ::testing::WithParamInterface<PlaceCase> {};
+class InstallPlaceTest : public BothBuildsWith<InstallTest, PlaceCase> {};
 
 TEST_P(InstallPlaceTest, FilesGoWhereThePathSays) {
-    const PlaceCase& c = GetParam();
+    const PlaceCase& c = Param();
     std::filesystem::create_directories(pc_.HostFolder('C') + "/WORK");
     pc_.dos().files().drives().Get(2)->Current() = {"WORK"};
     Install(c.Destination);
@@ -110,8 +110,7 @@ TEST_P(InstallPlaceTest, FilesGoWhereThePathSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, InstallPlaceTest, ::testing::ValuesIn(PlaceCases),
-                         [](const ::testing::TestParamInfo<PlaceCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Destinations, InstallPlaceTest, ::testing::Combine(::testing::ValuesIn(PlaceCases), BothBuildValues()), BuildAndCaseNames<PlaceCase>([](const ::testing::TestParamInfo<PlaceCase>& row) { return row.param.Name; }));
 
 struct RefusedCase {
     const char* Name;
@@ -129,10 +128,10 @@ const RefusedCase RefusedCases[] = {
     {"TrailingBackslashDropped", "C:\\NEW\\SUB\\", "C:\\NEW\\SUB"},
 };
 
-class InstallRefusedTest : public InstallTest, public ::testing::WithParamInterface<RefusedCase> {};
+class InstallRefusedTest : public BothBuildsWith<InstallTest, RefusedCase> {};
 
 TEST_P(InstallRefusedTest, NothingIsCopiedAndTheMessageStaysUntilTheNextKey) {
-    const RefusedCase& c = GetParam();
+    const RefusedCase& c = Param();
     pc_.Keys(std::string("{Ctrl+Backspace}") + c.Destination + "{Alt+S}{Screen}{Right}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
     EXPECT_EQ(Message(Shot(0)).substr(0, 26 + std::string(c.Shown).size() + 1),
@@ -144,8 +143,7 @@ TEST_P(InstallRefusedTest, NothingIsCopiedAndTheMessageStaysUntilTheNextKey) {
     EXPECT_EQ(InstalledCount(""), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, InstallRefusedTest, ::testing::ValuesIn(RefusedCases),
-                         [](const ::testing::TestParamInfo<RefusedCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Destinations, InstallRefusedTest, ::testing::Combine(::testing::ValuesIn(RefusedCases), BothBuildValues()), BuildAndCaseNames<RefusedCase>([](const ::testing::TestParamInfo<RefusedCase>& row) { return row.param.Name; }));
 
 TEST_P(InstallScenario, ALongRefusedPathIsShortenedOnTheMessageLine) {
     std::string path = "C:\\" + std::string(40, 'A') + "\\" + std::string(10, 'B');  // 54 characters

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -168,5 +169,30 @@ protected:
 };
 
 inline auto BothBuildValues() { return ::testing::Values(Build::Native, Build::RealMode); }
+
+// A scenario fixture with a table of cases, each run on each build: instantiate with
+// ::testing::Combine(cases, BothBuildValues()) and BuildAndCaseNames. Param() is the case.
+template <class Fixture, class Case>
+class BothBuildsWith : public Fixture, public ::testing::WithParamInterface<std::tuple<Case, Build>> {
+protected:
+    using Params = ::testing::WithParamInterface<std::tuple<Case, Build>>;
+    Build build() const override { return std::get<1>(Params::GetParam()); }
+    static const Case& Param() { return std::get<0>(Params::GetParam()); }
+};
+
+// Names "<case>_<build>": the case named by `case_names` (by its index without one), as the
+// table alone would name it.
+template <class Case, class Names>
+auto BuildAndCaseNames(Names case_names) {
+    return [case_names](const ::testing::TestParamInfo<std::tuple<Case, Build>>& info) {
+        ::testing::TestParamInfo<Case> one(std::get<0>(info.param), info.index / 2);
+        ::testing::TestParamInfo<Build> build(std::get<1>(info.param), info.index % 2);
+        return std::string(case_names(one)) + "_" + BuildName(build);
+    };
+}
+template <class Case>
+auto BuildAndCaseNames() {
+    return BuildAndCaseNames<Case>([](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+}
 
 }  // namespace ku::test

@@ -53,10 +53,10 @@ struct ComparisonCase {
     std::set<std::string> CopyLines;
 };
 
-class ComparisonDirTest : public BatFilesTest, public ::testing::WithParamInterface<ComparisonCase> {};
+class ComparisonDirTest : public BothBuildsWith<BatFilesTest, ComparisonCase> {};
 
 TEST_P(ComparisonDirTest, TheUnusedFilesOfTheComparisonDirectoryGetALineEach) {
-    const ComparisonCase& c = GetParam();
+    const ComparisonCase& c = Param();
     pc_.Keys(Options(c.Directory) + "{Alt+A}{Alt+N}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Lines(Bat("KUCOPUN.BAT")), c.CopyLines);
@@ -64,9 +64,7 @@ TEST_P(ComparisonDirTest, TheUnusedFilesOfTheComparisonDirectoryGetALineEach) {
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ComparisonDirTest,
-    ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Forms, ComparisonDirTest, ::testing::Combine(::testing::Values(
         ComparisonCase{"c:\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
         ComparisonCase{"c:\\util\\", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
         // Without a drive: the start drive. The lines name the files in full, so that the BAT file
@@ -74,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComparisonCase{"\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
         // Only a drive: its current directory, here the root; the new BAT file lists itself.
         ComparisonCase{"c:", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}},
-        ComparisonCase{"\\", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}}));
+        ComparisonCase{"\\", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}}), BothBuildValues()), BuildAndCaseNames<ComparisonCase>());
 
 TEST_P(BatFilesScenario, CopyUsedListsEveryEntryAndDeleteUnusedTheOthers) {
     pc_.Keys(Options("c:\\util", "b") + "{Alt+A}{Alt+U}{Alt+A}{Alt+D}{Esc}Y");

@@ -114,7 +114,7 @@ TEST_P(CopyScenario, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOn
 
 // A file used through a second drive on the directory's own host folder is a used file when the
 // unused files of the directory are deleted, whichever of the two drives names the directory.
-class OverlappingDriveTest : public CopyTest, public ::testing::WithParamInterface<const char*> {};
+class OverlappingDriveTest : public BothBuildsWith<CopyTest, const char*> {};
 
 TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) {
     pc_.WriteHostFile('C', "DATA/USED.TXT", "used");
@@ -122,19 +122,19 @@ TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) 
     pc::dos::Drives& drives = pc_.dos().files().drives();
     ASSERT_TRUE(drives.Map('D', pc_.HostFolder('C') + "/DATA").Ok());
     ASSERT_EQ(InstallMonitor(pc_, "700"), 0x0300);
-    std::string used_through = std::string(GetParam()) == "d:\\" ? "C:\\DATA\\USED.TXT" : "D:\\USED.TXT";
+    std::string used_through = std::string(Param()) == "d:\\" ? "C:\\DATA\\USED.TXT" : "D:\\USED.TXT";
     SetScript("EDIT", [used_through] {
         Open(used_through.c_str());
         return 0;
     });
     ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
-    pc_.Keys(Options(GetParam()) + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
+    pc_.Keys(Options(Param()) + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Files('C', "DATA"), std::set<std::string>{"USED.TXT"});
     drives.Unmap('D');
 }
 
-INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest, ::testing::Values("c:\\data", "d:\\"));
+INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest, ::testing::Combine(::testing::Values("c:\\data", "d:\\"), BothBuildValues()), BuildAndCaseNames<const char*>());
 
 TEST_P(CopyScenario, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     MakeData();
@@ -201,12 +201,12 @@ struct FaultCase {
     bool Error;
 };
 
-class CopyFaultTest : public CopyTest, public ::testing::WithParamInterface<FaultCase> {};
+class CopyFaultTest : public BothBuildsWith<CopyTest, FaultCase> {};
 
 // Each fault met at every kind of call, answered Yes (after the user mends it) or No: the
 // diskette holds only whole files and the hard disk keeps everything.
 TEST_P(CopyFaultTest, TheDisketteHoldsOnlyWholeFilesAndTheHardDiskLosesNothing) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = Param();
     pc_.WriteHostFile('C', "DATA/ONE.TXT", std::string(5000, '1'));
     pc_.WriteHostFile('C', "DATA/TWO.TXT", std::string(100, '2'));
     InstallWith({Used("\\", "ROOT", "TXT")});
@@ -228,9 +228,7 @@ TEST_P(CopyFaultTest, TheDisketteHoldsOnlyWholeFilesAndTheHardDiskLosesNothing) 
     EXPECT_EQ(Host('C', "DATA/TWO.TXT"), std::string(100, '2'));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CopyFaultTest,
-    ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest, ::testing::Combine(::testing::Values(
         // No to the open of the target (absent), No to the create, No to "Continue?": stop.
         FaultCase{"not ready", "NNN", {}, true},
         FaultCase{"not ready", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
@@ -240,12 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"write protected", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
         // A bad block of the first file: No drops that file only.
         FaultCase{"data error", "N", {"TWO.TXT"}, true},
-        FaultCase{"data error", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false}),
-    [](const ::testing::TestParamInfo<FaultCase>& param) {
+        FaultCase{"data error", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false}), BothBuildValues()), BuildAndCaseNames<FaultCase>([](const ::testing::TestParamInfo<FaultCase>& param) {
         std::string name = std::string(param.param.Name) + "_" + std::to_string(param.index);
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
-    });
+    }));
 
 TEST_P(CopyScenario, AnExistingCopyIsKeptWhenTheAnswerIsNo) {
     pc_.WriteHostFile('C', "DATA/ONE.TXT", "new");

@@ -71,10 +71,10 @@ struct MoveCase {
     const char* FirstNumber;  // the entry on row 3
 };
 
-class MarkingMoves : public MarkingTest, public ::testing::WithParamInterface<MoveCase> {};
+class MarkingMoves : public BothBuildsWith<MarkingTest, MoveCase> {};
 
 TEST_P(MarkingMoves, TheCursorStandsOnTheEntry) {
-    const MoveCase& c = GetParam();
+    const MoveCase& c = Param();
     InstallWith(NumberedEntries(c.Entries));
     pc_.Keys(std::string("{Alt+A}{Alt+K}") + c.Keys + "{Screen}{Esc}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -86,9 +86,7 @@ TEST_P(MarkingMoves, TheCursorStandsOnTheEntry) {
     EXPECT_EQ(Number(s, 3), c.FirstNumber) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MarkingMoves,
-    ::testing::Values(MoveCase{"EndWithTen", 10, "{End}", 12, " 10", "  1"},
+INSTANTIATE_TEST_SUITE_P(Keys, MarkingMoves, ::testing::Combine(::testing::Values(MoveCase{"EndWithTen", 10, "{End}", 12, " 10", "  1"},
                       MoveCase{"CtrlEndWithTen", 10, "{Ctrl+End}", 12, " 10", "  1"},
                       MoveCase{"HomeAfterDown", 10, "{Down}{Down}{Home}", 3, "  1", "  1"},
                       MoveCase{"DownPastTheLast", 3, "{Down}{Down}{Down}{Enter}{Tab}", 5, "  3", "  1"},
@@ -102,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PgUpOnTheFirstPage", 30, "{Down}{Down}{PgUp}", 3, "  1", "  1"},
                       MoveCase{"PgDnWithinOnePage", 8, "{PgDn}", 10, "  8", "  1"},
                       MoveCase{"CtrlEndWithThirty", 30, "{Ctrl+End}", 23, " 30", " 10"},
-                      MoveCase{"CtrlHomeAfterScrolling", 30, "{Ctrl+End}{Ctrl+Home}", 3, "  1", "  1"}),
-    [](const ::testing::TestParamInfo<MoveCase>& param_info) { return std::string(param_info.param.Name); });
+                      MoveCase{"CtrlHomeAfterScrolling", 30, "{Ctrl+End}{Ctrl+Home}", 3, "  1", "  1"}), BothBuildValues()), BuildAndCaseNames<MoveCase>([](const ::testing::TestParamInfo<MoveCase>& param_info) { return std::string(param_info.param.Name); }));
 
 TEST_P(MarkingScenario, APageRedrawPutsBackTheMenuNameTheHeadingAndTheMessage) {
     InstallWith(NumberedEntries(30));

@@ -28,10 +28,10 @@ struct EditCase {
     int CursorRow, CursorColumn;
 };
 
-class OptionsEditTest : public ViewerTest, public ::testing::WithParamInterface<EditCase> {};
+class OptionsEditTest : public BothBuildsWith<ViewerTest, EditCase> {};
 
 TEST_P(OptionsEditTest, EditingKeysChangeTheFieldInPlace) {
-    const EditCase& c = GetParam();
+    const EditCase& c = Param();
     InstallWith(NumberedEntries(2));
     pc_.Keys(std::string("{Alt+O}") + c.Keys + "{Screen}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -42,9 +42,7 @@ TEST_P(OptionsEditTest, EditingKeysChangeTheFieldInPlace) {
     EXPECT_FALSE(s.CursorHidden());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, OptionsEditTest,
-    ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Keys, OptionsEditTest, ::testing::Combine(::testing::Values(
         EditCase{"", 0, "C:", 3, 23},
         EditCase{"{Ctrl+Backspace}c:\\dir1", 0, "C:\\DIR1", 3, 30},
         EditCase{"{Up}{Up}{Up}{Up}XY", 12, "XYKuCopUs.BA", 13, 39},      // insert pushes the last out
@@ -73,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"{Ctrl+PgDn}{Ctrl+End}", 15, "1", 15, 36},
         EditCase{"{Enter}x", 1, "X", 5, 64},
         EditCase{"{Up}{Up}{Up}{Up}{Ctrl+Backspace}", 12, "", 13, 37},
-        EditCase{"{Tab}{Tab}{Left}{Left}", 2, "", 8, 25}));
+        EditCase{"{Tab}{Tab}{Left}{Left}", 2, "", 8, 25}), BothBuildValues()), BuildAndCaseNames<EditCase>());
 
 class OptionsTest : public ViewerTest {
 protected:

@@ -51,10 +51,10 @@ struct PageCase {
     int Lines;
     int FormFeeds;
 };
-class ManualPagesTest : public PrintTest, public ::testing::WithParamInterface<PageCase> {};
+class ManualPagesTest : public BothBuildsWith<PrintTest, PageCase> {};
 
 TEST_P(ManualPagesTest, TheManualBreaksPagesAfter56LinesAndEndsWithOneFormFeed) {
-    const PageCase c = GetParam();
+    const PageCase c = Param();
     PutManual(Manual(c.Lines));
     pc_.Keys("{Alt+A}{Alt+M}Y{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -67,9 +67,8 @@ TEST_P(ManualPagesTest, TheManualBreaksPagesAfter56LinesAndEndsWithOneFormFeed) 
     EXPECT_EQ(pc_.Printer(), expected);
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\f'), c.FormFeeds);
 }
-INSTANTIATE_TEST_SUITE_P(Lines, ManualPagesTest,
-                         ::testing::Values(PageCase{0, 1}, PageCase{1, 1}, PageCase{56, 1}, PageCase{112, 2},
-                                           PageCase{113, 3}));
+INSTANTIATE_TEST_SUITE_P(Lines, ManualPagesTest, ::testing::Combine(::testing::Values(PageCase{0, 1}, PageCase{1, 1}, PageCase{56, 1}, PageCase{112, 2},
+                                           PageCase{113, 3}), BothBuildValues()), BuildAndCaseNames<PageCase>());
 
 TEST_P(PrintScenario, LinesArePrintedUnchangedAndALongLineIsCutByTheLineReader) {
     std::string long_line(85, 'x');
@@ -174,10 +173,10 @@ struct AnswerCase {
     const char* Question;
     const char* Printed;
 };
-class PrinterAnswerTest : public PrintTest, public ::testing::WithParamInterface<AnswerCase> {};
+class PrinterAnswerTest : public BothBuildsWith<PrintTest, AnswerCase> {};
 
 TEST_P(PrinterAnswerTest, TheQuestionFitsTheStatusAndTheAnswerActs) {
-    const AnswerCase& c = GetParam();
+    const AnswerCase& c = Param();
     PutManual(Manual(2));  // "Line 001\r\nLine 002\r\n"; the fault is on the third character
     pc_.SetPrinterFaults({PrinterFault{2, c.Kind, c.Fails}});
     pc_.Keys(std::string("{Alt+A}{Alt+M}Y{Screen}") + c.Keys + "{Esc}Y");
@@ -188,9 +187,7 @@ TEST_P(PrinterAnswerTest, TheQuestionFitsTheStatusAndTheAnswerActs) {
 
 constexpr const char* Both = "Line 001\r\nLine 002\r\n\f";
 constexpr const char* Dropped = "LiLine 002\r\n\f";
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrinterAnswerTest,
-    ::testing::Values(AnswerCase{"TimeOutA", PrinterFaultKind::TimeOut, 0, "YNA", ErrorQuestion, "Li"},
+INSTANTIATE_TEST_SUITE_P(Cases, PrinterAnswerTest, ::testing::Combine(::testing::Values(AnswerCase{"TimeOutA", PrinterFaultKind::TimeOut, 0, "YNA", ErrorQuestion, "Li"},
                       AnswerCase{"TimeOutEsc", PrinterFaultKind::TimeOut, 0, "{Esc}", ErrorQuestion, "Li"},
                       AnswerCase{"TimeOutAltA", PrinterFaultKind::TimeOut, 0, "{Alt+A}", ErrorQuestion, "Li"},
                       AnswerCase{"TimeOutR", PrinterFaultKind::TimeOut, 4, "R", ErrorQuestion, Both},
@@ -202,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"BothI", PrinterFaultKind::PaperOutIoError, 1, "I", PaperQuestion, Dropped},
                       AnswerCase{"BothA", PrinterFaultKind::PaperOutIoError, 0, "A", PaperQuestion, "Li"},
                       AnswerCase{"BothY", PrinterFaultKind::PaperOutIoError, 1, "Y", PaperQuestion, Both},
-                      AnswerCase{"BothN", PrinterFaultKind::PaperOutIoError, 0, "N", PaperQuestion, "Li"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.Name); });
+                      AnswerCase{"BothN", PrinterFaultKind::PaperOutIoError, 0, "N", PaperQuestion, "Li"}), BothBuildValues()), BuildAndCaseNames<AnswerCase>([](const ::testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.Name); }));
 
 class PrintDirectoryTest : public ViewerTest {};
 

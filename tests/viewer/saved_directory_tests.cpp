@@ -220,10 +220,10 @@ struct BadFile {
 
 std::string Good(int count) { return File(NumberedEntries(count)); }
 
-class BadSavedFileTest : public SavedDirectoryTest, public ::testing::WithParamInterface<BadFile> {};
+class BadSavedFileTest : public BothBuildsWith<SavedDirectoryTest, BadFile> {};
 
 TEST_P(BadSavedFileTest, LeavesTheListAndTheTableAsTheyWere) {
-    const BadFile& c = GetParam();
+    const BadFile& c = Param();
     std::vector<DirEntry> entries = NumberedEntries(5);
     for (DirEntry& e : entries) e.Drive = 'E';
     pc_.WriteHostFile('C', "KUDIR.SAV", c.Bytes);
@@ -246,9 +246,7 @@ std::string Binary() {
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, BadSavedFileTest,
-    ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Files, BadSavedFileTest, ::testing::Combine(::testing::Values(
         BadFile{"GarbageBytes", Binary(), 1},
         BadFile{"PlainText", "Dear user,\r\nthis is not a directory.\r\n", 1},
         BadFile{"Month74OnLine3", Good(2) + Record(MakeEntry(0x01, 1, 74, 5, 10, 0, "EDIT", 'C', "\\", "A", "B"), 3) + Good(2), 3},
@@ -258,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ALineTooLong", Good(1) + Good(1).substr(0, 60) + std::string(70, 'N') + "\r\n" + Good(1), 2},
         BadFile{"AnEmptyLineInside", Good(2) + "\r\n" + Good(2), 3},
         // A bad line after more records than the table holds still refuses the file.
-        BadFile{"BadAfterTheCapacity", Good(120) + "junk\r\n", 121}),
-    [](const ::testing::TestParamInfo<BadFile>& param_info) { return std::string(param_info.param.Name); });
+        BadFile{"BadAfterTheCapacity", Good(120) + "junk\r\n", 121}), BothBuildValues()), BuildAndCaseNames<BadFile>([](const ::testing::TestParamInfo<BadFile>& param_info) { return std::string(param_info.param.Name); }));
 
 // The save's own files as the monitor records them: the saved file once, for reading and writing,
 // and no temporary file.

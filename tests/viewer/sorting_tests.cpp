@@ -102,12 +102,12 @@ const KeyCase KeyCases[] = {
      60, IdFromCount},
 };
 
-class SortKeyTest : public SortingTest, public ::testing::WithParamInterface<KeyCase> {};
+class SortKeyTest : public BothBuildsWith<SortingTest, KeyCase> {};
 
 // Every key orders the whole list by its bytes, and the lists are made so that the gap procedure
 // carries at least one record past another with the same key: the sort is not stable.
 TEST_P(SortKeyTest, TheListEndsOrderedByTheKeyAndEqualRecordsCanChangePlaces) {
-    const KeyCase& c = GetParam();
+    const KeyCase& c = Param();
     std::vector<DirEntry> entries;
     for (int id = 0; id < c.Count; ++id) entries.push_back(c.Make(id));
     InstallWith(entries);
@@ -133,10 +133,9 @@ TEST_P(SortKeyTest, TheListEndsOrderedByTheKeyAndEqualRecordsCanChangePlaces) {
     EXPECT_TRUE(swapped_equals) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::ValuesIn(KeyCases),
-                         [](const ::testing::TestParamInfo<KeyCase>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::Combine(::testing::ValuesIn(KeyCases), BothBuildValues()), BuildAndCaseNames<KeyCase>([](const ::testing::TestParamInfo<KeyCase>& param_info) {
                              return std::string(param_info.param.Name);
-                         });
+                         }));
 
 // Small lists whose final order was traced step by step through the gap procedure: the passes over
 // gap 2 (five records) or gap 4 (ten records) carry records past equal ones, so equal records end
@@ -158,10 +157,10 @@ const OrderCase OrderCases[] = {
     {"SortedListUnchanged", 'N', {"A", "B", "B", "C", "D"}, std::vector<const char*>(5, "TXT"), {0, 1, 2, 3, 4}},
 };
 
-class SortOrderTest : public SortingTest, public ::testing::WithParamInterface<OrderCase> {};
+class SortOrderTest : public BothBuildsWith<SortingTest, OrderCase> {};
 
 TEST_P(SortOrderTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
-    const OrderCase& c = GetParam();
+    const OrderCase& c = Param();
     std::vector<DirEntry> entries;
     for (size_t id = 0; id < c.Names.size(); ++id)
         entries.push_back(MakeFor(int(id), 'C', "\\D\\", c.Names[id], c.Extensions[id], 3, 5, "EDIT"));
@@ -172,10 +171,9 @@ TEST_P(SortOrderTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
     EXPECT_EQ(shown, c.Expected) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::ValuesIn(OrderCases),
-                         [](const ::testing::TestParamInfo<OrderCase>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::Combine(::testing::ValuesIn(OrderCases), BothBuildValues()), BuildAndCaseNames<OrderCase>([](const ::testing::TestParamInfo<OrderCase>& param_info) {
                              return std::string(param_info.param.Name);
-                         });
+                         }));
 
 TEST_P(SortingScenario, CountsOrderAsNumbersAndAreShownUnchanged) {
     InstallWith({MakeEntry(1, 256, 3, 5, 10, 0, "EDIT", 'C', "\\", "A", "TXT"),

@@ -94,21 +94,20 @@ struct TailCase {
     const char* Tail;
     const char* Keys;  // what the keyboard must add to end the run
 };
-class PreTypedKeysTest : public ViewerTest, public ::testing::WithParamInterface<TailCase> {};
+class PreTypedKeysTest : public BothBuildsWith<ViewerTest, TailCase> {};
 
 TEST_P(PreTypedKeysTest, ArgumentsBecomeKeys) {
-    const TailCase& c = GetParam();
+    const TailCase& c = Param();
     InstallWith(NumberedEntries(1));
     pc_.Keys(c.Keys);
     EXPECT_EQ(RunViewer(c.Tail), 0) << c.Tail;
     EXPECT_TRUE(pc_.InputSpent()) << c.Tail;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, PreTypedKeysTest,
-                         ::testing::Values(TailCase{"@X Y", ""}, TailCase{"@x yes", ""},
+INSTANTIATE_TEST_SUITE_P(Tails, PreTypedKeysTest, ::testing::Combine(::testing::Values(TailCase{"@X Y", ""}, TailCase{"@x yes", ""},
                                            TailCase{"! @X Y", ""}, TailCase{"+ # @ @X Y", ""},
                                            TailCase{"@X N", "{Esc}Y"}, TailCase{"@A", "{Esc}{Esc}Y"},
-                                           TailCase{"@A @X @X Y", ""}, TailCase{"", "{Esc}Y"}));
+                                           TailCase{"@A @X @X Y", ""}, TailCase{"", "{Esc}Y"}), BothBuildValues()), BuildAndCaseNames<TailCase>());
 
 TEST_P(StartupScenario, SlashSelectsTheMonochromeModeAndAttributes) {
     InstallWith(NumberedEntries(2));
