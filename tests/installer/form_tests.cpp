@@ -65,7 +65,10 @@ TEST_P(InstallerFormTest, EditsTheFieldsInTheScreenCells) {
     EXPECT_EQ(Attr(s, 3, 23), 0x0A);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, InstallerFormTest, ::testing::Combine(::testing::ValuesIn(EditCases), BothBuildValues()), BuildAndCaseNames<EditCase>([](const ::testing::TestParamInfo<EditCase>& row) { return row.param.Name; }));
+INSTANTIATE_TEST_SUITE_P(Keys, InstallerFormTest, ::testing::Combine(::testing::ValuesIn(EditCases), BothBuildValues()),
+                         BuildAndCaseNames<EditCase>([](const ::testing::TestParamInfo<EditCase>& row) {
+                             return row.param.Name;
+                         }));
 
 class InstallerFieldTest : public InstallerTest {};
 

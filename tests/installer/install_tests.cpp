@@ -110,7 +110,11 @@ TEST_P(InstallPlaceTest, FilesGoWhereThePathSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, InstallPlaceTest, ::testing::Combine(::testing::ValuesIn(PlaceCases), BothBuildValues()), BuildAndCaseNames<PlaceCase>([](const ::testing::TestParamInfo<PlaceCase>& row) { return row.param.Name; }));
+INSTANTIATE_TEST_SUITE_P(Destinations, InstallPlaceTest,
+                         ::testing::Combine(::testing::ValuesIn(PlaceCases), BothBuildValues()),
+                         BuildAndCaseNames<PlaceCase>([](const ::testing::TestParamInfo<PlaceCase>& row) {
+                             return row.param.Name;
+                         }));
 
 struct RefusedCase {
     const char* Name;
@@ -143,7 +147,11 @@ TEST_P(InstallRefusedTest, NothingIsCopiedAndTheMessageStaysUntilTheNextKey) {
     EXPECT_EQ(InstalledCount(""), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, InstallRefusedTest, ::testing::Combine(::testing::ValuesIn(RefusedCases), BothBuildValues()), BuildAndCaseNames<RefusedCase>([](const ::testing::TestParamInfo<RefusedCase>& row) { return row.param.Name; }));
+INSTANTIATE_TEST_SUITE_P(Destinations, InstallRefusedTest,
+                         ::testing::Combine(::testing::ValuesIn(RefusedCases), BothBuildValues()),
+                         BuildAndCaseNames<RefusedCase>([](const ::testing::TestParamInfo<RefusedCase>& row) {
+                             return row.param.Name;
+                         }));
 
 TEST_P(InstallScenario, ALongRefusedPathIsShortenedOnTheMessageLine) {
     std::string path = "C:\\" + std::string(40, 'A') + "\\" + std::string(10, 'B');  // 54 characters

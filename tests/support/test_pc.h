@@ -192,7 +192,8 @@ auto BuildAndCaseNames(Names case_names) {
 }
 template <class Case>
 auto BuildAndCaseNames() {
-    return BuildAndCaseNames<Case>([](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+    return BuildAndCaseNames<Case>(
+        [](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
 }
 
 }  // namespace ku::test

@@ -64,15 +64,19 @@ TEST_P(ComparisonDirTest, TheUnusedFilesOfTheComparisonDirectoryGetALineEach) {
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ComparisonDirTest, ::testing::Combine(::testing::Values(
-        ComparisonCase{"c:\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
-        ComparisonCase{"c:\\util\\", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
-        // Without a drive: the start drive. The lines name the files in full, so that the BAT file
-        // acts on the files compared from whatever directory it is run.
-        ComparisonCase{"\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
-        // Only a drive: its current directory, here the root; the new BAT file lists itself.
-        ComparisonCase{"c:", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}},
-        ComparisonCase{"\\", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}}), BothBuildValues()), BuildAndCaseNames<ComparisonCase>());
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ComparisonDirTest,
+    ::testing::Combine(
+        ::testing::Values(ComparisonCase{"c:\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
+                          ComparisonCase{"c:\\util\\", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
+                          // Without a drive: the start drive. The lines name the files in full, so that the BAT file
+                          // acts on the files compared from whatever directory it is run.
+                          ComparisonCase{"\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
+                          // Only a drive: its current directory, here the root; the new BAT file lists itself.
+                          ComparisonCase{"c:", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}},
+                          ComparisonCase{"\\", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}}),
+        BothBuildValues()),
+    BuildAndCaseNames<ComparisonCase>());
 
 TEST_P(BatFilesScenario, CopyUsedListsEveryEntryAndDeleteUnusedTheOthers) {
     pc_.Keys(Options("c:\\util", "b") + "{Alt+A}{Alt+U}{Alt+A}{Alt+D}{Esc}Y");

@@ -103,22 +103,32 @@ TEST_P(ConfigReadCases, TheValuesReadAreWrittenBack) {
     EXPECT_EQ(Written(), Lines(c.Written)) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ConfigReadCases, ::testing::Combine(::testing::Values(
-        ReadCase{"OnlyTheVersionLine", "Version  1.02\r\n", DefaultLines("C:\\WORK")},
-        ReadCase{"AnEmptyFile", "", DefaultLines("C:\\WORK")},
-        ReadCase{"LineTwoEmpty", "Version  1.02\r\n\r\n", With(DefaultLines("C:\\WORK"), 1, "")},
-        ReadCase{"AShortFile", Lines({"Version  1.02", "C:\\X", "b", "E1"}),
-                 With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")},
-        ReadCase{"AFullFile", Lines(Numbered()), Numbered()},
-        // "b:" on line 3: the ":" is dropped and the empty rest of the line is exclusion 1.
-        ReadCase{"TwoCharactersForTheDrive", Lines(With(Numbered(), 2, "b:")),
-                 {"Version  1.02", "C:\\X", "b", "", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "E10",
-                  "B1.BAT", "B2.BAT", "B"}},
-        ReadCase{"NineCharactersForAName", Lines(With(Numbered(), 3, "ABCDEFGHIJK")),
-                 {"Version  1.02", "C:\\X", "b", "ABCDEFGH", "JK", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9",
-                  "E10", "B1.BAT", "B2.BAT", "B"}},
-        ReadCase{"CtrlZEndsTheFile", Lines({"Version  1.02", "C:\\X", "b"}) + "E1\x1A" "E2\r\n",
-                 With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")}), BothBuildValues()), BuildAndCaseNames<ReadCase>([](const ::testing::TestParamInfo<ReadCase>& param_info) { return std::string(param_info.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigReadCases,
+    ::testing::Combine(
+        ::testing::Values(ReadCase{"OnlyTheVersionLine", "Version  1.02\r\n", DefaultLines("C:\\WORK")},
+                          ReadCase{"AnEmptyFile", "", DefaultLines("C:\\WORK")},
+                          ReadCase{"LineTwoEmpty", "Version  1.02\r\n\r\n", With(DefaultLines("C:\\WORK"), 1, "")},
+                          ReadCase{"AShortFile", Lines({"Version  1.02", "C:\\X", "b", "E1"}),
+                                   With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")},
+                          ReadCase{"AFullFile", Lines(Numbered()), Numbered()},
+                          // "b:" on line 3: the ":" is dropped and the empty rest of the line is exclusion 1.
+                          ReadCase{"TwoCharactersForTheDrive",
+                                   Lines(With(Numbered(), 2, "b:")),
+                                   {"Version  1.02", "C:\\X", "b", "", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8",
+                                    "E9", "E10", "B1.BAT", "B2.BAT", "B"}},
+                          ReadCase{"NineCharactersForAName",
+                                   Lines(With(Numbered(), 3, "ABCDEFGHIJK")),
+                                   {"Version  1.02", "C:\\X", "b", "ABCDEFGH", "JK", "E2", "E3", "E4", "E5", "E6", "E7",
+                                    "E8", "E9", "E10", "B1.BAT", "B2.BAT", "B"}},
+                          ReadCase{"CtrlZEndsTheFile",
+                                   Lines({"Version  1.02", "C:\\X", "b"}) + "E1\x1A"
+                                                                            "E2\r\n",
+                                   With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")}),
+        BothBuildValues()),
+    BuildAndCaseNames<ReadCase>([](const ::testing::TestParamInfo<ReadCase>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
 // A file whose lines end with LF alone gives the values its CR LF form gives, and the exit writes
 // it back with CR LF line ends.

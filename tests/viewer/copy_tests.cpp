@@ -134,7 +134,9 @@ TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) 
     drives.Unmap('D');
 }
 
-INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest, ::testing::Combine(::testing::Values("c:\\data", "d:\\"), BothBuildValues()), BuildAndCaseNames<const char*>());
+INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest,
+                         ::testing::Combine(::testing::Values("c:\\data", "d:\\"), BothBuildValues()),
+                         BuildAndCaseNames<const char*>());
 
 TEST_P(CopyScenario, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     MakeData();
@@ -228,17 +230,21 @@ TEST_P(CopyFaultTest, TheDisketteHoldsOnlyWholeFilesAndTheHardDiskLosesNothing) 
     EXPECT_EQ(Host('C', "DATA/TWO.TXT"), std::string(100, '2'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest, ::testing::Combine(::testing::Values(
-        // No to the open of the target (absent), No to the create, No to "Continue?": stop.
-        FaultCase{"not ready", "NNN", {}, true},
-        FaultCase{"not ready", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
-        FaultCase{"write protected", "NN", {}, true},
-        // No to the create's question, then Yes to go on: that file is not copied, the next one is.
-        FaultCase{"write protected", "N{Screen}Y", {"TWO.TXT"}, true},
-        FaultCase{"write protected", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
-        // A bad block of the first file: No drops that file only.
-        FaultCase{"data error", "N", {"TWO.TXT"}, true},
-        FaultCase{"data error", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false}), BothBuildValues()), BuildAndCaseNames<FaultCase>([](const ::testing::TestParamInfo<FaultCase>& param) {
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CopyFaultTest,
+    ::testing::Combine(::testing::Values(
+                           // No to the open of the target (absent), No to the create, No to "Continue?": stop.
+                           FaultCase{"not ready", "NNN", {}, true},
+                           FaultCase{"not ready", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
+                           FaultCase{"write protected", "NN", {}, true},
+                           // No to the create's question, then Yes to go on: that file is not copied, the next one is.
+                           FaultCase{"write protected", "N{Screen}Y", {"TWO.TXT"}, true},
+                           FaultCase{"write protected", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
+                           // A bad block of the first file: No drops that file only.
+                           FaultCase{"data error", "N", {"TWO.TXT"}, true},
+                           FaultCase{"data error", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false}),
+                       BothBuildValues()),
+    BuildAndCaseNames<FaultCase>([](const ::testing::TestParamInfo<FaultCase>& param) {
         std::string name = std::string(param.param.Name) + "_" + std::to_string(param.index);
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;

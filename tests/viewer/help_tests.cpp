@@ -113,16 +113,23 @@ TEST_P(HelpContextTest, EachMenuOpensAtItsTopic) {
     EXPECT_EQ(TextRow(Shot(0), 0), c.Opening);
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, HelpContextTest, ::testing::Combine(::testing::Values(ContextCase{"Main", true, "{F1}{Screen}{Esc}{Esc}Y", "Directory list"},
-                      ContextCase{"NoMonitor", false, "x{Screen}{Esc}{Esc}Y", "Help and keys"},
-                      ContextCase{"Action", true, "{Alt+A}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
-                      ContextCase{"ActionAltH", true, "{Alt+A}{Alt+H}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
-                      ContextCase{"Format", true, "{Alt+F}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Format menu"},
-                      // Two topics begin with Options: the later one wins.
-                      ContextCase{"Options", true, "{Alt+O}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Options, part two"},
-                      ContextCase{"QuitLeft", true, "{Esc}{Left}{Screen}{Esc}{Esc}Y", "Directory list"},
-                      ContextCase{"OptionsRightAtTheEnd", true, "{Alt+O}{Ctrl+End}{Right}{Screen}{Esc}{Esc}Y",
-                                  "Directory list"}), BothBuildValues()), BuildAndCaseNames<ContextCase>([](const ::testing::TestParamInfo<ContextCase>& param) { return std::string(param.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Menus, HelpContextTest,
+    ::testing::Combine(
+        ::testing::Values(ContextCase{"Main", true, "{F1}{Screen}{Esc}{Esc}Y", "Directory list"},
+                          ContextCase{"NoMonitor", false, "x{Screen}{Esc}{Esc}Y", "Help and keys"},
+                          ContextCase{"Action", true, "{Alt+A}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
+                          ContextCase{"ActionAltH", true, "{Alt+A}{Alt+H}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
+                          ContextCase{"Format", true, "{Alt+F}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Format menu"},
+                          // Two topics begin with Options: the later one wins.
+                          ContextCase{"Options", true, "{Alt+O}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Options, part two"},
+                          ContextCase{"QuitLeft", true, "{Esc}{Left}{Screen}{Esc}{Esc}Y", "Directory list"},
+                          ContextCase{"OptionsRightAtTheEnd", true, "{Alt+O}{Ctrl+End}{Right}{Screen}{Esc}{Esc}Y",
+                                      "Directory list"}),
+        BothBuildValues()),
+    BuildAndCaseNames<ContextCase>([](const ::testing::TestParamInfo<ContextCase>& param) {
+        return std::string(param.param.Name);
+    }));
 
 TEST_P(HelpScenario, AMenuIsOpenedAgainAfterItsHelp) {
     InstallWith({});
@@ -372,14 +379,22 @@ TEST_P(HelpBadInputTest, ShownRowsAreWindowsOfTheFile) {
     EXPECT_EQ(last.substr(last.size() - tail.size()), tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HelpBadInputTest, ::testing::Combine(::testing::Values(BadCase{"NoLineEnds", Pattern(5000, false)}, BadCase{"Binary", Pattern(70000, true)},
-                      BadCase{"LongLines", Lines({std::string(300, 'a') + "B", "short", std::string(77, 'c') + "D",
-                                                  std::string(152, 'e'), "end"})},
-                      BadCase{"UnixLines", "one\ntwo\n\nthree\nfour"},
-                      BadCase{"LoneCarriageReturns", "one\rtwo\r\rthree\r\nfour\r"},
-                      BadCase{"HugeLines", Lines({"start", std::string(10000, 'h') + "Z", Pattern(3001, false), "end"})},
-                      BadCase{"PastBlockOne", PastBoundary(61441)}, BadCase{"PastBlockTwo", PastBoundary(122881)},
-                      BadCase{"FullThreeBlocks", PastBoundary(184320)}, BadCase{"Empty", ""}), BothBuildValues()), BuildAndCaseNames<BadCase>([](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Files, HelpBadInputTest,
+    ::testing::Combine(
+        ::testing::Values(BadCase{"NoLineEnds", Pattern(5000, false)}, BadCase{"Binary", Pattern(70000, true)},
+                          BadCase{"LongLines", Lines({std::string(300, 'a') + "B", "short", std::string(77, 'c') + "D",
+                                                      std::string(152, 'e'), "end"})},
+                          BadCase{"UnixLines", "one\ntwo\n\nthree\nfour"},
+                          BadCase{"LoneCarriageReturns", "one\rtwo\r\rthree\r\nfour\r"},
+                          BadCase{"HugeLines",
+                                  Lines({"start", std::string(10000, 'h') + "Z", Pattern(3001, false), "end"})},
+                          BadCase{"PastBlockOne", PastBoundary(61441)}, BadCase{"PastBlockTwo", PastBoundary(122881)},
+                          BadCase{"FullThreeBlocks", PastBoundary(184320)}, BadCase{"Empty", ""}),
+        BothBuildValues()),
+    BuildAndCaseNames<BadCase>([](const ::testing::TestParamInfo<BadCase>& param) {
+        return std::string(param.param.Name);
+    }));
 
 // The installer's help and print commands, run by a program of the test with the installer's
 // choices: the help opens at the installation overview, has no menu bar, and ignores the arrows.

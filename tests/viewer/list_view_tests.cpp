@@ -102,13 +102,19 @@ TEST_P(ListMoveTest, LineAndPageMovesKeepTheLastEntryOnTheLastRow) {
     EXPECT_EQ(Number(Shot(0), 2 + filled), c.LastNumber);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, ListMoveTest, ::testing::Combine(::testing::Values(MoveCase{26, "{End}", "  6", " 26"}, MoveCase{21, "{End}", "  1", " 21"},
-                      MoveCase{15, "{Down}{End}", "  1", " 15"}, MoveCase{30, "{PgDn}", " 10", " 30"},
-                      MoveCase{30, "{PgDn}{PgDn}", " 10", " 30"}, MoveCase{30, "{PgDn}{Up}", "  9", " 29"},
-                      MoveCase{30, "{Down}{Down}", "  3", " 23"}, MoveCase{30, "{End}{Home}", "  1", " 21"},
-                      MoveCase{30, "{Ctrl+PgDn}{Ctrl+PgUp}", "  1", " 21"}, MoveCase{30, "{Ctrl+End}", " 10", " 30"},
-                      MoveCase{700, "{PgDn}{PgDn}", " 43", " 63"}, MoveCase{700, "{End}{PgUp}", "659", "679"},
-                      MoveCase{100, "{End}", " 80", "100"}, MoveCase{0, "{Down}{End}{PgUp}", "   ", "   "}), BothBuildValues()), BuildAndCaseNames<MoveCase>());
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ListMoveTest,
+    ::testing::Combine(
+        ::testing::Values(MoveCase{26, "{End}", "  6", " 26"}, MoveCase{21, "{End}", "  1", " 21"},
+                          MoveCase{15, "{Down}{End}", "  1", " 15"}, MoveCase{30, "{PgDn}", " 10", " 30"},
+                          MoveCase{30, "{PgDn}{PgDn}", " 10", " 30"}, MoveCase{30, "{PgDn}{Up}", "  9", " 29"},
+                          MoveCase{30, "{Down}{Down}", "  3", " 23"}, MoveCase{30, "{End}{Home}", "  1", " 21"},
+                          MoveCase{30, "{Ctrl+PgDn}{Ctrl+PgUp}", "  1", " 21"},
+                          MoveCase{30, "{Ctrl+End}", " 10", " 30"}, MoveCase{700, "{PgDn}{PgDn}", " 43", " 63"},
+                          MoveCase{700, "{End}{PgUp}", "659", "679"}, MoveCase{100, "{End}", " 80", "100"},
+                          MoveCase{0, "{Down}{End}{PgUp}", "   ", "   "}),
+        BothBuildValues()),
+    BuildAndCaseNames<MoveCase>());
 
 TEST_P(ListViewScenario, OneLineMovesScrollOnlyTheListWindow) {
     InstallWith(NumberedEntries(40));

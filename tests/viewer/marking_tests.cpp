@@ -86,21 +86,28 @@ TEST_P(MarkingMoves, TheCursorStandsOnTheEntry) {
     EXPECT_EQ(Number(s, 3), c.FirstNumber) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MarkingMoves, ::testing::Combine(::testing::Values(MoveCase{"EndWithTen", 10, "{End}", 12, " 10", "  1"},
-                      MoveCase{"CtrlEndWithTen", 10, "{Ctrl+End}", 12, " 10", "  1"},
-                      MoveCase{"HomeAfterDown", 10, "{Down}{Down}{Home}", 3, "  1", "  1"},
-                      MoveCase{"DownPastTheLast", 3, "{Down}{Down}{Down}{Enter}{Tab}", 5, "  3", "  1"},
-                      MoveCase{"UpAtTheTop", 3, "{Up}{Shift+Tab}", 3, "  1", "  1"},
-                      MoveCase{"EnterAndTabMoveDown", 5, "{Enter}{Tab}", 5, "  3", "  1"},
-                      MoveCase{"DownOnTheLastRowScrolls", 30, "{End}{Down}{Down}", 23, " 23", "  3"},
-                      MoveCase{"UpOnTheFirstRowScrollsBack", 30, "{End}{Down}{Down}{Home}{Up}", 3, "  2", "  2"},
-                      MoveCase{"PgDnScrollsWhatIsLeft", 30, "{PgDn}", 3, " 10", " 10"},
-                      MoveCase{"PgDnOnTheLastPage", 30, "{PgDn}{PgDn}", 23, " 30", " 10"},
-                      MoveCase{"PgUpKeepsTheRow", 30, "{PgDn}{PgDn}{PgUp}", 23, " 21", "  1"},
-                      MoveCase{"PgUpOnTheFirstPage", 30, "{Down}{Down}{PgUp}", 3, "  1", "  1"},
-                      MoveCase{"PgDnWithinOnePage", 8, "{PgDn}", 10, "  8", "  1"},
-                      MoveCase{"CtrlEndWithThirty", 30, "{Ctrl+End}", 23, " 30", " 10"},
-                      MoveCase{"CtrlHomeAfterScrolling", 30, "{Ctrl+End}{Ctrl+Home}", 3, "  1", "  1"}), BothBuildValues()), BuildAndCaseNames<MoveCase>([](const ::testing::TestParamInfo<MoveCase>& param_info) { return std::string(param_info.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MarkingMoves,
+    ::testing::Combine(
+        ::testing::Values(MoveCase{"EndWithTen", 10, "{End}", 12, " 10", "  1"},
+                          MoveCase{"CtrlEndWithTen", 10, "{Ctrl+End}", 12, " 10", "  1"},
+                          MoveCase{"HomeAfterDown", 10, "{Down}{Down}{Home}", 3, "  1", "  1"},
+                          MoveCase{"DownPastTheLast", 3, "{Down}{Down}{Down}{Enter}{Tab}", 5, "  3", "  1"},
+                          MoveCase{"UpAtTheTop", 3, "{Up}{Shift+Tab}", 3, "  1", "  1"},
+                          MoveCase{"EnterAndTabMoveDown", 5, "{Enter}{Tab}", 5, "  3", "  1"},
+                          MoveCase{"DownOnTheLastRowScrolls", 30, "{End}{Down}{Down}", 23, " 23", "  3"},
+                          MoveCase{"UpOnTheFirstRowScrollsBack", 30, "{End}{Down}{Down}{Home}{Up}", 3, "  2", "  2"},
+                          MoveCase{"PgDnScrollsWhatIsLeft", 30, "{PgDn}", 3, " 10", " 10"},
+                          MoveCase{"PgDnOnTheLastPage", 30, "{PgDn}{PgDn}", 23, " 30", " 10"},
+                          MoveCase{"PgUpKeepsTheRow", 30, "{PgDn}{PgDn}{PgUp}", 23, " 21", "  1"},
+                          MoveCase{"PgUpOnTheFirstPage", 30, "{Down}{Down}{PgUp}", 3, "  1", "  1"},
+                          MoveCase{"PgDnWithinOnePage", 8, "{PgDn}", 10, "  8", "  1"},
+                          MoveCase{"CtrlEndWithThirty", 30, "{Ctrl+End}", 23, " 30", " 10"},
+                          MoveCase{"CtrlHomeAfterScrolling", 30, "{Ctrl+End}{Ctrl+Home}", 3, "  1", "  1"}),
+        BothBuildValues()),
+    BuildAndCaseNames<MoveCase>([](const ::testing::TestParamInfo<MoveCase>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
 TEST_P(MarkingScenario, APageRedrawPutsBackTheMenuNameTheHeadingAndTheMessage) {
     InstallWith(NumberedEntries(30));

@@ -42,36 +42,29 @@ TEST_P(OptionsEditTest, EditingKeysChangeTheFieldInPlace) {
     EXPECT_FALSE(s.CursorHidden());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, OptionsEditTest, ::testing::Combine(::testing::Values(
-        EditCase{"", 0, "C:", 3, 23},
-        EditCase{"{Ctrl+Backspace}c:\\dir1", 0, "C:\\DIR1", 3, 30},
-        EditCase{"{Up}{Up}{Up}{Up}XY", 12, "XYKuCopUs.BA", 13, 39},      // insert pushes the last out
-        EditCase{"{Up}{Up}{Up}{Up}{End}Z", 12, "KuCopUs.BATZ", 13, 48},  // the last column is replaced
-        EditCase{"{Tab}{Tab}AB{Home}{End}", 2, "AB", 8, 27},
-        EditCase{"{Tab}{Tab}ABCDEFGHI{Home}{End}", 2, "ABCDEFGI", 8, 32},
-        EditCase{"{Tab}{Del}", 1, "", 5, 64},
-        EditCase{"{Home}{Backspace}", 0, "C:", 3, 23},
-        EditCase{"{End}{Backspace}", 0, "C", 3, 24},
-        EditCase{"{Right}{Backspace}", 0, ":", 3, 23},
-        EditCase{"{Del}", 0, ":", 3, 23},
-        EditCase{"{Ins}D", 0, "D:", 3, 24},
-        EditCase{"{Ins}{Ins}D", 0, "DC:", 3, 24},
-        EditCase{"{Ctrl+End}7", 15, "1", 15, 36},
-        EditCase{"{Ctrl+End}4", 15, "4", 15, 36},
-        EditCase{"{Ctrl+End}{Del}", 15, "", 15, 36},
-        EditCase{"{Up}", 15, "1", 15, 36},
-        EditCase{"{Up}{Down}", 0, "C:", 3, 23},
-        EditCase{"{Right}{Right}{Ctrl+Home}", 0, "C:", 3, 25},
-        EditCase{"{Ctrl+Right}", 0, "C:", 3, 25},
-        EditCase{"{End}{Ctrl+Left}", 0, "C:", 3, 23},
-        EditCase{"{Tab}{Right}", 1, "a", 5, 64},
-        EditCase{"{Shift+Tab}{PgDn}", 0, "C:", 3, 23},
-        EditCase{"{PgDn}{PgUp}{PgUp}", 15, "1", 15, 36},
-        EditCase{"{Ctrl+End}{Ctrl+PgUp}", 0, "C:", 3, 23},
-        EditCase{"{Ctrl+PgDn}{Ctrl+End}", 15, "1", 15, 36},
-        EditCase{"{Enter}x", 1, "X", 5, 64},
-        EditCase{"{Up}{Up}{Up}{Up}{Ctrl+Backspace}", 12, "", 13, 37},
-        EditCase{"{Tab}{Tab}{Left}{Left}", 2, "", 8, 25}), BothBuildValues()), BuildAndCaseNames<EditCase>());
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OptionsEditTest,
+    ::testing::Combine(
+        ::testing::Values(
+            EditCase{"", 0, "C:", 3, 23}, EditCase{"{Ctrl+Backspace}c:\\dir1", 0, "C:\\DIR1", 3, 30},
+            EditCase{"{Up}{Up}{Up}{Up}XY", 12, "XYKuCopUs.BA", 13, 39},      // insert pushes the last out
+            EditCase{"{Up}{Up}{Up}{Up}{End}Z", 12, "KuCopUs.BATZ", 13, 48},  // the last column is replaced
+            EditCase{"{Tab}{Tab}AB{Home}{End}", 2, "AB", 8, 27},
+            EditCase{"{Tab}{Tab}ABCDEFGHI{Home}{End}", 2, "ABCDEFGI", 8, 32}, EditCase{"{Tab}{Del}", 1, "", 5, 64},
+            EditCase{"{Home}{Backspace}", 0, "C:", 3, 23}, EditCase{"{End}{Backspace}", 0, "C", 3, 24},
+            EditCase{"{Right}{Backspace}", 0, ":", 3, 23}, EditCase{"{Del}", 0, ":", 3, 23},
+            EditCase{"{Ins}D", 0, "D:", 3, 24}, EditCase{"{Ins}{Ins}D", 0, "DC:", 3, 24},
+            EditCase{"{Ctrl+End}7", 15, "1", 15, 36}, EditCase{"{Ctrl+End}4", 15, "4", 15, 36},
+            EditCase{"{Ctrl+End}{Del}", 15, "", 15, 36}, EditCase{"{Up}", 15, "1", 15, 36},
+            EditCase{"{Up}{Down}", 0, "C:", 3, 23}, EditCase{"{Right}{Right}{Ctrl+Home}", 0, "C:", 3, 25},
+            EditCase{"{Ctrl+Right}", 0, "C:", 3, 25}, EditCase{"{End}{Ctrl+Left}", 0, "C:", 3, 23},
+            EditCase{"{Tab}{Right}", 1, "a", 5, 64}, EditCase{"{Shift+Tab}{PgDn}", 0, "C:", 3, 23},
+            EditCase{"{PgDn}{PgUp}{PgUp}", 15, "1", 15, 36}, EditCase{"{Ctrl+End}{Ctrl+PgUp}", 0, "C:", 3, 23},
+            EditCase{"{Ctrl+PgDn}{Ctrl+End}", 15, "1", 15, 36}, EditCase{"{Enter}x", 1, "X", 5, 64},
+            EditCase{"{Up}{Up}{Up}{Up}{Ctrl+Backspace}", 12, "", 13, 37},
+            EditCase{"{Tab}{Tab}{Left}{Left}", 2, "", 8, 25}),
+        BothBuildValues()),
+    BuildAndCaseNames<EditCase>());
 
 class OptionsTest : public ViewerTest {
 protected:

@@ -67,8 +67,11 @@ TEST_P(ManualPagesTest, TheManualBreaksPagesAfter56LinesAndEndsWithOneFormFeed) 
     EXPECT_EQ(pc_.Printer(), expected);
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\f'), c.FormFeeds);
 }
-INSTANTIATE_TEST_SUITE_P(Lines, ManualPagesTest, ::testing::Combine(::testing::Values(PageCase{0, 1}, PageCase{1, 1}, PageCase{56, 1}, PageCase{112, 2},
-                                           PageCase{113, 3}), BothBuildValues()), BuildAndCaseNames<PageCase>());
+INSTANTIATE_TEST_SUITE_P(Lines, ManualPagesTest,
+                         ::testing::Combine(::testing::Values(PageCase{0, 1}, PageCase{1, 1}, PageCase{56, 1},
+                                                              PageCase{112, 2}, PageCase{113, 3}),
+                                            BothBuildValues()),
+                         BuildAndCaseNames<PageCase>());
 
 TEST_P(PrintScenario, LinesArePrintedUnchangedAndALongLineIsCutByTheLineReader) {
     std::string long_line(85, 'x');
@@ -187,19 +190,26 @@ TEST_P(PrinterAnswerTest, TheQuestionFitsTheStatusAndTheAnswerActs) {
 
 constexpr const char* Both = "Line 001\r\nLine 002\r\n\f";
 constexpr const char* Dropped = "LiLine 002\r\n\f";
-INSTANTIATE_TEST_SUITE_P(Cases, PrinterAnswerTest, ::testing::Combine(::testing::Values(AnswerCase{"TimeOutA", PrinterFaultKind::TimeOut, 0, "YNA", ErrorQuestion, "Li"},
-                      AnswerCase{"TimeOutEsc", PrinterFaultKind::TimeOut, 0, "{Esc}", ErrorQuestion, "Li"},
-                      AnswerCase{"TimeOutAltA", PrinterFaultKind::TimeOut, 0, "{Alt+A}", ErrorQuestion, "Li"},
-                      AnswerCase{"TimeOutR", PrinterFaultKind::TimeOut, 4, "R", ErrorQuestion, Both},
-                      AnswerCase{"IoErrorR", PrinterFaultKind::IoError, 1, "R", ErrorQuestion, Both},
-                      AnswerCase{"IoErrorI", PrinterFaultKind::IoError, 1, "I", ErrorQuestion, Dropped},
-                      AnswerCase{"PaperY", PrinterFaultKind::PaperOut, 1, "ARIY", PaperQuestion, Both},
-                      AnswerCase{"PaperN", PrinterFaultKind::PaperOut, 0, "N", PaperQuestion, "Li"},
-                      AnswerCase{"BothR", PrinterFaultKind::PaperOutIoError, 1, "R", PaperQuestion, Both},
-                      AnswerCase{"BothI", PrinterFaultKind::PaperOutIoError, 1, "I", PaperQuestion, Dropped},
-                      AnswerCase{"BothA", PrinterFaultKind::PaperOutIoError, 0, "A", PaperQuestion, "Li"},
-                      AnswerCase{"BothY", PrinterFaultKind::PaperOutIoError, 1, "Y", PaperQuestion, Both},
-                      AnswerCase{"BothN", PrinterFaultKind::PaperOutIoError, 0, "N", PaperQuestion, "Li"}), BothBuildValues()), BuildAndCaseNames<AnswerCase>([](const ::testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrinterAnswerTest,
+    ::testing::Combine(
+        ::testing::Values(AnswerCase{"TimeOutA", PrinterFaultKind::TimeOut, 0, "YNA", ErrorQuestion, "Li"},
+                          AnswerCase{"TimeOutEsc", PrinterFaultKind::TimeOut, 0, "{Esc}", ErrorQuestion, "Li"},
+                          AnswerCase{"TimeOutAltA", PrinterFaultKind::TimeOut, 0, "{Alt+A}", ErrorQuestion, "Li"},
+                          AnswerCase{"TimeOutR", PrinterFaultKind::TimeOut, 4, "R", ErrorQuestion, Both},
+                          AnswerCase{"IoErrorR", PrinterFaultKind::IoError, 1, "R", ErrorQuestion, Both},
+                          AnswerCase{"IoErrorI", PrinterFaultKind::IoError, 1, "I", ErrorQuestion, Dropped},
+                          AnswerCase{"PaperY", PrinterFaultKind::PaperOut, 1, "ARIY", PaperQuestion, Both},
+                          AnswerCase{"PaperN", PrinterFaultKind::PaperOut, 0, "N", PaperQuestion, "Li"},
+                          AnswerCase{"BothR", PrinterFaultKind::PaperOutIoError, 1, "R", PaperQuestion, Both},
+                          AnswerCase{"BothI", PrinterFaultKind::PaperOutIoError, 1, "I", PaperQuestion, Dropped},
+                          AnswerCase{"BothA", PrinterFaultKind::PaperOutIoError, 0, "A", PaperQuestion, "Li"},
+                          AnswerCase{"BothY", PrinterFaultKind::PaperOutIoError, 1, "Y", PaperQuestion, Both},
+                          AnswerCase{"BothN", PrinterFaultKind::PaperOutIoError, 0, "N", PaperQuestion, "Li"}),
+        BothBuildValues()),
+    BuildAndCaseNames<AnswerCase>([](const ::testing::TestParamInfo<AnswerCase>& param) {
+        return std::string(param.param.Name);
+    }));
 
 class PrintDirectoryTest : public ViewerTest {};
 

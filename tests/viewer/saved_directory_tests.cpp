@@ -246,17 +246,25 @@ std::string Binary() {
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadSavedFileTest, ::testing::Combine(::testing::Values(
-        BadFile{"GarbageBytes", Binary(), 1},
-        BadFile{"PlainText", "Dear user,\r\nthis is not a directory.\r\n", 1},
-        BadFile{"Month74OnLine3", Good(2) + Record(MakeEntry(0x01, 1, 74, 5, 10, 0, "EDIT", 'C', "\\", "A", "B"), 3) + Good(2), 3},
-        BadFile{"ALetterInTheCount", Good(4) + " 1.02   5 R + + +   1x EDIT     03 05 10 00 C \\ A B\r\n", 5},
-        BadFile{"ATruncatedLastLine", Good(3) + Good(1).substr(0, 30), 4},
-        BadFile{"ANameOfNineCharacters", Good(1) + " 1.02   2 R + + +    1 EDIT     03 05 10 00 C \\ ABCDEFGHI B\r\n", 2},
-        BadFile{"ALineTooLong", Good(1) + Good(1).substr(0, 60) + std::string(70, 'N') + "\r\n" + Good(1), 2},
-        BadFile{"AnEmptyLineInside", Good(2) + "\r\n" + Good(2), 3},
-        // A bad line after more records than the table holds still refuses the file.
-        BadFile{"BadAfterTheCapacity", Good(120) + "junk\r\n", 121}), BothBuildValues()), BuildAndCaseNames<BadFile>([](const ::testing::TestParamInfo<BadFile>& param_info) { return std::string(param_info.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSavedFileTest,
+    ::testing::Combine(
+        ::testing::Values(
+            BadFile{"GarbageBytes", Binary(), 1}, BadFile{"PlainText", "Dear user,\r\nthis is not a directory.\r\n", 1},
+            BadFile{"Month74OnLine3",
+                    Good(2) + Record(MakeEntry(0x01, 1, 74, 5, 10, 0, "EDIT", 'C', "\\", "A", "B"), 3) + Good(2), 3},
+            BadFile{"ALetterInTheCount", Good(4) + " 1.02   5 R + + +   1x EDIT     03 05 10 00 C \\ A B\r\n", 5},
+            BadFile{"ATruncatedLastLine", Good(3) + Good(1).substr(0, 30), 4},
+            BadFile{"ANameOfNineCharacters",
+                    Good(1) + " 1.02   2 R + + +    1 EDIT     03 05 10 00 C \\ ABCDEFGHI B\r\n", 2},
+            BadFile{"ALineTooLong", Good(1) + Good(1).substr(0, 60) + std::string(70, 'N') + "\r\n" + Good(1), 2},
+            BadFile{"AnEmptyLineInside", Good(2) + "\r\n" + Good(2), 3},
+            // A bad line after more records than the table holds still refuses the file.
+            BadFile{"BadAfterTheCapacity", Good(120) + "junk\r\n", 121}),
+        BothBuildValues()),
+    BuildAndCaseNames<BadFile>([](const ::testing::TestParamInfo<BadFile>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
 // The save's own files as the monitor records them: the saved file once, for reading and writing,
 // and no temporary file.

@@ -133,7 +133,8 @@ TEST_P(SortKeyTest, TheListEndsOrderedByTheKeyAndEqualRecordsCanChangePlaces) {
     EXPECT_TRUE(swapped_equals) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::Combine(::testing::ValuesIn(KeyCases), BothBuildValues()), BuildAndCaseNames<KeyCase>([](const ::testing::TestParamInfo<KeyCase>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::Combine(::testing::ValuesIn(KeyCases), BothBuildValues()),
+                         BuildAndCaseNames<KeyCase>([](const ::testing::TestParamInfo<KeyCase>& param_info) {
                              return std::string(param_info.param.Name);
                          }));
 
@@ -171,7 +172,8 @@ TEST_P(SortOrderTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
     EXPECT_EQ(shown, c.Expected) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::Combine(::testing::ValuesIn(OrderCases), BothBuildValues()), BuildAndCaseNames<OrderCase>([](const ::testing::TestParamInfo<OrderCase>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::Combine(::testing::ValuesIn(OrderCases), BothBuildValues()),
+                         BuildAndCaseNames<OrderCase>([](const ::testing::TestParamInfo<OrderCase>& param_info) {
                              return std::string(param_info.param.Name);
                          }));
 

@@ -104,10 +104,13 @@ TEST_P(PreTypedKeysTest, ArgumentsBecomeKeys) {
     EXPECT_TRUE(pc_.InputSpent()) << c.Tail;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, PreTypedKeysTest, ::testing::Combine(::testing::Values(TailCase{"@X Y", ""}, TailCase{"@x yes", ""},
-                                           TailCase{"! @X Y", ""}, TailCase{"+ # @ @X Y", ""},
-                                           TailCase{"@X N", "{Esc}Y"}, TailCase{"@A", "{Esc}{Esc}Y"},
-                                           TailCase{"@A @X @X Y", ""}, TailCase{"", "{Esc}Y"}), BothBuildValues()), BuildAndCaseNames<TailCase>());
+INSTANTIATE_TEST_SUITE_P(Tails, PreTypedKeysTest,
+                         ::testing::Combine(::testing::Values(TailCase{"@X Y", ""}, TailCase{"@x yes", ""},
+                                                              TailCase{"! @X Y", ""}, TailCase{"+ # @ @X Y", ""},
+                                                              TailCase{"@X N", "{Esc}Y"}, TailCase{"@A", "{Esc}{Esc}Y"},
+                                                              TailCase{"@A @X @X Y", ""}, TailCase{"", "{Esc}Y"}),
+                                            BothBuildValues()),
+                         BuildAndCaseNames<TailCase>());
 
 TEST_P(StartupScenario, SlashSelectsTheMonochromeModeAndAttributes) {
     InstallWith(NumberedEntries(2));

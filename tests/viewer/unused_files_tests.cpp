@@ -86,21 +86,22 @@ TEST_P(SpellingTest, OnlyTheUnusedFileIsDeletedAndListedInTheDeleteBatFile) {
     EXPECT_EQ(Message(Shot(0), question.size()), question);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, SpellingTest, ::testing::Combine(::testing::Values(Spelling{"C:\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"c:\\docs", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\DOCS\\..\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\DOCS\\.", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\.\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:/DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\DOCS.", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:..\\DOCS", "KU", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"..\\docs\\", "KU", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\CAF\x82", "", 'C', "CAF\xC3\x89", "C:\\CAF\x90\\"},
-                      Spelling{"D:", "", 'D', "DOCS", "D:\\DOCS\\"},
-                      Spelling{"d:.", "", 'D', "DOCS", "D:\\DOCS\\"}), BothBuildValues()), BuildAndCaseNames<Spelling>());
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SpellingTest,
+    ::testing::Combine(
+        ::testing::Values(
+            Spelling{"C:\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"c:\\docs", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\DOCS\\..\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\DOCS\\.", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\.\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"C:/DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\DOCS.", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"DOCS", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"C:DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:..\\DOCS", "KU", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"..\\docs\\", "KU", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\CAF\x82", "", 'C', "CAF\xC3\x89", "C:\\CAF\x90\\"},
+            Spelling{"D:", "", 'D', "DOCS", "D:\\DOCS\\"}, Spelling{"d:.", "", 'D', "DOCS", "D:\\DOCS\\"}),
+        BothBuildValues()),
+    BuildAndCaseNames<Spelling>());
 
 class UnknownDirectoryTest : public BothBuildsWith<UnusedFilesTest, const char*> {};
 
@@ -115,7 +116,10 @@ TEST_P(UnknownDirectoryTest, SaysSoAndTouchesNothing) {
     EXPECT_EQ(Files('C', "DOCS"), (std::set<std::string>{"OLD.TXT", "USED.TXT"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, UnknownDirectoryTest, ::testing::Combine(::testing::Values("C:\\NOWHERE", "Q:\\DOCS", "C:\\DOCS\\OLD.TXT"), BothBuildValues()), BuildAndCaseNames<const char*>());
+INSTANTIATE_TEST_SUITE_P(Forms, UnknownDirectoryTest,
+                         ::testing::Combine(::testing::Values("C:\\NOWHERE", "Q:\\DOCS", "C:\\DOCS\\OLD.TXT"),
+                                            BothBuildValues()),
+                         BuildAndCaseNames<const char*>());
 
 struct FullCase {
     const char* Name;
@@ -145,9 +149,14 @@ TEST_P(FullTableTest, NothingIsDeletedWhileTheTableIsFull) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FullTableTest, ::testing::Combine(::testing::Values(FullCase{"Full", 7, "", true}, FullCase{"OneSlotFree", 6, "", false},
-                      // The accesses lost while it was full stay lost when entries go.
-                      FullCase{"FullThenEliminated", 7, "{Alt+A}{Alt+K}{Ctrl+End}*{Esc}{Alt+A}{Alt+I}Y", true}), BothBuildValues()), BuildAndCaseNames<FullCase>([](const auto& test_case) { return std::string(test_case.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullTableTest,
+    ::testing::Combine(::testing::Values(FullCase{"Full", 7, "", true}, FullCase{"OneSlotFree", 6, "", false},
+                                         // The accesses lost while it was full stay lost when entries go.
+                                         FullCase{"FullThenEliminated", 7,
+                                                  "{Alt+A}{Alt+K}{Ctrl+End}*{Esc}{Alt+A}{Alt+I}Y", true}),
+                       BothBuildValues()),
+    BuildAndCaseNames<FullCase>([](const auto& test_case) { return std::string(test_case.param.Name); }));
 
 TEST_P(UnusedFilesScenario, AFullTableStillLetsTheUnusedFilesBeCopied) {
     InstallUsed(7, "10");

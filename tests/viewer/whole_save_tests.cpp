@@ -78,10 +78,17 @@ TEST_P(WholeSaveTest, AWriteProtectedDisketteAnsweredNoKeepsTheOldFile) {
     ExpectOldFilesKept('A');
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, WholeSaveTest, ::testing::Combine(::testing::Values(SaveCase{"SavedDirectory", "{Alt+A}{Alt+S}", "Cannot open file - D:\\KuDir.SAV"},
-                      // Y to the question whether to overwrite the old BAT file.
-                      SaveCase{"CopyUsedBat", "{Alt+A}{Alt+U}Y", "Cannot open file - D:\\KuCopUs.BAT"},
-                      SaveCase{"CopyUnusedBat", "{Alt+A}{Alt+N}Y", "Cannot open file - D:\\KuCopUn.BAT"},
-                      SaveCase{"DeleteUnusedBat", "{Alt+A}{Alt+D}Y", "Cannot open file - D:\\KuDelUn.BAT"}), BothBuildValues()), BuildAndCaseNames<SaveCase>([](const ::testing::TestParamInfo<SaveCase>& param_info) { return std::string(param_info.param.Name); }));
+INSTANTIATE_TEST_SUITE_P(
+    Saves, WholeSaveTest,
+    ::testing::Combine(
+        ::testing::Values(SaveCase{"SavedDirectory", "{Alt+A}{Alt+S}", "Cannot open file - D:\\KuDir.SAV"},
+                          // Y to the question whether to overwrite the old BAT file.
+                          SaveCase{"CopyUsedBat", "{Alt+A}{Alt+U}Y", "Cannot open file - D:\\KuCopUs.BAT"},
+                          SaveCase{"CopyUnusedBat", "{Alt+A}{Alt+N}Y", "Cannot open file - D:\\KuCopUn.BAT"},
+                          SaveCase{"DeleteUnusedBat", "{Alt+A}{Alt+D}Y", "Cannot open file - D:\\KuDelUn.BAT"}),
+        BothBuildValues()),
+    BuildAndCaseNames<SaveCase>([](const ::testing::TestParamInfo<SaveCase>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
 }  // namespace
