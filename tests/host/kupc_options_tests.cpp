@@ -210,6 +210,8 @@ TEST(Options, UsageTextAsHelpPrintsIt) {
         "  --date YYYY-MM-DD       start date of the virtual clock\n"
         "  --time HH:MM            start time of the virtual clock\n"
         "  --mono                  monochrome adapter (mode 7)\n"
+        "  --real-mode-package     run the package's real DOS executables (KURES.EXE, KUDIR.EXE,\n"
+        "                          KUINSTAL.EXE built for DOS) on the PC's x86 processor\n"
         "  --dos-version N.M       the DOS version programs see (default 5.0)\n"
         "  --printer FILE          where printer output goes (default: PRINTER.TXT next to\n"
         "                          the demo disk's drives, or in the data folder)\n"
