@@ -121,6 +121,23 @@ TEST_P(RecordingScenario, RunningAProgramRecordsItWithTheLaunchersNameAndLoadOnl
                                   });
 }
 
+// A resident program that hooks INT 21h after the monitor passes every call on to it: the
+// monitor's own DOS calls go round the chain through it again, and recording goes on as before.
+TEST_P(RecordingScenario, AHookInFrontOfTheMonitorLeavesTheRecordingAsItWas) {
+    ASSERT_EQ(InstallMonitor(pc_), 0x0300);
+    ASSERT_EQ(pc_.Run("C:\\CALLCNT.COM"), 0x0300);
+    SetScript("EDIT", [] {
+        Open("C:\\DATA\\AFTER.TXT");
+        return 0;
+    });
+    ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
+    ExpectEntries(ReadTable(pc_), {
+                                      MakeEntry(Execute, 1, 3, 15, 10, 30, "", 'C', "\\", "CALLCNT", "COM"),
+                                      EditLoad(),
+                                      ByEdit(Read, "\\DATA\\", "AFTER", "TXT"),
+                                  });
+}
+
 TEST_P(RecordingScenario, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
