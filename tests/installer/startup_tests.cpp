@@ -144,8 +144,10 @@ TEST_P(InstallerStartupScenario, TheExitGivesBackTheDosScreen) {
     EXPECT_EQ(state.Mode, 3);
 }
 
-TEST(InstallerOldDos, DosTwoEndsWithExitCodeOneBeforeTheScreenIsTouched) {
-    TestPc pc(TestPcOptions{.DosMajor = 2});
+class InstallerOldDos : public OnBothBuilds {};
+
+TEST_P(InstallerOldDos, DosTwoEndsWithExitCodeOneBeforeTheScreenIsTouched) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.DosMajor = 2}));
     pc.programs().Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);
     pc.AddProgramFile("C:\\KUINSTAL.EXE", "KUINSTAL");
     EXPECT_EQ(pc.Run("C:\\KUINSTAL.EXE"), 1);
@@ -157,5 +159,6 @@ TEST(InstallerOldDos, DosTwoEndsWithExitCodeOneBeforeTheScreenIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, InstallerStartupScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, InstallerOldDos, BothBuildValues(), BuildName);
 
 }  // namespace

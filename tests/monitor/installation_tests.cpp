@@ -158,11 +158,10 @@ TEST_P(InstallationScenario, StaysResidentWithTheFilesItWasGivenClosedAndTheDevi
     EXPECT_NE(pc_.memory().Read8(handles + 2), 0xFF);
 }
 
-TEST(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
-    TestPcOptions old;
-    old.DosMajor = 2;
-    old.DosMinor = 11;
-    TestPc pc(old);
+class MonitorInstallation : public OnBothBuilds {};
+
+TEST_P(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.DosMajor = 2, .DosMinor = 11}));
     AddMonitorPrograms(pc);
     auto vectors = Vectors(pc);
     size_t blocks = pc.Chain().size();
@@ -173,11 +172,11 @@ TEST(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
     EXPECT_LE(pc.Chain().size(), blocks + 1);  // at most the freed blocks, not yet joined
 }
 
-TEST(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
-    TestPc pc;
+TEST_P(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
+    TestPc pc(OptionsFor(GetParam()));
     AddMonitorPrograms(pc);
     // Room for the environment and the program, not for the 582 paragraphs of the table.
-    LeaveFree(pc, 0x300);
+    LeaveFree(pc, ForMonitor(pc, 0x300));
     auto vectors = Vectors(pc);
     EXPECT_EQ(InstallMonitor(pc), 1);
     EXPECT_EQ(pc.Stdout(), std::string(Title) + "Insufficient memory for DIRECTORY.  Bye....\n\r");
@@ -188,7 +187,8 @@ TEST(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
 TEST(MonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
     TestPc pc;
     AddMonitorPrograms(pc);
-    // Enough for the image (PSP, code, transfer and data areas), not for the stack.
+    // Enough for the native image (PSP, code, transfer and data areas), not for the stack. The real
+// executable's header asks for its stack, so there DOS refuses the EXEC itself.
     uint16_t image = uint16_t((ku::monitor::MonitorLayout.ImageBytes() + 15) / 16);
     LeaveFree(pc, uint16_t(image + 0x08 + 0x10));
     EXPECT_EQ(InstallMonitor(pc), 3);
@@ -197,5 +197,6 @@ TEST(MonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, InstallationScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, MonitorInstallation, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -42,6 +42,10 @@ void AddMonitorPrograms(TestPc& pc);
 // Installs KuRes from C:\KURES.COM with `tail`; the 4Dh return code.
 std::optional<uint16_t> InstallMonitor(TestPc& pc, const std::string& tail = "");
 
+// Paragraphs to leave free on `pc`'s build for what `native_paragraphs` leave the native monitor:
+// the same room beyond the monitor's own image.
+uint16_t ForMonitor(const TestPc& pc, uint16_t native_paragraphs);
+
 // The PSP of the resident KURES (its own program block), or 0.
 uint16_t MonitorPsp(TestPc& pc);
 

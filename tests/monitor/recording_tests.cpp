@@ -300,9 +300,11 @@ TEST_P(RecordingScenario, APathLongerThan80CharactersIsCutBeforeItIsSplit) {
 }
 
 // The caller gets every register and flag back exactly as DOS left them, monitor or not.
-TEST(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
+class MonitorRegisters : public OnBothBuilds {};
+
+TEST_P(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
     auto run = [](bool with_monitor) {
-        TestPc pc;
+        TestPc pc(OptionsFor(GetParam()));
         AddMonitorPrograms(pc);
         if (with_monitor) {
             EXPECT_EQ(InstallMonitor(pc), 0x0300);
@@ -316,7 +318,8 @@ TEST(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
             r.DI = 0xDEF0;
             r.BP = 0x1357;
             r.ES = 0x2468;
-            r.Flags = uint16_t(pc::flags::Interrupt | pc::flags::Carry | pc::flags::Zero);
+            // As a caller's PUSHF has them: bit 1 is always set on the x86.
+            r.Flags = uint16_t(pc::flags::Interrupt | pc::flags::Carry | pc::flags::Zero | 0x0002);
             for (uint16_t ax : {0x3D00, 0x3D02, 0x3C00, 0x5B00, 0x0F00, 0x1600, 0x4B03, 0x3000, 0x4400, 0x2A00}) {
                 r.AX = ax;
                 std::string name = (ax == 0x0F00 || ax == 0x1600) ? Fcb(0, "REGS", "TST") : "C:\\NOWHERE\\REGS.TST";
@@ -391,5 +394,6 @@ TEST_P(RecordingScenario, AWatchedCallDuringARecordingGoesOnUnrecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RecordingScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, MonitorRegisters, BothBuildValues(), BuildName);
 
 }  // namespace

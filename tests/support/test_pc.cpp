@@ -9,8 +9,7 @@
 
 namespace ku::test {
 
-TestPcOptions OptionsFor(Build build) {
-    TestPcOptions options;
+TestPcOptions OptionsFor(Build build, TestPcOptions options) {
     options.RealModePackage = build == Build::RealMode;
     return options;
 }

@@ -39,7 +39,7 @@ struct TestPcOptions {
 
 // The two builds of the package a scenario runs on.
 enum class Build { Native, RealMode };
-TestPcOptions OptionsFor(Build build);
+TestPcOptions OptionsFor(Build build, TestPcOptions options = {});
 // "Native" or "RealMode", for the names of parameterized tests.
 std::string BuildName(const ::testing::TestParamInfo<Build>& info);
 void PrintTo(Build build, std::ostream* out);
@@ -167,6 +167,9 @@ class BothBuilds : public Fixture, public ::testing::WithParamInterface<Build> {
 protected:
     Build build() const override { return GetParam(); }
 };
+
+// A scenario that makes its own PC, run once on each build.
+class OnBothBuilds : public ::testing::TestWithParam<Build> {};
 
 inline auto BothBuildValues() { return ::testing::Values(Build::Native, Build::RealMode); }
 

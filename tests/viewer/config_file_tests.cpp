@@ -191,8 +191,10 @@ TEST_P(ProtectedExitScenario, YesAfterTheProtectionIsRemovedWritesTheFile) {
     EXPECT_EQ(pc_.ReadHostFile('A', "KUDIR.CFG"), Lines(DefaultLines("A:")));
 }
 
-TEST(ConfigFullDiskTest, AFileThatCannotBeWrittenWholeIsRemoved) {
-    TestPc pc;
+class ConfigFullDiskTest : public OnBothBuilds {};
+
+TEST_P(ConfigFullDiskTest, AFileThatCannotBeWrittenWholeIsRemoved) {
+    TestPc pc(OptionsFor(GetParam()));
     pc.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     pc.AddProgramFile("C:\\KU\\KUDIR.EXE", "KUDIR");
     pc.MapDrive('D', TestDrive{.SizeLimit = 40});
@@ -205,5 +207,7 @@ TEST(ConfigFullDiskTest, AFileThatCannotBeWrittenWholeIsRemoved) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, ConfigFileScenario, BothBuildValues(), BuildName);
 INSTANTIATE_TEST_SUITE_P(Builds, ProtectedExitScenario, BothBuildValues(), BuildName);
+
+INSTANTIATE_TEST_SUITE_P(Builds, ConfigFullDiskTest, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -162,8 +162,10 @@ TEST_P(StartupScenario, ExitGivesBackTheColourScreenCellForCell) {
     ExpectScreenGivenBack(pc_, before.Text, before.Attributes, 3);
 }
 
-TEST(StartupMonoTest, ExitGivesBackTheMonochromeScreenCellForCell) {
-    TestPc pc(TestPcOptions{.Mono = true});
+class StartupOwnPc : public OnBothBuilds {};
+
+TEST_P(StartupOwnPc, ExitGivesBackTheMonochromeScreenCellForCell) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.Mono = true}));
     AddMonitorPrograms(pc);
     pc.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     pc.AddProgramFile("C:\\KU\\KUDIR.EXE", "KUDIR");
@@ -175,8 +177,8 @@ TEST(StartupMonoTest, ExitGivesBackTheMonochromeScreenCellForCell) {
     ExpectScreenGivenBack(pc, before.Text, before.Attributes, 7);
 }
 
-TEST(StartupDosTest, DosOlderThanThreeIsRefusedBeforeAnythingIsDrawn) {
-    TestPc pc(TestPcOptions{.DosMajor = 2, .DosMinor = 11});
+TEST_P(StartupOwnPc, DosOlderThanThreeIsRefusedBeforeAnythingIsDrawn) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.DosMajor = 2, .DosMinor = 11}));
     pc.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     pc.AddProgramFile("C:\\KU\\KUDIR.EXE", "KUDIR");
     ScreenState before = pc.State();
@@ -187,5 +189,6 @@ TEST(StartupDosTest, DosOlderThanThreeIsRefusedBeforeAnythingIsDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StartupScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, StartupOwnPc, BothBuildValues(), BuildName);
 
 }  // namespace
