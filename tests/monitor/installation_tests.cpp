@@ -184,7 +184,7 @@ TEST_P(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
     EXPECT_FALSE(ProbeFromHost(pc).Found);
 }
 
-TEST(MonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
+TEST(NativeMonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
     TestPc pc;
     AddMonitorPrograms(pc);
     // Enough for the native image (PSP, code, transfer and data areas), not for the stack. The real
