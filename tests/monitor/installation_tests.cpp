@@ -187,8 +187,8 @@ TEST_P(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
 TEST(NativeMonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
     TestPc pc;
     AddMonitorPrograms(pc);
-    // Enough for the native image (PSP, code, transfer and data areas), not for the stack. The real
-// executable's header asks for its stack, so there DOS refuses the EXEC itself.
+    // Enough for the native image (PSP, code, transfer and data areas), not for the stack. (The
+    // real executable's header asks DOS for its stack: there the loader refuses.)
     uint16_t image = uint16_t((ku::monitor::MonitorLayout.ImageBytes() + 15) / 16);
     LeaveFree(pc, uint16_t(image + 0x08 + 0x10));
     EXPECT_EQ(InstallMonitor(pc), 3);
