@@ -98,7 +98,9 @@ void Interrupts::CallFar(FarPtr target, Regs& regs, int number) {
             return;
         }
         if (!binding) {
-            std::string what = number >= 0 ? "INT " + Hex(uint32_t(number), 2) + "h" : std::string("far call");
+            std::string what = number == AnInterrupt ? std::string("interrupt")
+                               : number >= 0     ? "INT " + Hex(uint32_t(number), 2) + "h"
+                                                 : std::string("far call");
             throw MachineFault(what + " reached " + Address(target) + ", where no code is bound (AX=" +
                                Hex(regs.AX, 4) + ")");
         }

@@ -28,10 +28,14 @@ public:
 using HostHandler = std::function<HandlerResult(Regs&)>;
 
 // What runs an address that holds no native binding: real code, on the PC's x86 processor.
+// The number of an interrupt entry whose vector is not known: a call that reached a handler
+// through a jump or a far call made with an interrupt's frame.
+constexpr int AnInterrupt = 0x100;
+
 class RealCodeRunner {
 public:
     // Runs the code at `target` with `regs` until it returns: entered as INT `number` does
-    // (FLAGS, CS, IP pushed) or, for -1, as a far call.
+    // (FLAGS, CS, IP pushed; AnInterrupt when the number is not known) or, for -1, as a far call.
     virtual void RunRealCode(FarPtr target, Regs& regs, int number) = 0;
 
 protected:

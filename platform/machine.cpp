@@ -70,23 +70,15 @@ void Machine::WaitForInput() {
     events_->WaitForInput(*this);
 }
 
-void Machine::Poll() {
-    if (!events_ || polling_) return;
-    polling_ = true;
-    try {
-        events_->Poll(*this);
-    } catch (...) {
-        polling_ = false;
-        throw;
-    }
-    polling_ = false;
-}
+void Machine::Poll() { PollWith(&EventSource::Poll); }
+void Machine::PollBusy() { PollWith(&EventSource::PollBusy); }
 
-void Machine::PollBusy() {
+void Machine::PollWith(void (EventSource::*poll)(Machine&)) {
+    // A poll does not poll again from inside itself (a key it delivers runs handlers).
     if (!events_ || polling_) return;
     polling_ = true;
     try {
-        events_->PollBusy(*this);
+        (events_->*poll)(*this);
     } catch (...) {
         polling_ = false;
         throw;

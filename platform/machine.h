@@ -139,6 +139,7 @@ public:
     const std::vector<std::string>& log() const { return log_; }
 
 private:
+    void PollWith(void (EventSource::*poll)(Machine&));
     // The machine that program code talks to is the newest one alive (CurrentMachine).
     void BecomeCurrent();
     void StopBeingCurrent();

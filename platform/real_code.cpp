@@ -90,7 +90,10 @@ void RealCode::RunRealCode(FarPtr target, Regs& regs, int number) {
     CpuResult result = Enter(cpu, target, number);
     if (!result.Returned()) {
         char what[16];
-        std::snprintf(what, sizeof what, number >= 0 ? "INT %02Xh: " : "far call: ", number);
+        if (number == AnInterrupt)
+            std::snprintf(what, sizeof what, "interrupt: ");
+        else
+            std::snprintf(what, sizeof what, number >= 0 ? "INT %02Xh: " : "far call: ", number);
         throw RealCodeStopped(result, what + DescribeStop(result));
     }
     regs = ToRegs(cpu);
@@ -135,7 +138,8 @@ void RealCode::EnterStub(FarPtr stub, CpuRegisters& regs) {
             std::vector<CpuRegisters>& callers;
             ~Pop() { callers.pop_back(); }
         } pop{callers_};
-        machine_.interrupts.CallFar(stub, native);
+        // Whatever the binding passes the call on to is entered with an interrupt's frame too.
+        machine_.interrupts.CallFar(stub, native, AnInterrupt);
     }
     uint32_t eflags = regs.EFlags;
     StoreRegs(native, regs);

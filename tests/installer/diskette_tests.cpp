@@ -148,7 +148,9 @@ protected:
     uint16_t EntryCount() { return ReadHeader(pc_).EntryCount; }
 };
 
-TEST_F(DisketteBatchTest, KuLodPgmLoadsTheMonitorWithItsArguments) {
+class DisketteBatchScenario : public BothBuilds<DisketteBatchTest> {};
+
+TEST_P(DisketteBatchScenario, KuLodPgmLoadsTheMonitorWithItsArguments) {
     pc_.Run("C:\\COMMAND.COM", "/C C:\\KU\\KULODPGM 300 n");
     EXPECT_NE(pc_.Stdout().find("KuRes successfully loaded"), std::string::npos) << pc_.Stdout();
     ku::ResidentHeader header = ReadHeader(pc_);
@@ -156,7 +158,7 @@ TEST_F(DisketteBatchTest, KuLodPgmLoadsTheMonitorWithItsArguments) {
     EXPECT_EQ(uint16_t(header.CountDisplay), 0);
 }
 
-TEST_F(DisketteBatchTest, KuSv2DskSavesTheDirectoryToDisketteAndKuLodDirLoadsItBack) {
+TEST_P(DisketteBatchScenario, KuSv2DskSavesTheDirectoryToDisketteAndKuLodDirLoadsItBack) {
     Batch("KULODPGM");
     ASSERT_TRUE(ProbeFromHost(pc_).Found);
     Batch("KUSV2DSK");
@@ -177,7 +179,7 @@ TEST_F(DisketteBatchTest, KuSv2DskSavesTheDirectoryToDisketteAndKuLodDirLoadsItB
     EXPECT_EQ(std::string(table[0].FileName, 8).substr(0, 8).find("KULODPGM"), 0u) << Describe(table[0]);
 }
 
-TEST_F(DisketteBatchTest, KuLodP_DLoadsTheMonitorAndTheSavedDirectory) {
+TEST_P(DisketteBatchScenario, KuLodP_DLoadsTheMonitorAndTheSavedDirectory) {
     Batch("KULODPGM");
     Batch("KUSV2DSK B:");  // no such drive: the copy fails, the save in C:\KU stands
     std::optional<std::string> saved = pc_.ReadHostFile('C', "KU/KUDIR.SAV");
@@ -190,5 +192,7 @@ TEST_F(DisketteBatchTest, KuLodP_DLoadsTheMonitorAndTheSavedDirectory) {
     EXPECT_NE(pc_.Stdout().find("KuRes already loaded"), std::string::npos);
     EXPECT_GE(EntryCount(), records);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, DisketteBatchScenario, BothBuildValues(), BuildName);
 
 }  // namespace

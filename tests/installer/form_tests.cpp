@@ -51,10 +51,10 @@ const EditCase EditCases[] = {
     {"OtherExtendedKeysAreIgnored", "{F5}{F10}{Alt+Q}", "c:\\Ku", 'a', 3, 23},
 };
 
-class InstallerFormTest : public InstallerTest, public ::testing::WithParamInterface<EditCase> {};
+class InstallerFormTest : public BothBuildsWith<InstallerTest, EditCase> {};
 
 TEST_P(InstallerFormTest, EditsTheFieldsInTheScreenCells) {
-    const EditCase& c = GetParam();
+    const EditCase& c = Param();
     pc_.Keys(std::string("S") + c.Keys + "{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     const ScreenState& s = Shot(0);
@@ -65,12 +65,16 @@ TEST_P(InstallerFormTest, EditsTheFieldsInTheScreenCells) {
     EXPECT_EQ(Attr(s, 3, 23), 0x0A);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, InstallerFormTest, ::testing::ValuesIn(EditCases),
-                         [](const ::testing::TestParamInfo<EditCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Keys, InstallerFormTest, ::testing::Combine(::testing::ValuesIn(EditCases), BothBuildValues()),
+                         BuildAndCaseNames<EditCase>([](const ::testing::TestParamInfo<EditCase>& row) {
+                             return row.param.Name;
+                         }));
 
 class InstallerFieldTest : public InstallerTest {};
 
-TEST_F(InstallerFieldTest, AFullFieldLosesItsLastCharacterInInsertModeAndTheLastColumnIsReplaced) {
+class InstallerFieldScenario : public BothBuilds<InstallerFieldTest> {};
+
+TEST_P(InstallerFieldScenario, AFullFieldLosesItsLastCharacterInInsertModeAndTheLastColumnIsReplaced) {
     pc_.Keys("S{Ctrl+Backspace}" + Full + "{Screen}{Home}Z{Screen}{End}Y{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     EXPECT_EQ(DestinationField(Shot(0)), Full);
@@ -83,7 +87,7 @@ TEST_F(InstallerFieldTest, AFullFieldLosesItsLastCharacterInInsertModeAndTheLast
     EXPECT_EQ(Shot(2).CursorColumn, 76);
 }
 
-TEST_F(InstallerFieldTest, OverwriteModeShowsItsLabelAndTheUnderlineCursor) {
+TEST_P(InstallerFieldScenario, OverwriteModeShowsItsLabelAndTheUnderlineCursor) {
     pc_.Keys("S{Ins}{Screen}{Ins}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     EXPECT_EQ(Row(Shot(0), 2).substr(68, 9), "overwrite");
@@ -92,7 +96,7 @@ TEST_F(InstallerFieldTest, OverwriteModeShowsItsLabelAndTheUnderlineCursor) {
     EXPECT_EQ(Shot(1).CursorShape, 0x0007);
 }
 
-TEST_F(InstallerFieldTest, TheEditedFieldsAreWhatTheInstallationUses) {
+TEST_P(InstallerFieldScenario, TheEditedFieldsAreWhatTheInstallationUses) {
     // Leading blanks are kept, trailing blanks are dropped: "  c:\NEW" is refused for its blanks.
     pc_.Keys("S{Ctrl+Backspace}C:\\NEW{Down}a{Alt+S}{Screen}x{Up}{Ctrl+Backspace}  C:\\NEW{Alt+S}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
@@ -100,5 +104,7 @@ TEST_F(InstallerFieldTest, TheEditedFieldsAreWhatTheInstallationUses) {
     EXPECT_EQ(InstalledCount("NEW"), 9);
     EXPECT_EQ(Message(Shot(1)).substr(0, 34), "Cannot create directory -   C:\\NEW");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InstallerFieldScenario, BothBuildValues(), BuildName);
 
 }  // namespace

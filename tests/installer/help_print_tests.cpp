@@ -16,7 +16,9 @@ protected:
     }
 };
 
-TEST_F(InstallerHelpTest, AnyOtherKeyOnTheOpeningScreenShowsTheHelpAtTheInstallationOverview) {
+class InstallerHelpScenario : public BothBuilds<InstallerHelpTest> {};
+
+TEST_P(InstallerHelpScenario, AnyOtherKeyOnTheOpeningScreenShowsTheHelpAtTheInstallationOverview) {
     pc_.Keys("x{Screen}{Esc}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     const ScreenState& help = Shot(0);
@@ -32,7 +34,7 @@ TEST_F(InstallerHelpTest, AnyOtherKeyOnTheOpeningScreenShowsTheHelpAtTheInstalla
     EXPECT_EQ(Shot(1).CursorColumn, 23);
 }
 
-TEST_F(InstallerHelpTest, HelpFromTheFormKeepsTheEditedFieldsAndTheCursor) {
+TEST_P(InstallerHelpScenario, HelpFromTheFormKeepsTheEditedFieldsAndTheCursor) {
     pc_.Keys("S{End}2{Down}b{Up}{Right}{F1}{Screen}{Esc}{Screen}{Alt+H}{Screen}{Esc}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     EXPECT_TRUE(ShowsOverview(Shot(0)));
@@ -48,7 +50,7 @@ TEST_F(InstallerHelpTest, HelpFromTheFormKeepsTheEditedFieldsAndTheCursor) {
     EXPECT_TRUE(ShowsOverview(Shot(2)));
 }
 
-TEST_F(InstallerHelpTest, AMissingManualIsReportedAndTheFormGoesOn) {
+TEST_P(InstallerHelpScenario, AMissingManualIsReportedAndTheFormGoesOn) {
     std::filesystem::remove(diskette_ + "/KUDIR.HLP");
     pc_.Keys("S{F1}{Screen}{Right}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
@@ -81,7 +83,9 @@ std::string Printed(const std::string& text, size_t page_length) {
 
 class InstallerPrintTest : public InstallerTest {};
 
-TEST_F(InstallerPrintTest, AltMPrintsTheManualFiftySixLinesToAPage) {
+class InstallerPrintScenario : public BothBuilds<InstallerPrintTest> {};
+
+TEST_P(InstallerPrintScenario, AltMPrintsTheManualFiftySixLinesToAPage) {
     pc_.Keys("S{Right}{Alt+M}{Screen}Y{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     EXPECT_EQ(Message(Shot(0)).substr(0, 34), "Put printer on-line. Continue? Y/N");
@@ -94,7 +98,7 @@ TEST_F(InstallerPrintTest, AltMPrintsTheManualFiftySixLinesToAPage) {
     EXPECT_FALSE(Shot(1).CursorHidden());
 }
 
-TEST_F(InstallerPrintTest, AltDPrintsTheReadMeFiftyFiveLinesToAPage) {
+TEST_P(InstallerPrintScenario, AltDPrintsTheReadMeFiftyFiveLinesToAPage) {
     pc_.Keys("S{Alt+D}Y{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     std::string read_me = ku::host::DisketteFileBytes("KuRead.ME");
@@ -102,12 +106,15 @@ TEST_F(InstallerPrintTest, AltDPrintsTheReadMeFiftyFiveLinesToAPage) {
     EXPECT_NE(Printed(read_me, 55), Printed(read_me, 56));  // the file is long enough to tell
 }
 
-TEST_F(InstallerPrintTest, AMissingReadMeIsReportedWithItsWholePath) {
+TEST_P(InstallerPrintScenario, AMissingReadMeIsReportedWithItsWholePath) {
     std::filesystem::remove(diskette_ + "/KuRead.ME");
     pc_.Keys("S{Alt+D}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     EXPECT_EQ(Message(Shot(0)).substr(0, 31), "Cannot open file - A:\\KuRead.Me");
     EXPECT_EQ(pc_.Printer(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InstallerHelpScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, InstallerPrintScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -35,7 +35,9 @@ protected:
     }
 };
 
-TEST_F(InstallTest, IntoANewDirectoryTheNineFilesArriveByteForByteWithTheirDates) {
+class InstallScenario : public BothBuilds<InstallTest> {};
+
+TEST_P(InstallScenario, IntoANewDirectoryTheNineFilesArriveByteForByteWithTheirDates) {
     Install("c:\\Ku");
     const ScreenState& s = Shot(0);
     for (int k = 0; k < 9; ++k) {
@@ -52,7 +54,7 @@ TEST_F(InstallTest, IntoANewDirectoryTheNineFilesArriveByteForByteWithTheirDates
     EXPECT_EQ(files, 9);
 }
 
-TEST_F(InstallTest, TheResultLinesStandBesideTheMenuBoxAfterwards) {
+TEST_P(InstallScenario, TheResultLinesStandBesideTheMenuBoxAfterwards) {
     pc_.Keys("{Alt+S}x{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
     const ScreenState& s = Shot(0);
@@ -65,7 +67,7 @@ TEST_F(InstallTest, TheResultLinesStandBesideTheMenuBoxAfterwards) {
     EXPECT_EQ(s.CursorColumn, 23);
 }
 
-TEST_F(InstallTest, TheSameDirectoryAgainReplacesTheFilesWithoutAQuestion) {
+TEST_P(InstallScenario, TheSameDirectoryAgainReplacesTheFilesWithoutAQuestion) {
     pc_.WriteHostFile('C', "KU/KUREAD.ME", "an older read-me");
     pc_.WriteHostFile('C', "KU/OTHER.TXT", "stays");
     Install("C:\\KU");
@@ -74,7 +76,7 @@ TEST_F(InstallTest, TheSameDirectoryAgainReplacesTheFilesWithoutAQuestion) {
     EXPECT_EQ(pc_.ReadHostFile('C', "KU/OTHER.TXT"), "stays");
 }
 
-TEST_F(InstallTest, TwiceInOneRun) {
+TEST_P(InstallScenario, TwiceInOneRun) {
     pc_.Keys("{Alt+S}x{Alt+S}{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
     EXPECT_EQ(ProgressLine(Shot(0), 8), CopiedLine("c:\\Ku\\", 8));
@@ -94,10 +96,10 @@ const PlaceCase PlaceCases[] = {
     {"BareDriveMeansItsCurrentDirectory", "C:", "C:", "WORK"},
 };
 
-class InstallPlaceTest : public InstallTest, public ::testing::WithParamInterface<PlaceCase> {};
+class InstallPlaceTest : public BothBuildsWith<InstallTest, PlaceCase> {};
 
 TEST_P(InstallPlaceTest, FilesGoWhereThePathSays) {
-    const PlaceCase& c = GetParam();
+    const PlaceCase& c = Param();
     std::filesystem::create_directories(pc_.HostFolder('C') + "/WORK");
     pc_.dos().files().drives().Get(2)->Current() = {"WORK"};
     Install(c.Destination);
@@ -108,8 +110,11 @@ TEST_P(InstallPlaceTest, FilesGoWhereThePathSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, InstallPlaceTest, ::testing::ValuesIn(PlaceCases),
-                         [](const ::testing::TestParamInfo<PlaceCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Destinations, InstallPlaceTest,
+                         ::testing::Combine(::testing::ValuesIn(PlaceCases), BothBuildValues()),
+                         BuildAndCaseNames<PlaceCase>([](const ::testing::TestParamInfo<PlaceCase>& row) {
+                             return row.param.Name;
+                         }));
 
 struct RefusedCase {
     const char* Name;
@@ -127,10 +132,10 @@ const RefusedCase RefusedCases[] = {
     {"TrailingBackslashDropped", "C:\\NEW\\SUB\\", "C:\\NEW\\SUB"},
 };
 
-class InstallRefusedTest : public InstallTest, public ::testing::WithParamInterface<RefusedCase> {};
+class InstallRefusedTest : public BothBuildsWith<InstallTest, RefusedCase> {};
 
 TEST_P(InstallRefusedTest, NothingIsCopiedAndTheMessageStaysUntilTheNextKey) {
-    const RefusedCase& c = GetParam();
+    const RefusedCase& c = Param();
     pc_.Keys(std::string("{Ctrl+Backspace}") + c.Destination + "{Alt+S}{Screen}{Right}{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
     EXPECT_EQ(Message(Shot(0)).substr(0, 26 + std::string(c.Shown).size() + 1),
@@ -142,17 +147,20 @@ TEST_P(InstallRefusedTest, NothingIsCopiedAndTheMessageStaysUntilTheNextKey) {
     EXPECT_EQ(InstalledCount(""), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, InstallRefusedTest, ::testing::ValuesIn(RefusedCases),
-                         [](const ::testing::TestParamInfo<RefusedCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Destinations, InstallRefusedTest,
+                         ::testing::Combine(::testing::ValuesIn(RefusedCases), BothBuildValues()),
+                         BuildAndCaseNames<RefusedCase>([](const ::testing::TestParamInfo<RefusedCase>& row) {
+                             return row.param.Name;
+                         }));
 
-TEST_F(InstallTest, ALongRefusedPathIsShortenedOnTheMessageLine) {
+TEST_P(InstallScenario, ALongRefusedPathIsShortenedOnTheMessageLine) {
     std::string path = "C:\\" + std::string(40, 'A') + "\\" + std::string(10, 'B');  // 54 characters
     Install(path);
     std::string whole = "Cannot create directory - " + path;
     EXPECT_EQ(Message(Shot(0)), whole.substr(0, 45) + " ... " + whole.substr(whole.size() - 28));
 }
 
-TEST_F(InstallTest, ADeepPathGetsShortenedProgressLines) {
+TEST_P(InstallScenario, ADeepPathGetsShortenedProgressLines) {
     std::string parent = "C:\\" + std::string(8, 'P') + "\\" + std::string(8, 'Q') + "\\" + std::string(8, 'R');
     std::filesystem::create_directories(pc_.HostFolder('C') + "/PPPPPPPP/QQQQQQQQ/RRRRRRRR");
     std::string path = parent + "\\" + std::string(8, 'S') + "\\" + std::string(8, 'T') + ".EXT";  // made
@@ -164,7 +172,7 @@ TEST_F(InstallTest, ADeepPathGetsShortenedProgressLines) {
     ExpectInstalled("PPPPPPPP/QQQQQQQQ/RRRRRRRR/SSSSSSSS/TTTTTTTT.EXT", "KuProblm.FRM");
 }
 
-TEST_F(InstallTest, ASourceDriveThatDoesNotExistFailsEveryFile) {
+TEST_P(InstallScenario, ASourceDriveThatDoesNotExistFailsEveryFile) {
     pc_.Keys("{Down}q{Alt+S}{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
     for (int k = 0; k < 9; ++k)
@@ -175,7 +183,7 @@ TEST_F(InstallTest, ASourceDriveThatDoesNotExistFailsEveryFile) {
     EXPECT_EQ(InstalledCount("KU"), 0);
 }
 
-TEST_F(InstallTest, AMissingFileOnTheDisketteIsSkipped) {
+TEST_P(InstallScenario, AMissingFileOnTheDisketteIsSkipped) {
     std::filesystem::remove(diskette_ + "/KuProblm.FRM");
     Install("C:\\KU");
     EXPECT_EQ(ProgressLine(Shot(0), 6), "a:\\KuProblm.FRM -- Cannot open file");
@@ -184,12 +192,12 @@ TEST_F(InstallTest, AMissingFileOnTheDisketteIsSkipped) {
     EXPECT_EQ(InstalledCount("KU"), 8);
 }
 
-TEST_F(InstallTest, AnEmptyDisketteDriveAsksTheCriticalErrorQuestionAndYesRetries) {
+TEST_P(InstallScenario, AnEmptyDisketteDriveAsksTheCriticalErrorQuestionAndYesRetries) {
     UseEmptyDriveB();
     // The diskette goes in while the question is on the screen.
     pc_.OnScreen([this] {
         pc_.Faults('B').NotReady = false;
-        (void)ku::host::WriteDistributionDiskette(pc_.HostFolder('B'));
+        (void)ku::host::WriteDistributionDiskette(pc_.HostFolder('B'), DisketteProgramFolder());
     });
     pc_.Keys("{Ctrl+Backspace}C:\\KU{Down}b{Alt+S}{Screen}Y{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
@@ -199,7 +207,7 @@ TEST_F(InstallTest, AnEmptyDisketteDriveAsksTheCriticalErrorQuestionAndYesRetrie
     for (const char* name : PackageNames) ExpectInstalled("KU", name);
 }
 
-TEST_F(InstallTest, AnEmptyDisketteDriveAnsweredNoFailsEachFile) {
+TEST_P(InstallScenario, AnEmptyDisketteDriveAnsweredNoFailsEachFile) {
     UseEmptyDriveB();
     pc_.Keys("{Ctrl+Backspace}C:\\KU{Down}b{Alt+S}{Screen}NNNNNNNNN{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
@@ -210,7 +218,7 @@ TEST_F(InstallTest, AnEmptyDisketteDriveAnsweredNoFailsEachFile) {
     EXPECT_EQ(InstalledCount("KU"), 0);
 }
 
-TEST_F(InstallTest, YesRepeatsTheSameCallAndAFailingRetryAsksAgain) {
+TEST_P(InstallScenario, YesRepeatsTheSameCallAndAFailingRetryAsksAgain) {
     UseEmptyDriveB();
     pc_.Keys("{Ctrl+Backspace}C:\\KU{Down}b{Alt+S}Y{Screen}NNNNNNNNN{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
@@ -219,7 +227,7 @@ TEST_F(InstallTest, YesRepeatsTheSameCallAndAFailingRetryAsksAgain) {
     EXPECT_EQ(Message(Shot(1)).substr(0, 77), DoneWithError);
 }
 
-TEST_F(InstallTest, AReadErrorAnsweredNoDeletesThePartialCopy) {
+TEST_P(InstallScenario, AReadErrorAnsweredNoDeletesThePartialCopy) {
     pc_.Faults('A').DataErrorFiles.insert("\\KUDIR.HLP");
     pc_.Keys("{Ctrl+Backspace}C:\\KU{Alt+S}{Screen}N{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S"), 0);
@@ -231,7 +239,7 @@ TEST_F(InstallTest, AReadErrorAnsweredNoDeletesThePartialCopy) {
     EXPECT_EQ(InstalledCount("KU"), 8);
 }
 
-TEST_F(InstallTest, AWriteProtectedDestinationAnsweredNoDoesNotLeaveAFile) {
+TEST_P(InstallScenario, AWriteProtectedDestinationAnsweredNoDoesNotLeaveAFile) {
     std::filesystem::create_directories(pc_.HostFolder('C') + "/KU");
     pc_.Faults('C').WriteProtected = true;
     pc_.Keys("{Ctrl+Backspace}C:\\KU{Alt+S}{Screen}NNNNNNNNN{Screen}x{Esc}Y");
@@ -312,7 +320,7 @@ private:
     pc::HookRecord hook_;
 };
 
-TEST_F(InstallTest, EscDuringTheFourthFileStopsAfterIt) {
+TEST_P(InstallScenario, EscDuringTheFourthFileStopsAfterIt) {
     pc_.programs().Register<EscapeAtOpen>("ESCOPEN");
     pc_.AddProgramFile("C:\\ESCOPEN.COM", "ESCOPEN");
     g_escape_at = "A:\\KUSV2DSK.BAT";
@@ -330,7 +338,7 @@ TEST_F(InstallTest, EscDuringTheFourthFileStopsAfterIt) {
     EXPECT_EQ(Message(Shot(1)).substr(0, 53), Terminated);
 }
 
-TEST_F(InstallTest, TheInstalledProgramsRun) {
+TEST_P(InstallScenario, TheInstalledProgramsRun) {
     pc_.programs().Register<ku::monitor::Monitor>("KURES", ku::monitor::MonitorLayout);
     pc_.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     Install("C:\\KU", "");
@@ -340,5 +348,7 @@ TEST_F(InstallTest, TheInstalledProgramsRun) {
     EXPECT_EQ(pc_.Run("C:\\KU\\KUDIR.EXE"), 0);
     EXPECT_EQ(Row(pc_.States().back(), 1).substr(1, 9), "KuDir(tm)");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InstallScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -21,11 +21,17 @@ std::string HostName(const std::string& dos_name) {
 }
 
 void InstallerTest::SetUp() {
+    pc_.UseBuild(build());
     pc_.programs().Register<installer::Installer>("KUINSTAL", installer::InstallerLayout);
     diskette_ = pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.MapDrive('C');
-    auto written = host::WriteDistributionDiskette(diskette_);
+    // The real build's diskette carries the DOS executables, as the one made for DOS does.
+    auto written = host::WriteDistributionDiskette(diskette_, DisketteProgramFolder());
     ASSERT_TRUE(written.Ok()) << written.Error();
+}
+
+std::string InstallerTest::DisketteProgramFolder() const {
+    return build() == Build::RealMode ? RealProgramFolder() : std::string();
 }
 
 std::optional<uint16_t> InstallerTest::RunInstaller(const std::string& tail) {

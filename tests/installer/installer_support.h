@@ -25,6 +25,11 @@ std::string HostName(const std::string& dos_name);
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The build the scenario runs on; BothBuilds runs it on each.
+    virtual Build build() const { return Build::Native; }
+
+    // The folder of the program files a diskette of this build carries (empty: the marks).
+    std::string DisketteProgramFolder() const;
 
     // Runs A:\KUINSTAL.EXE with `tail` from the root of A:; the 4Dh return code.
     std::optional<uint16_t> RunInstaller(const std::string& tail = "");

@@ -11,7 +11,9 @@ constexpr const char* QuitQuestion = "Quit - Are you sure?  Y/N";
 
 class InstallerStartupTest : public InstallerTest {};
 
-TEST_F(InstallerStartupTest, TheOpeningScreenNamesItsThreeChoicesAndEscEndsTheRun) {
+class InstallerStartupScenario : public BothBuilds<InstallerStartupTest> {};
+
+TEST_P(InstallerStartupScenario, TheOpeningScreenNamesItsThreeChoicesAndEscEndsTheRun) {
     pc_.Keys("{Screen}{Esc}");
     EXPECT_EQ(RunInstaller(), 0);
     const ScreenState& s = Shot(0);
@@ -37,7 +39,7 @@ TEST_F(InstallerStartupTest, TheOpeningScreenNamesItsThreeChoicesAndEscEndsTheRu
     EXPECT_EQ(pc_.Stdout().substr(0, 15), "\r\n KuInstal(tm)");
 }
 
-TEST_F(InstallerStartupTest, TheStartMenuIsAFormOverTheFrame) {
+TEST_P(InstallerStartupScenario, TheStartMenuIsAFormOverTheFrame) {
     pc_.Keys("S{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller(), 0);
     const ScreenState& s = Shot(0);
@@ -78,7 +80,7 @@ TEST_F(InstallerStartupTest, TheStartMenuIsAFormOverTheFrame) {
     EXPECT_EQ(s.CursorShape, 0x0007);  // the full block of insert mode
 }
 
-TEST_F(InstallerStartupTest, ASlashArgumentGivesTheMonochromeScreen) {
+TEST_P(InstallerStartupScenario, ASlashArgumentGivesTheMonochromeScreen) {
     pc_.Keys("{Screen}S{Screen}{Esc}Y");
     EXPECT_EQ(RunInstaller("/"), 0);
     const ScreenState& opening = Shot(0);
@@ -93,7 +95,7 @@ TEST_F(InstallerStartupTest, ASlashArgumentGivesTheMonochromeScreen) {
     EXPECT_EQ(Attr(menu, 7, 24), 0x70);
 }
 
-TEST_F(InstallerStartupTest, PreTypedKeysComeFirstAndAtSGivesAltS) {
+TEST_P(InstallerStartupScenario, PreTypedKeysComeFirstAndAtSGivesAltS) {
     // S shows the start menu, @s starts the installation at once.
     pc_.Keys("{Screen}x{Esc}Y");
     EXPECT_EQ(RunInstaller("S @s"), 0);
@@ -101,7 +103,7 @@ TEST_F(InstallerStartupTest, PreTypedKeysComeFirstAndAtSGivesAltS) {
     EXPECT_EQ(InstalledCount("KU"), 9);
 }
 
-TEST_F(InstallerStartupTest, TheQuitQuestionAnsweredNoGoesBackToTheForm) {
+TEST_P(InstallerStartupScenario, TheQuitQuestionAnsweredNoGoesBackToTheForm) {
     pc_.Keys("S{Right}{Right}{Esc}{Screen}N{Screen}{Alt+X}{Screen}Y");
     EXPECT_EQ(RunInstaller(), 0);
     EXPECT_EQ(Message(Shot(0)).substr(0, 25), QuitQuestion);
@@ -115,7 +117,7 @@ TEST_F(InstallerStartupTest, TheQuitQuestionAnsweredNoGoesBackToTheForm) {
     EXPECT_EQ(Message(Shot(2)).substr(0, 25), QuitQuestion);
 }
 
-TEST_F(InstallerStartupTest, TheExitGivesBackTheDosScreen) {
+TEST_P(InstallerStartupScenario, TheExitGivesBackTheDosScreen) {
     pc::Machine& m = pc_.machine();
     for (uint16_t i = 0; i < 2000; ++i) m.memory.Write16(pc::FarPtr(0xB800, uint16_t(i * 2)), uint16_t(0x1700 | ('A' + i % 26)));
     pc::Regs cursor;
@@ -142,8 +144,10 @@ TEST_F(InstallerStartupTest, TheExitGivesBackTheDosScreen) {
     EXPECT_EQ(state.Mode, 3);
 }
 
-TEST(InstallerOldDos, DosTwoEndsWithExitCodeOneBeforeTheScreenIsTouched) {
-    TestPc pc(TestPcOptions{.DosMajor = 2});
+class InstallerOldDos : public OnBothBuilds {};
+
+TEST_P(InstallerOldDos, DosTwoEndsWithExitCodeOneBeforeTheScreenIsTouched) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.DosMajor = 2}));
     pc.programs().Register<ku::installer::Installer>("KUINSTAL", ku::installer::InstallerLayout);
     pc.AddProgramFile("C:\\KUINSTAL.EXE", "KUINSTAL");
     EXPECT_EQ(pc.Run("C:\\KUINSTAL.EXE"), 1);
@@ -153,5 +157,8 @@ TEST(InstallerOldDos, DosTwoEndsWithExitCodeOneBeforeTheScreenIsTouched) {
     EXPECT_NE(pc.Stdout().find("Version 1.02"), std::string::npos);
     EXPECT_NE(pc.Stdout().find("DOS Version must be 3 or above.  Bye...."), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InstallerStartupScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, InstallerOldDos, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -34,7 +34,9 @@ std::vector<uint8_t> CounterAttributes(TestPc& pc) {
 }
 uint64_t Now(TestPc& pc) { return pc.machine().clock.TotalTicks(); }
 
-TEST_F(MonitorTest, TheCounterShowsThreeDigitsInBlackOnGrey) {
+class CounterRemovalScenario : public BothBuilds<MonitorTest> {};
+
+TEST_P(CounterRemovalScenario, TheCounterShowsThreeDigitsInBlackOnGrey) {
     ASSERT_EQ(InstallMonitor(pc_, "700"), 0x0300);
     SetScript("EDIT", [] {
         for (int i = 1; i <= 6; ++i) Open("C:\\F" + std::to_string(i));
@@ -50,7 +52,7 @@ TEST_F(MonitorTest, TheCounterShowsThreeDigitsInBlackOnGrey) {
     EXPECT_EQ(CounterText(pc_), "250");
 }
 
-TEST_F(MonitorTest, WithCountDisplayOffNothingIsPaintedAndTheViewerCanSwitchItOn) {
+TEST_P(CounterRemovalScenario, WithCountDisplayOffNothingIsPaintedAndTheViewerCanSwitchItOn) {
     ASSERT_EQ(InstallMonitor(pc_, "n"), 0x0300);
     std::string before = CounterText(pc_);
     pc_.Tick(50);
@@ -79,7 +81,7 @@ struct ModeProbeSpy {
     int count = 0;
 };
 
-TEST_F(MonitorTest, TheVideoModeIsAskedOnTheFirstTickAndThenEvery42) {
+TEST_P(CounterRemovalScenario, TheVideoModeIsAskedOnTheFirstTickAndThenEvery42) {
     ModeProbeSpy spy(pc_);
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     pc_.Tick();
@@ -98,7 +100,7 @@ TEST_F(MonitorTest, TheVideoModeIsAskedOnTheFirstTickAndThenEvery42) {
     EXPECT_EQ(pc_.machine().bios().VideoSegment(), pc::VideoSegmentMono);
 }
 
-TEST_F(MonitorTest, TheMonochromeOptionWritesToB000AndNeverAsksTheBios) {
+TEST_P(CounterRemovalScenario, TheMonochromeOptionWritesToB000AndNeverAsksTheBios) {
     ModeProbeSpy spy(pc_);
     ASSERT_EQ(InstallMonitor(pc_, "/n"), 0x0300);
     pc_.Tick(100);
@@ -122,7 +124,7 @@ std::vector<std::pair<int64_t, bool>> Beeps(TestPc& pc, uint64_t start) {
     return out;
 }
 
-TEST_F(MonitorTest, ARemovalWithAProgramResidentAfterTheMonitorIsRefusedWithA27TickBeep) {
+TEST_P(CounterRemovalScenario, ARemovalWithAProgramResidentAfterTheMonitorIsRefusedWithA27TickBeep) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     ASSERT_EQ(pc_.Run("C:\\CALLCNT.COM"), 0x0300);
     auto vectors = Vectors(pc_);
@@ -141,7 +143,7 @@ TEST_F(MonitorTest, ARemovalWithAProgramResidentAfterTheMonitorIsRefusedWithA27T
     EXPECT_EQ(ReadTable(pc_).size(), 2u);
 }
 
-TEST_F(MonitorTest, ARemovalAfterSomeoneHookedOneOfItsVectorsIsRefused) {
+TEST_P(CounterRemovalScenario, ARemovalAfterSomeoneHookedOneOfItsVectorsIsRefused) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     for (uint8_t vector : Hooked) {
         SCOPED_TRACE(int(vector));
@@ -162,12 +164,13 @@ TEST_F(MonitorTest, ARemovalAfterSomeoneHookedOneOfItsVectorsIsRefused) {
     }
 }
 
-TEST_F(MonitorTest, ARemovalWithNothingAfterTheMonitorGivesEverythingBack) {
+TEST_P(CounterRemovalScenario, ARemovalWithNothingAfterTheMonitorGivesEverythingBack) {
     auto vectors = Vectors(pc_);
     uint16_t largest = LargestFree(pc_);
     ASSERT_EQ(InstallMonitor(pc_, "700"), 0x0300);
     ASSERT_NE(Vectors(pc_), vectors);
-    uint16_t psp = ProbeFromHost(pc_).Header.Segment;
+    uint16_t psp = MonitorPsp(pc_);
+    ASSERT_NE(psp, 0);
     pc_.machine().PressKey(HotKey);
     uint64_t start = Now(pc_);
     pc_.Tick();
@@ -188,7 +191,7 @@ TEST_F(MonitorTest, ARemovalWithNothingAfterTheMonitorGivesEverythingBack) {
 }
 
 // The shell, loaded before the monitor, waits for a key in DOS: the hot key acts meanwhile.
-TEST_F(MonitorTest, TheHotKeyWorksWhileAProgramLoadedBeforeTheMonitorWaitsForAKey) {
+TEST_P(CounterRemovalScenario, TheHotKeyWorksWhileAProgramLoadedBeforeTheMonitorWaitsForAKey) {
     static bool found_after = true;
     SetScript("SHELL", [] {
         pc::Regs run;
@@ -215,7 +218,7 @@ TEST_F(MonitorTest, TheHotKeyWorksWhileAProgramLoadedBeforeTheMonitorWaitsForAKe
 
 // A program loaded after the monitor holds memory after its table: removal is refused then, so
 // a running viewer never loses the header under it.
-TEST_F(MonitorTest, TheHotKeyWhileAProgramLoadedAfterTheMonitorRunsIsRefused) {
+TEST_P(CounterRemovalScenario, TheHotKeyWhileAProgramLoadedAfterTheMonitorRunsIsRefused) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         pc::Regs wait;
@@ -233,7 +236,7 @@ TEST_F(MonitorTest, TheHotKeyWhileAProgramLoadedAfterTheMonitorRunsIsRefused) {
 }
 
 // A request waits while DOS is inside a call that is not a console function.
-TEST_F(MonitorTest, ARemovalRequestWaitsUntilDosIsOutOfItsCall) {
+TEST_P(CounterRemovalScenario, ARemovalRequestWaitsUntilDosIsOutOfItsCall) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     pc::Regs version;
     version.AX = 0x3000;
@@ -251,7 +254,7 @@ TEST_F(MonitorTest, ARemovalRequestWaitsUntilDosIsOutOfItsCall) {
 
 // A tick that comes in the middle of a recording (here: while DOS forms the canonical name for
 // the monitor) leaves the request for a later tick.
-TEST_F(MonitorTest, ARemovalRequestWaitsWhileARecordingRuns) {
+TEST_P(CounterRemovalScenario, ARemovalRequestWaitsWhileARecordingRuns) {
     pc::Machine& m = pc_.machine();
     static FarPtr previous;
     static bool found_during = false;
@@ -286,5 +289,7 @@ TEST_F(MonitorTest, ARemovalRequestWaitsWhileARecordingRuns) {
     pc_.Tick();
     EXPECT_FALSE(ProbeFromHost(pc_).Found);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, CounterRemovalScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -24,7 +24,9 @@ protected:
     }
 };
 
-TEST_F(HostReportTest, TheMonitorRecordsReportedCallsUnderTheHostProgramsName) {
+class HostReportScenario : public BothBuilds<HostReportTest> {};
+
+TEST_P(HostReportScenario, TheMonitorRecordsReportedCallsUnderTheHostProgramsName) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     pc_.WriteHostFile('C', "DATA/KEEP.TXT", "precious");
     bool ran = false;
@@ -56,7 +58,7 @@ TEST_F(HostReportTest, TheMonitorRecordsReportedCallsUnderTheHostProgramsName) {
     EXPECT_EQ(pc_.machine().dos().CurrentPsp(), psp_before);
 }
 
-TEST_F(HostReportTest, AnExcludedHostProgramLeavesNoRecordAndTheProcessShowsInTheMemoryChain) {
+TEST_P(HostReportScenario, AnExcludedHostProgramLeavesNoRecordAndTheProcessShowsInTheMemoryChain) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     ASSERT_TRUE(reports().Prepare("KUPC"));
     ku::ProbeResult probe = ProbeFromHost(pc_);
@@ -77,12 +79,14 @@ TEST_F(HostReportTest, AnExcludedHostProgramLeavesNoRecordAndTheProcessShowsInTh
     EXPECT_EQ(std::string(name, 4), "KUPC");
 }
 
-TEST_F(HostReportTest, WithoutAMonitorAReportChangesNothing) {
+TEST_P(HostReportScenario, WithoutAMonitorAReportChangesNothing) {
     ASSERT_TRUE(reports().Prepare("KUPC"));
     pc_.WriteHostFile('C', "DATA/KEEP.TXT", "precious");
     pc::Regs result = reports().Report(pc::dos::HostCall{0x3C, 0, "C:\\DATA\\KEEP.TXT", "HOST:\\cp"});
     EXPECT_FALSE(result.CF());
     EXPECT_EQ(pc_.ReadHostFile('C', "DATA/KEEP.TXT"), "precious");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, HostReportScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -21,12 +21,6 @@ std::vector<FarPtr> Vectors(TestPc& pc) {
     return v;
 }
 
-uint16_t MonitorPsp(TestPc& pc) {
-    for (const auto& b : pc.Chain())
-        if (b.Name == "KURES" && b.Owner == b.Segment()) return b.Segment();
-    return 0;
-}
-
 // Takes memory from DOS so that only `paragraphs` stay free at the end of the chain.
 void LeaveFree(TestPc& pc, uint16_t paragraphs) {
     pc::Regs probe;
@@ -40,7 +34,9 @@ void LeaveFree(TestPc& pc, uint16_t paragraphs) {
     ASSERT_FALSE(take.CF());
 }
 
-TEST_F(MonitorTest, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
+class InstallationScenario : public BothBuilds<MonitorTest> {};
+
+TEST_P(InstallationScenario, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     EXPECT_EQ(pc_.Stdout(), std::string(Title) + "KuRes successfully loaded\n\r");
 
@@ -48,8 +44,23 @@ TEST_F(MonitorTest, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
     ASSERT_TRUE(probe.Found);
     uint16_t psp = MonitorPsp(pc_);
     ASSERT_NE(psp, 0);
-    EXPECT_EQ(probe.Header, FarPtr(psp, ku::monitor::MonitorLayout.DataOffset()));
-    for (FarPtr v : Vectors(pc_)) EXPECT_EQ(v.Segment, psp);
+    auto chain = pc_.Chain();
+    size_t i = 0;
+    while (i < chain.size() && chain[i].Segment() != psp) ++i;
+    ASSERT_LT(i + 1, chain.size());
+    // The header and the handlers lie in the resident program block.
+    auto in_block = [&](FarPtr p) {
+        return p.Linear() >= uint32_t(psp) * 16 && p.Linear() < (uint32_t(psp) + chain[i].Size) * 16;
+    };
+    EXPECT_TRUE(in_block(probe.Header));
+    for (FarPtr v : Vectors(pc_)) EXPECT_TRUE(in_block(v)) << v.Segment << ":" << v.Offset;
+    // The native build's handlers are bindings; the real build's are its own code on the processor.
+    for (FarPtr v : Vectors(pc_)) EXPECT_EQ(pc_.machine().interrupts.IsNative(v), pc_.build() == Build::Native);
+    if (pc_.build() == Build::Native) {
+        // The native image: the header at the data area, the handlers in the PSP's segment.
+        EXPECT_EQ(probe.Header, FarPtr(psp, ku::monitor::MonitorLayout.DataOffset()));
+        for (FarPtr v : Vectors(pc_)) EXPECT_EQ(v.Segment, psp);
+    }
 
     ku::ResidentHeader expected = ku::InitialResidentHeader();
     ku::ResidentHeader h = ReadHeader(pc_);
@@ -59,17 +70,15 @@ TEST_F(MonitorTest, InstallsWithTheDefaultsAndTheTableRightAfterItsBlock) {
     EXPECT_EQ(std::memcmp(&h, &expected, sizeof h), 0);
 
     // Program block cut to the stack, the table block directly after it, owned by the monitor.
-    auto chain = pc_.Chain();
-    size_t i = 0;
-    while (i < chain.size() && chain[i].Segment() != psp) ++i;
-    ASSERT_LT(i + 1, chain.size());
-    EXPECT_EQ(chain[i].Size, (ku::monitor::MonitorLayout.StackTop() - 2) / 16 + 1);
+    if (pc_.build() == Build::Native) {
+        EXPECT_EQ(chain[i].Size, (ku::monitor::MonitorLayout.StackTop() - 2) / 16 + 1);
+    }
     EXPECT_EQ(chain[i + 1].Segment(), table.Segment);
     EXPECT_EQ(chain[i + 1].Owner, psp);
     EXPECT_EQ(chain[i + 1].Size, ku::resident::TableParagraphs(100));
 }
 
-TEST_F(MonitorTest, OptionsReachTheHeaderAndSizeTheTable) {
+TEST_P(InstallationScenario, OptionsReachTheHeaderAndSizeTheTable) {
     ASSERT_EQ(InstallMonitor(pc_, "n 50 I 700"), 0x0300);
     ku::ResidentHeader h = ReadHeader(pc_);
     EXPECT_EQ(h.Capacity, 700);
@@ -83,7 +92,7 @@ TEST_F(MonitorTest, OptionsReachTheHeaderAndSizeTheTable) {
 }
 
 // A handler between the monitor and DOS sees the monitor's own calls: the order of its hooks.
-TEST_F(MonitorTest, HooksKeyboardMultiplexTimerAndDosInThisOrder) {
+TEST_P(InstallationScenario, HooksKeyboardMultiplexTimerAndDosInThisOrder) {
     pc::Machine& m = pc_.machine();
     static FarPtr previous;
     static std::vector<uint8_t>* set_vectors;
@@ -103,7 +112,7 @@ TEST_F(MonitorTest, HooksKeyboardMultiplexTimerAndDosInThisOrder) {
     EXPECT_EQ(seen, (std::vector<uint8_t>{0x09, 0x2F, 0x1C, 0x21}));
 }
 
-TEST_F(MonitorTest, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
+TEST_P(InstallationScenario, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     auto vectors = Vectors(pc_);
     auto owned_before = pc_.Chain();
@@ -119,7 +128,7 @@ TEST_F(MonitorTest, ASecondCopyRefusesAndTheFirstRecordsItsLoad) {
 
 // KURES > LOG.TXT, as the shell runs it, then ECHO x >> LOG.TXT: the monitor stays resident with
 // the log closed, so the append lands after its messages; the console it was given stays open.
-TEST_F(MonitorTest, StaysResidentWithTheFilesItWasGivenClosedAndTheDevicesOpen) {
+TEST_P(InstallationScenario, StaysResidentWithTheFilesItWasGivenClosedAndTheDevicesOpen) {
     namespace dos = ku::dos;
     SetScript("SHELL", [] {
         dos::Status log = dos::Create("C:\\LOG.TXT", 0);
@@ -151,11 +160,10 @@ TEST_F(MonitorTest, StaysResidentWithTheFilesItWasGivenClosedAndTheDevicesOpen) 
     EXPECT_NE(pc_.memory().Read8(handles + 2), 0xFF);
 }
 
-TEST(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
-    TestPcOptions old;
-    old.DosMajor = 2;
-    old.DosMinor = 11;
-    TestPc pc(old);
+class MonitorInstallation : public OnBothBuilds {};
+
+TEST_P(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.DosMajor = 2, .DosMinor = 11}));
     AddMonitorPrograms(pc);
     auto vectors = Vectors(pc);
     size_t blocks = pc.Chain().size();
@@ -166,11 +174,11 @@ TEST(MonitorInstallation, OldDosIsRefusedBeforeAnythingIsHooked) {
     EXPECT_LE(pc.Chain().size(), blocks + 1);  // at most the freed blocks, not yet joined
 }
 
-TEST(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
-    TestPc pc;
+TEST_P(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
+    TestPc pc(OptionsFor(GetParam()));
     AddMonitorPrograms(pc);
     // Room for the environment and the program, not for the 582 paragraphs of the table.
-    LeaveFree(pc, 0x300);
+    LeaveFree(pc, ForMonitor(pc, 0x300));
     auto vectors = Vectors(pc);
     EXPECT_EQ(InstallMonitor(pc), 1);
     EXPECT_EQ(pc.Stdout(), std::string(Title) + "Insufficient memory for DIRECTORY.  Bye....\n\r");
@@ -178,15 +186,19 @@ TEST(MonitorInstallation, NoMemoryForTheTableLeavesNoTrace) {
     EXPECT_FALSE(ProbeFromHost(pc).Found);
 }
 
-TEST(MonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
+TEST(NativeMonitorInstallation, TooLittleMemoryForCodeDataAndStackEndsWithCode3) {
     TestPc pc;
     AddMonitorPrograms(pc);
-    // Enough for the image (PSP, code, transfer and data areas), not for the stack.
+    // Enough for the native image (PSP, code, transfer and data areas), not for the stack. (The
+    // real executable's header asks DOS for its stack: there the loader refuses.)
     uint16_t image = uint16_t((ku::monitor::MonitorLayout.ImageBytes() + 15) / 16);
     LeaveFree(pc, uint16_t(image + 0x08 + 0x10));
     EXPECT_EQ(InstallMonitor(pc), 3);
     EXPECT_EQ(pc.Stdout(), "Abnormal program termination\r\n");
     EXPECT_FALSE(ProbeFromHost(pc).Found);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InstallationScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, MonitorInstallation, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -42,6 +42,13 @@ void AddMonitorPrograms(TestPc& pc);
 // Installs KuRes from C:\KURES.COM with `tail`; the 4Dh return code.
 std::optional<uint16_t> InstallMonitor(TestPc& pc, const std::string& tail = "");
 
+// Paragraphs to leave free on `pc`'s build for what `native_paragraphs` leave the native monitor:
+// the same room beyond the monitor's own image.
+uint16_t ForMonitor(const TestPc& pc, uint16_t native_paragraphs);
+
+// The PSP of the resident KURES (its own program block), or 0.
+uint16_t MonitorPsp(TestPc& pc);
+
 // The probe from outside any program, with the signature at 0050:0000.
 ProbeResult ProbeFromHost(TestPc& pc, const char (&signature)[8] = resident::SignatureText);
 ResidentHeader ReadHeader(TestPc& pc);
@@ -55,7 +62,12 @@ std::string Describe(const DirEntry& entry);
 
 class MonitorTest : public ::testing::Test {
 protected:
-    void SetUp() override { AddMonitorPrograms(pc_); }
+    void SetUp() override {
+        pc_.UseBuild(build());
+        AddMonitorPrograms(pc_);
+    }
+    // The build the scenario runs on; BothBuilds runs it on each.
+    virtual Build build() const { return Build::Native; }
     void TearDown() override { ClearScripts(); }
 
     TestPc pc_;

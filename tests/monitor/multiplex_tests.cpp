@@ -9,6 +9,9 @@ namespace {
 using namespace ku::test;
 using pc::FarPtr;
 
+// FLAGS as a caller's PUSHF has them: bit 1 is always set on the x86.
+constexpr uint16_t CallerFlags = pc::flags::Interrupt | pc::flags::Carry | 0x0002;
+
 pc::Regs RawProbe(TestPc& pc, const char (&signature)[8]) {
     pc.memory().WriteBlock(FarPtr(0x0050, 0x0200), signature, 8);
     pc::Regs r;
@@ -21,12 +24,14 @@ pc::Regs RawProbe(TestPc& pc, const char (&signature)[8]) {
     r.ES = 0x2222;
     r.DI = 0x3333;
     r.BP = 0x4444;
-    r.Flags = uint16_t(pc::flags::Interrupt | pc::flags::Carry);
+    r.Flags = CallerFlags;
     pc.machine().Raise(0x2F, r);
     return r;
 }
 
-TEST_F(MonitorTest, OnlyTheExactEightBytesGetAnAnswerAndEveryOtherCallerCountsTheMonitor) {
+class MultiplexScenario : public BothBuilds<MonitorTest> {};
+
+TEST_P(MultiplexScenario, OnlyTheExactEightBytesGetAnAnswerAndEveryOtherCallerCountsTheMonitor) {
     pc::Regs before = RawProbe(pc_, ku::resident::SignatureText);
     EXPECT_EQ(before.AX, 0x5453);
     EXPECT_EQ(before.CX, 0);
@@ -53,13 +58,13 @@ TEST_F(MonitorTest, OnlyTheExactEightBytesGetAnAnswerAndEveryOtherCallerCountsTh
         EXPECT_EQ(miss.SI, 0x0200);
         EXPECT_EQ(miss.ES, 0x2222);
         EXPECT_EQ(miss.DI, 0x3333);
-        EXPECT_EQ(miss.Flags, uint16_t(pc::flags::Interrupt | pc::flags::Carry));
+        EXPECT_EQ(miss.Flags, CallerFlags);
     }
 }
 
 // Another handler of the multiplex chain that counts itself, as a monitor of another signature
 // would: the monitor's own probe at installation stores the count.
-TEST_F(MonitorTest, ProbeCountKeepsTheCxOfTheInstallationProbe) {
+TEST_P(MultiplexScenario, ProbeCountKeepsTheCxOfTheInstallationProbe) {
     pc::Machine& m = pc_.machine();
     static FarPtr previous;
     previous = m.interrupts.Vector(0x2F);
@@ -85,7 +90,7 @@ uint16_t CallCounterValue(TestPc& pc) {
 
 // On the multiplex route DOS may already be inside a call. The monitor then asks DOS only for the
 // PSP (51h); drive, directory, date and time come from what it knows and from the BIOS.
-TEST_F(MonitorTest, TheMultiplexRouteAsksDosOnlyWhenDosCanTakeIt) {
+TEST_P(MultiplexScenario, TheMultiplexRouteAsksDosOnlyWhenDosCanTakeIt) {
     struct Case {
         const char* what;
         uint8_t outer_function;  // the last call made with InDOS 0
@@ -145,7 +150,7 @@ TEST_F(MonitorTest, TheMultiplexRouteAsksDosOnlyWhenDosCanTakeIt) {
 // While DOS is busy a relative name on the multiplex route still gets the real default drive,
 // its current directory and today's date: the monitor reads them from DOS's current-directory
 // table and swappable data area, not from what DOS told it last.
-TEST_F(MonitorTest, TheMultiplexRouteWhileDosIsBusyReadsDosOwnRecords) {
+TEST_P(MultiplexScenario, TheMultiplexRouteWhileDosIsBusyReadsDosOwnRecords) {
     pc_.MapDrive('D');
     pc_.WriteHostFile('D', "DATA/KEEP", "");
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
@@ -184,5 +189,7 @@ TEST_F(MonitorTest, TheMultiplexRouteWhileDosIsBusyReadsDosOwnRecords) {
     EXPECT_EQ(e.AccessMonth, 4);
     EXPECT_EQ(e.AccessDay, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, MultiplexScenario, BothBuildValues(), BuildName);
 
 }  // namespace

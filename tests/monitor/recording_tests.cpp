@@ -30,7 +30,9 @@ pc::Regs WithAx(uint16_t ax) {
     return r;
 }
 
-TEST_F(MonitorTest, EachWatchedCallMakesARecordWithItsAccessFlags) {
+class RecordingScenario : public BothBuilds<MonitorTest> {};
+
+TEST_P(RecordingScenario, EachWatchedCallMakesARecordWithItsAccessFlags) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         CallDos(WithAx(0x3C00), "C:\\DATA\\CREATE.TXT");
@@ -89,7 +91,7 @@ TEST_F(MonitorTest, EachWatchedCallMakesARecordWithItsAccessFlags) {
     EXPECT_EQ(h.MonitorBusy, 0);
 }
 
-TEST_F(MonitorTest, RunningAProgramRecordsItWithTheLaunchersNameAndLoadOnlyHasNoFlag) {
+TEST_P(RecordingScenario, RunningAProgramRecordsItWithTheLaunchersNameAndLoadOnlyHasNoFlag) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         pc::Regs run = WithAx(0x4B00);
@@ -119,7 +121,24 @@ TEST_F(MonitorTest, RunningAProgramRecordsItWithTheLaunchersNameAndLoadOnlyHasNo
                                   });
 }
 
-TEST_F(MonitorTest, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
+// A resident program that hooks INT 21h after the monitor passes every call on to it: the
+// monitor's own DOS calls go round the chain through it again, and recording goes on as before.
+TEST_P(RecordingScenario, AHookInFrontOfTheMonitorLeavesTheRecordingAsItWas) {
+    ASSERT_EQ(InstallMonitor(pc_), 0x0300);
+    ASSERT_EQ(pc_.Run("C:\\CALLCNT.COM"), 0x0300);
+    SetScript("EDIT", [] {
+        Open("C:\\DATA\\AFTER.TXT");
+        return 0;
+    });
+    ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
+    ExpectEntries(ReadTable(pc_), {
+                                      MakeEntry(Execute, 1, 3, 15, 10, 30, "", 'C', "\\", "CALLCNT", "COM"),
+                                      EditLoad(),
+                                      ByEdit(Read, "\\DATA\\", "AFTER", "TXT"),
+                                  });
+}
+
+TEST_P(RecordingScenario, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         Open("C:\\DOS\\EDIT.COM", 0);
@@ -148,7 +167,7 @@ TEST_F(MonitorTest, RepeatedAccessesMergeIntoOneRecordThatTheLastAccessStamps) {
 
 // A file reached through drives on overlapping folders (D: on C:'s DATA, E: on C:'s own folder) is
 // one file: one record, under the name of the outermost drive.
-TEST_F(MonitorTest, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
+TEST_P(RecordingScenario, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
     pc_.WriteHostFile('C', "DATA/Shared Notes.txt", "notes");
     pc::dos::Drives& drives = pc_.dos().files().drives();
     ASSERT_TRUE(drives.Map('D', pc_.HostFolder('C') + "/DATA").Ok());
@@ -172,7 +191,7 @@ TEST_F(MonitorTest, OneFileUsedThroughOverlappingDrivesIsOneRecord) {
     drives.Unmap('E');
 }
 
-TEST_F(MonitorTest, UsageCountStopsAt9999) {
+TEST_P(RecordingScenario, UsageCountStopsAt9999) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         for (int i = 0; i < 10000; ++i) Open("C:\\DATA\\OFTEN.TXT");
@@ -184,7 +203,7 @@ TEST_F(MonitorTest, UsageCountStopsAt9999) {
     EXPECT_EQ(table[1].UsageCount, 9999);
 }
 
-TEST_F(MonitorTest, AFullTableDropsNewFilesAndKeepsUpdatingKnownOnes) {
+TEST_P(RecordingScenario, AFullTableDropsNewFilesAndKeepsUpdatingKnownOnes) {
     ASSERT_EQ(InstallMonitor(pc_, "5"), 0x0300);
     EXPECT_EQ(ReadHeader(pc_).Capacity, 10);
     SetScript("EDIT", [] {
@@ -207,7 +226,7 @@ TEST_F(MonitorTest, AFullTableDropsNewFilesAndKeepsUpdatingKnownOnes) {
     for (const DirEntry& e : table) EXPECT_NE(std::string(e.FileName, 6), "FILE10");
 }
 
-TEST_F(MonitorTest, ExcludedProgramsAreNotRecordedAndALowerCaseSlotNeverMatches) {
+TEST_P(RecordingScenario, ExcludedProgramsAreNotRecordedAndALowerCaseSlotNeverMatches) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     SetScript("EDIT", [] {
         Open("C:\\DATA\\SECRET.TXT");
@@ -227,7 +246,7 @@ TEST_F(MonitorTest, ExcludedProgramsAreNotRecordedAndALowerCaseSlotNeverMatches)
     EXPECT_EQ(table[0].UsageCount, 2);  // the root process that ran EDIT has no name to exclude
 }
 
-TEST_F(MonitorTest, NothingIsRecordedWhileTheViewerHoldsTheLock) {
+TEST_P(RecordingScenario, NothingIsRecordedWhileTheViewerHoldsTheLock) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     pc::FarPtr header = ProbeFromHost(pc_).Header;
     pc_.memory().Write16(header + 12, 1);
@@ -243,7 +262,7 @@ TEST_F(MonitorTest, NothingIsRecordedWhileTheViewerHoldsTheLock) {
     EXPECT_EQ(ReadHeader(pc_).EntryCount, 2);
 }
 
-TEST_F(MonitorTest, DiagnosticModeStoresTheInterruptCodeText) {
+TEST_P(RecordingScenario, DiagnosticModeStoresTheInterruptCodeText) {
     ASSERT_EQ(InstallMonitor(pc_, "i"), 0x0300);
     SetScript("EDIT", [] {
         Open("C:\\DATA\\A.TXT", 2);
@@ -262,7 +281,7 @@ TEST_F(MonitorTest, DiagnosticModeStoresTheInterruptCodeText) {
     EXPECT_EQ(code(table[3]), std::string("2F1226\0\0", 8));
 }
 
-TEST_F(MonitorTest, APathLongerThan80CharactersIsCutBeforeItIsSplit) {
+TEST_P(RecordingScenario, APathLongerThan80CharactersIsCutBeforeItIsSplit) {
     ASSERT_EQ(InstallMonitor(pc_), 0x0300);
     std::string dirs;
     for (int i = 0; i < 8; ++i) dirs += "\\ABCDEFGH";
@@ -281,9 +300,11 @@ TEST_F(MonitorTest, APathLongerThan80CharactersIsCutBeforeItIsSplit) {
 }
 
 // The caller gets every register and flag back exactly as DOS left them, monitor or not.
-TEST(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
+class MonitorRegisters : public OnBothBuilds {};
+
+TEST_P(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
     auto run = [](bool with_monitor) {
-        TestPc pc;
+        TestPc pc(OptionsFor(GetParam()));
         AddMonitorPrograms(pc);
         if (with_monitor) {
             EXPECT_EQ(InstallMonitor(pc), 0x0300);
@@ -297,7 +318,8 @@ TEST(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
             r.DI = 0xDEF0;
             r.BP = 0x1357;
             r.ES = 0x2468;
-            r.Flags = uint16_t(pc::flags::Interrupt | pc::flags::Carry | pc::flags::Zero);
+            // As a caller's PUSHF has them: bit 1 is always set on the x86.
+            r.Flags = uint16_t(pc::flags::Interrupt | pc::flags::Carry | pc::flags::Zero | 0x0002);
             for (uint16_t ax : {0x3D00, 0x3D02, 0x3C00, 0x5B00, 0x0F00, 0x1600, 0x4B03, 0x3000, 0x4400, 0x2A00}) {
                 r.AX = ax;
                 std::string name = (ax == 0x0F00 || ax == 0x1600) ? Fcb(0, "REGS", "TST") : "C:\\NOWHERE\\REGS.TST";
@@ -336,7 +358,7 @@ TEST(MonitorRegisters, TheCallerSeesDosAnswerAsIfNoMonitorWereThere) {
 
 // A handler below the monitor in the INT 21h chain that opens another file the moment it sees
 // the monitor's own canonical-name call: a watched call that arrives while a recording runs.
-TEST_F(MonitorTest, AWatchedCallDuringARecordingGoesOnUnrecorded) {
+TEST_P(RecordingScenario, AWatchedCallDuringARecordingGoesOnUnrecorded) {
     pc::Machine& m = pc_.machine();
     static pc::FarPtr previous;
     previous = m.interrupts.Vector(0x21);
@@ -370,5 +392,8 @@ TEST_F(MonitorTest, AWatchedCallDuringARecordingGoesOnUnrecorded) {
     auto table = ReadTable(pc_);
     ExpectEntries(table, {EditLoad(), ByEdit(Read, "\\DATA\\", "OUTER", "TXT")});
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, RecordingScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, MonitorRegisters, BothBuildValues(), BuildName);
 
 }  // namespace

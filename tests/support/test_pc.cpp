@@ -9,6 +9,38 @@
 
 namespace ku::test {
 
+TestPcOptions OptionsFor(Build build, TestPcOptions options) {
+    options.RealModePackage = build == Build::RealMode;
+    return options;
+}
+
+std::string BuildName(const ::testing::TestParamInfo<Build>& info) {
+    return info.param == Build::RealMode ? "RealMode" : "Native";
+}
+
+void PrintTo(Build build, std::ostream* out) { *out << (build == Build::RealMode ? "RealMode" : "Native"); }
+
+std::string RealProgramFolder() { return KU_DOS_PROGRAM_DIR; }
+
+std::optional<std::string> RealProgramBytes(const std::string& name) {
+    if (name != "KURES" && name != "KUDIR" && name != "KUINSTAL") return std::nullopt;
+    std::string path = RealProgramFolder() + "/" + name + ".EXE";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("the real DOS executable " + path + " is missing: build dos_programs");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint16_t RealImageParagraphs(const std::string& name) {
+    std::optional<std::string> bytes = RealProgramBytes(name);
+    if (!bytes || bytes->size() < 0x1C || bytes->compare(0, 2, "MZ") != 0)
+        throw std::invalid_argument(name + " has no real executable");
+    auto word = [&](size_t at) { return uint32_t(uint8_t((*bytes)[at])) | uint32_t(uint8_t((*bytes)[at + 1])) << 8; };
+    uint32_t last = word(0x02), pages = word(0x04), header = word(0x08), min_extra = word(0x0A);
+    uint32_t file_bytes = pages * 512 - (last == 0 ? 0 : 512 - last);
+    uint32_t module = (file_bytes - header * 16 + 15) / 16;
+    return uint16_t(0x10 + module + min_extra);
+}
+
 TestPc::TestPc(TestPcOptions options) : options_(options) {
     input_.SetScreenCallback([this](pc::Machine& m) {
         snapshots_.push_back(m.bios().ScreenText());
@@ -39,6 +71,7 @@ pc::Machine& TestPc::machine() {
         config.Mono = options_.Mono;
         config.DosMajor = options_.DosMajor;
         config.DosMinor = options_.DosMinor;
+        config.RealModePackage = options_.RealModePackage;
         machine_.emplace(config, programs_);
         machine_->SetEventSource(&input_);
         machine_->SetConsoleMirror(&stdout_);
@@ -108,7 +141,13 @@ void TestPc::AddProgramFile(const std::string& path, const std::string& name) {
     if (folders_.count(letter) == 0) MapDrive(letter);
     std::string relative;
     for (char c : path.substr(3)) relative.push_back(c == '\\' ? '/' : char(std::toupper(static_cast<unsigned char>(c))));
-    WriteHostFile(letter, relative, pc::ProgramRegistry::FileContent(name));
+    std::optional<std::string> real = options_.RealModePackage ? RealProgramBytes(name) : std::nullopt;
+    WriteHostFile(letter, relative, real ? *real : pc::ProgramRegistry::FileContent(name));
+}
+
+void TestPc::UseBuild(Build build) {
+    if (machine_) throw std::logic_error("the build is chosen before the machine is made");
+    options_.RealModePackage = build == Build::RealMode;
 }
 
 std::optional<uint16_t> TestPc::Run(const std::string& path, const std::string& tail) {

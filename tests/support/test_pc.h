@@ -8,8 +8,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/bios/bios.h"
 #include "host/input/key_script.h"
@@ -29,7 +32,24 @@ struct TestPcOptions {
     bool Mono = false;
     uint8_t DosMajor = 5;
     uint8_t DosMinor = 0;
+    // The package's programs (KURES, KUDIR, KUINSTAL) as their real DOS executables, run on the
+    // processor: a program file placed for one of them holds the .EXE that the DOS build made.
+    bool RealModePackage = false;
 };
+
+// The two builds of the package a scenario runs on.
+enum class Build { Native, RealMode };
+TestPcOptions OptionsFor(Build build, TestPcOptions options = {});
+// "Native" or "RealMode", for the names of parameterized tests.
+std::string BuildName(const ::testing::TestParamInfo<Build>& info);
+void PrintTo(Build build, std::ostream* out);
+// What the real executable of package program `name` keeps once started: its PSP, load module
+// and the extra paragraphs its MZ header asks for at least.
+uint16_t RealImageParagraphs(const std::string& name);
+// The folder of the package's real DOS executables.
+std::string RealProgramFolder();
+// The bytes of the real DOS executable of package program `name`, or nothing when `name` is not one.
+std::optional<std::string> RealProgramBytes(const std::string& name);
 
 // A drive of the test: a fresh temporary host folder, removed with the fixture.
 struct TestDrive {
@@ -69,8 +89,12 @@ public:
     pc::dos::Dos& dos() { return machine().dos(); }
 
     // Writes a program file that starts the registered program `name` at the DOS path `path`
-    // ("C:\\TOOLS\\X.EXE"), mapping the drive and making the directories when needed.
+    // ("C:\\TOOLS\\X.EXE"), mapping the drive and making the directories when needed. Under
+    // RealModePackage a package program's file is its real executable.
     void AddProgramFile(const std::string& path, const std::string& name);
+    // Chooses the build before the machine is made (a fixture's SetUp, before anything else).
+    void UseBuild(Build build);
+    Build build() const { return options_.RealModePackage ? Build::RealMode : Build::Native; }
 
     // Drives: `letter` mapped to a new temporary folder; its host path is returned.
     std::string MapDrive(char letter, const TestDrive& options = {});
@@ -135,5 +159,44 @@ private:
     std::optional<pc::Machine> machine_;
     pc::dos::DosError last_error_ = pc::dos::DosError::None;
 };
+
+// A scenario fixture run once on each build: `Fixture` asks build() in its SetUp, before its PC
+// is made. Instantiate with BothBuildValues() and BuildName.
+template <class Fixture>
+class BothBuilds : public Fixture, public ::testing::WithParamInterface<Build> {
+protected:
+    Build build() const override { return GetParam(); }
+};
+
+// A scenario that makes its own PC, run once on each build.
+class OnBothBuilds : public ::testing::TestWithParam<Build> {};
+
+inline auto BothBuildValues() { return ::testing::Values(Build::Native, Build::RealMode); }
+
+// A scenario fixture with a table of cases, each run on each build: instantiate with
+// ::testing::Combine(cases, BothBuildValues()) and BuildAndCaseNames. Param() is the case.
+template <class Fixture, class Case>
+class BothBuildsWith : public Fixture, public ::testing::WithParamInterface<std::tuple<Case, Build>> {
+protected:
+    using Params = ::testing::WithParamInterface<std::tuple<Case, Build>>;
+    Build build() const override { return std::get<1>(Params::GetParam()); }
+    static const Case& Param() { return std::get<0>(Params::GetParam()); }
+};
+
+// Names "<case>_<build>": the case named by `case_names` (by its index without one), as the
+// table alone would name it.
+template <class Case, class Names>
+auto BuildAndCaseNames(Names case_names) {
+    return [case_names](const ::testing::TestParamInfo<std::tuple<Case, Build>>& info) {
+        ::testing::TestParamInfo<Case> one(std::get<0>(info.param), info.index / 2);
+        ::testing::TestParamInfo<Build> build(std::get<1>(info.param), info.index % 2);
+        return std::string(case_names(one)) + "_" + BuildName(build);
+    };
+}
+template <class Case>
+auto BuildAndCaseNames() {
+    return BuildAndCaseNames<Case>(
+        [](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+}
 
 }  // namespace ku::test

@@ -46,15 +46,17 @@ protected:
     }
 };
 
+class BatFilesScenario : public BothBuilds<BatFilesTest> {};
+
 struct ComparisonCase {
     const char* Directory;  // typed into the form
     std::set<std::string> CopyLines;
 };
 
-class ComparisonDirTest : public BatFilesTest, public ::testing::WithParamInterface<ComparisonCase> {};
+class ComparisonDirTest : public BothBuildsWith<BatFilesTest, ComparisonCase> {};
 
 TEST_P(ComparisonDirTest, TheUnusedFilesOfTheComparisonDirectoryGetALineEach) {
-    const ComparisonCase& c = GetParam();
+    const ComparisonCase& c = Param();
     pc_.Keys(Options(c.Directory) + "{Alt+A}{Alt+N}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Lines(Bat("KUCOPUN.BAT")), c.CopyLines);
@@ -64,17 +66,19 @@ TEST_P(ComparisonDirTest, TheUnusedFilesOfTheComparisonDirectoryGetALineEach) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ComparisonDirTest,
-    ::testing::Values(
-        ComparisonCase{"c:\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
-        ComparisonCase{"c:\\util\\", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
-        // Without a drive: the start drive. The lines name the files in full, so that the BAT file
-        // acts on the files compared from whatever directory it is run.
-        ComparisonCase{"\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
-        // Only a drive: its current directory, here the root; the new BAT file lists itself.
-        ComparisonCase{"c:", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}},
-        ComparisonCase{"\\", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}}));
+    ::testing::Combine(
+        ::testing::Values(ComparisonCase{"c:\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
+                          ComparisonCase{"c:\\util\\", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
+                          // Without a drive: the start drive. The lines name the files in full, so that the BAT file
+                          // acts on the files compared from whatever directory it is run.
+                          ComparisonCase{"\\util", {"copy C:\\UTIL\\X.EXE A:", "copy C:\\UTIL\\README A:"}},
+                          // Only a drive: its current directory, here the root; the new BAT file lists itself.
+                          ComparisonCase{"c:", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}},
+                          ComparisonCase{"\\", {"copy C:\\FREE.TXT A:", "copy C:\\KUCOPUN.BAT A:"}}),
+        BothBuildValues()),
+    BuildAndCaseNames<ComparisonCase>());
 
-TEST_F(BatFilesTest, CopyUsedListsEveryEntryAndDeleteUnusedTheOthers) {
+TEST_P(BatFilesScenario, CopyUsedListsEveryEntryAndDeleteUnusedTheOthers) {
     pc_.Keys(Options("c:\\util", "b") + "{Alt+A}{Alt+U}{Alt+A}{Alt+D}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Bat("KUCOPUS.BAT"),
@@ -83,20 +87,20 @@ TEST_F(BatFilesTest, CopyUsedListsEveryEntryAndDeleteUnusedTheOthers) {
     EXPECT_EQ(Lines(Bat("KUDELUN.BAT")), (std::set<std::string>{"del C:\\UTIL\\X.EXE", "del C:\\UTIL\\README"}));
 }
 
-TEST_F(BatFilesTest, AnEmptyTargetDriveLeavesABlankBeforeTheColon) {
+TEST_P(BatFilesScenario, AnEmptyTargetDriveLeavesABlankBeforeTheColon) {
     pc_.Keys(Options("c:\\util", "") + "{Alt+A}{Alt+N}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Lines(Bat("KUCOPUN.BAT")), (std::set<std::string>{"copy C:\\UTIL\\X.EXE  :", "copy C:\\UTIL\\README  :"}));
 }
 
-TEST_F(BatFilesTest, APercentSignInANameStandsForItselfInTheBatchLine) {
+TEST_P(BatFilesScenario, APercentSignInANameStandsForItselfInTheBatchLine) {
     pc_.WriteHostFile('C', "ODD/A%B%.TXT", "odd");
     pc_.Keys(Options("c:\\odd") + "{Alt+A}{Alt+D}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Bat("KUDELUN.BAT"), "del C:\\ODD\\A%%B%%.TXT\r\n");
 }
 
-TEST_F(BatFilesTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
+TEST_P(BatFilesScenario, AnExistingFileIsOverwrittenOnlyAfterYes) {
     pc_.WriteHostFile('C', "KUCOPUS.BAT", "old\r\n");
     pc_.Keys("{Alt+A}{Alt+U}{Screen}N{Screen}{Alt+A}{Alt+U}Y{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -107,7 +111,7 @@ TEST_F(BatFilesTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
 
 // The BAT file replaced in the directory it lists is one file: the old one and the new one that is
 // written beside it before it takes the old one's place give one line between them.
-TEST_F(BatFilesTest, AReplacedFileInTheComparedDirectoryIsListedOnce) {
+TEST_P(BatFilesScenario, AReplacedFileInTheComparedDirectoryIsListedOnce) {
     pc_.WriteHostFile('C', "KUCOPUN.BAT", "old\r\n");
     pc_.Keys(Options("\\") + "{Alt+A}{Alt+N}Y{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -116,7 +120,7 @@ TEST_F(BatFilesTest, AReplacedFileInTheComparedDirectoryIsListedOnce) {
     EXPECT_EQ(std::count(bat.begin(), bat.end(), '\n'), 2) << bat;
 }
 
-TEST_F(BatFilesTest, NothingToCompareLeavesAnEmptyFileAndSaysSo) {
+TEST_P(BatFilesScenario, NothingToCompareLeavesAnEmptyFileAndSaysSo) {
     pc_.Keys(Options("c:\\nowhere") + "{Alt+A}{Alt+D}{Screen}{Down}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Bat("KUDELUN.BAT"), "");
@@ -124,7 +128,7 @@ TEST_F(BatFilesTest, NothingToCompareLeavesAnEmptyFileAndSaysSo) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 3), "\xCD\xCD\xCD");
 }
 
-TEST_F(BatFilesTest, AWriteProtectedStartDirectoryAsksAndNoGivesTheFileMessage) {
+TEST_P(BatFilesScenario, AWriteProtectedStartDirectoryAsksAndNoGivesTheFileMessage) {
     pc_.Faults('C').WriteProtected = true;
     // The exit then cannot write KuDir.CFG there either: No, and a key for its message.
     pc_.Keys("{Alt+A}{Alt+U}{Screen}N{Screen}{Esc}YNx");
@@ -134,5 +138,7 @@ TEST_F(BatFilesTest, AWriteProtectedStartDirectoryAsksAndNoGivesTheFileMessage) 
     pc_.Faults('C').WriteProtected = false;
     EXPECT_EQ(Bat("KUCOPUS.BAT"), "<none>");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, BatFilesScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -37,7 +37,9 @@ protected:
     std::optional<std::string> Written() { return pc_.ReadHostFile('C', "WORK/KUDIR.CFG"); }
 };
 
-TEST_F(ConfigFileTest, WithoutAFileTheDefaultsAreShownAndWrittenAtExit) {
+class ConfigFileScenario : public BothBuilds<ConfigFileTest> {};
+
+TEST_P(ConfigFileScenario, WithoutAFileTheDefaultsAreShownAndWrittenAtExit) {
     RunInWork("x{Alt+O}{Screen}{Esc}{Esc}Y");
     const ScreenState& form = Shot(0);
     EXPECT_EQ(Row(form, 3).substr(23, 8), "C:\\WORK ");
@@ -50,7 +52,7 @@ TEST_F(ConfigFileTest, WithoutAFileTheDefaultsAreShownAndWrittenAtExit) {
     EXPECT_EQ(Written(), Lines(lines));
 }
 
-TEST_F(ConfigFileTest, AFileIsReadIntoTheOptionsAndWrittenBackUnchanged) {
+TEST_P(ConfigFileScenario, AFileIsReadIntoTheOptionsAndWrittenBackUnchanged) {
     std::vector<std::string> lines{"Version  1.01", "D:\\OLD", "b", "EDIT", "", ";", "        "};
     for (int i = 0; i < 6; ++i) lines.push_back("P" + std::to_string(i));
     lines.insert(lines.end(), {"A.BAT", "B.BAT", "C.BAT", "3"});
@@ -92,10 +94,10 @@ std::vector<std::string> Numbered() {
     return lines;
 }
 
-class ConfigReadCases : public ConfigFileTest, public ::testing::WithParamInterface<ReadCase> {};
+class ConfigReadCases : public BothBuildsWith<ConfigFileTest, ReadCase> {};
 
 TEST_P(ConfigReadCases, TheValuesReadAreWrittenBack) {
-    const ReadCase& c = GetParam();
+    const ReadCase& c = Param();
     pc_.WriteHostFile('C', "WORK/KUDIR.CFG", c.File);
     RunInWork();
     EXPECT_EQ(Written(), Lines(c.Written)) << c.Name;
@@ -103,27 +105,34 @@ TEST_P(ConfigReadCases, TheValuesReadAreWrittenBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigReadCases,
-    ::testing::Values(
-        ReadCase{"OnlyTheVersionLine", "Version  1.02\r\n", DefaultLines("C:\\WORK")},
-        ReadCase{"AnEmptyFile", "", DefaultLines("C:\\WORK")},
-        ReadCase{"LineTwoEmpty", "Version  1.02\r\n\r\n", With(DefaultLines("C:\\WORK"), 1, "")},
-        ReadCase{"AShortFile", Lines({"Version  1.02", "C:\\X", "b", "E1"}),
-                 With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")},
-        ReadCase{"AFullFile", Lines(Numbered()), Numbered()},
-        // "b:" on line 3: the ":" is dropped and the empty rest of the line is exclusion 1.
-        ReadCase{"TwoCharactersForTheDrive", Lines(With(Numbered(), 2, "b:")),
-                 {"Version  1.02", "C:\\X", "b", "", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "E10",
-                  "B1.BAT", "B2.BAT", "B"}},
-        ReadCase{"NineCharactersForAName", Lines(With(Numbered(), 3, "ABCDEFGHIJK")),
-                 {"Version  1.02", "C:\\X", "b", "ABCDEFGH", "JK", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9",
-                  "E10", "B1.BAT", "B2.BAT", "B"}},
-        ReadCase{"CtrlZEndsTheFile", Lines({"Version  1.02", "C:\\X", "b"}) + "E1\x1A" "E2\r\n",
-                 With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")}),
-    [](const ::testing::TestParamInfo<ReadCase>& param_info) { return std::string(param_info.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(ReadCase{"OnlyTheVersionLine", "Version  1.02\r\n", DefaultLines("C:\\WORK")},
+                          ReadCase{"AnEmptyFile", "", DefaultLines("C:\\WORK")},
+                          ReadCase{"LineTwoEmpty", "Version  1.02\r\n\r\n", With(DefaultLines("C:\\WORK"), 1, "")},
+                          ReadCase{"AShortFile", Lines({"Version  1.02", "C:\\X", "b", "E1"}),
+                                   With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")},
+                          ReadCase{"AFullFile", Lines(Numbered()), Numbered()},
+                          // "b:" on line 3: the ":" is dropped and the empty rest of the line is exclusion 1.
+                          ReadCase{"TwoCharactersForTheDrive",
+                                   Lines(With(Numbered(), 2, "b:")),
+                                   {"Version  1.02", "C:\\X", "b", "", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8",
+                                    "E9", "E10", "B1.BAT", "B2.BAT", "B"}},
+                          ReadCase{"NineCharactersForAName",
+                                   Lines(With(Numbered(), 3, "ABCDEFGHIJK")),
+                                   {"Version  1.02", "C:\\X", "b", "ABCDEFGH", "JK", "E2", "E3", "E4", "E5", "E6", "E7",
+                                    "E8", "E9", "E10", "B1.BAT", "B2.BAT", "B"}},
+                          ReadCase{"CtrlZEndsTheFile",
+                                   Lines({"Version  1.02", "C:\\X", "b"}) + "E1\x1A"
+                                                                            "E2\r\n",
+                                   With(With(With(DefaultLines("C:\\WORK"), 1, "C:\\X"), 2, "b"), 3, "E1")}),
+        BothBuildValues()),
+    BuildAndCaseNames<ReadCase>([](const ::testing::TestParamInfo<ReadCase>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
 // A file whose lines end with LF alone gives the values its CR LF form gives, and the exit writes
 // it back with CR LF line ends.
-TEST_F(ConfigFileTest, AFileWithBareLineFeedsIsWrittenBackWithCrLf) {
+TEST_P(ConfigFileScenario, AFileWithBareLineFeedsIsWrittenBackWithCrLf) {
     std::string bare;
     for (const std::string& line : Numbered()) bare += line + "\n";
     pc_.WriteHostFile('C', "WORK/KUDIR.CFG", bare);
@@ -131,13 +140,13 @@ TEST_F(ConfigFileTest, AFileWithBareLineFeedsIsWrittenBackWithCrLf) {
     EXPECT_EQ(Written(), Lines(Numbered()));
 }
 
-TEST_F(ConfigFileTest, ARootStartDirectoryHoldsTheFileAtTheRoot) {
+TEST_P(ConfigFileScenario, ARootStartDirectoryHoldsTheFileAtTheRoot) {
     pc_.Keys("{Esc}");
     EXPECT_EQ(RunViewer(), 0);
     EXPECT_EQ(pc_.ReadHostFile('C', "KUDIR.CFG"), Lines(DefaultLines("C:")));
 }
 
-TEST_F(ConfigFileTest, TheStartDirectoryIsUsedEvenAfterTheCurrentOneChanged) {
+TEST_P(ConfigFileScenario, TheStartDirectoryIsUsedEvenAfterTheCurrentOneChanged) {
     pc_.WriteHostFile('C', "WORK/README.TXT", "x");
     pc_.dos().files().drives().ByLetter('C')->Current() = {"WORK"};
     pc_.Keys("{Screen}{Esc}");
@@ -158,9 +167,11 @@ protected:
     }
 };
 
+class ProtectedExitScenario : public BothBuilds<ProtectedExitTest> {};
+
 constexpr const char* ProtectedQuestion = "Cannot open file. Diskette write-protected. Retry? Y/N";
 
-TEST_F(ProtectedExitTest, NoGivesTheMessageAndTheExitGoesOn) {
+TEST_P(ProtectedExitScenario, NoGivesTheMessageAndTheExitGoesOn) {
     // A Yes while the diskette is still protected asks again.
     pc_.Keys("{Esc}{Screen}Y{Screen}N{Screen}x");
     EXPECT_EQ(RunViewer(), 0);
@@ -172,7 +183,7 @@ TEST_F(ProtectedExitTest, NoGivesTheMessageAndTheExitGoesOn) {
     EXPECT_FALSE(pc_.ReadHostFile('A', "KUDIR.CFG").has_value());
 }
 
-TEST_F(ProtectedExitTest, YesAfterTheProtectionIsRemovedWritesTheFile) {
+TEST_P(ProtectedExitScenario, YesAfterTheProtectionIsRemovedWritesTheFile) {
     pc_.Keys("{Esc}{Screen}Y");
     pc_.AtScreen(0, [this] { pc_.Faults('A').WriteProtected = false; });
     EXPECT_EQ(RunViewer(), 0);
@@ -180,8 +191,10 @@ TEST_F(ProtectedExitTest, YesAfterTheProtectionIsRemovedWritesTheFile) {
     EXPECT_EQ(pc_.ReadHostFile('A', "KUDIR.CFG"), Lines(DefaultLines("A:")));
 }
 
-TEST(ConfigFullDiskTest, AFileThatCannotBeWrittenWholeIsRemoved) {
-    TestPc pc;
+class ConfigFullDiskTest : public OnBothBuilds {};
+
+TEST_P(ConfigFullDiskTest, AFileThatCannotBeWrittenWholeIsRemoved) {
+    TestPc pc(OptionsFor(GetParam()));
     pc.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     pc.AddProgramFile("C:\\KU\\KUDIR.EXE", "KUDIR");
     pc.MapDrive('D', TestDrive{.SizeLimit = 40});
@@ -191,5 +204,10 @@ TEST(ConfigFullDiskTest, AFileThatCannotBeWrittenWholeIsRemoved) {
     EXPECT_EQ(pc.States().at(0).Text[24].substr(1, 35), "Cannot write KuDir.CFG; hit any key");
     EXPECT_FALSE(pc.ReadHostFile('D', "KUDIR.CFG").has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ConfigFileScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, ProtectedExitScenario, BothBuildValues(), BuildName);
+
+INSTANTIATE_TEST_SUITE_P(Builds, ConfigFullDiskTest, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -34,7 +34,9 @@ protected:
     }
 };
 
-TEST_F(CopyMarkedTest, MarkedFilesGoToTheRootOfTheDisketteAndTheirMarksBecomeHashes) {
+class CopyMarkedScenario : public BothBuilds<CopyMarkedTest> {};
+
+TEST_P(CopyMarkedScenario, MarkedFilesGoToTheRootOfTheDisketteAndTheirMarksBecomeHashes) {
     pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.WriteHostFile('C', "DATA/ONE.TXT", "one");
     pc_.WriteHostFile('C', "DATA/TWO.TXT", "two");
@@ -56,7 +58,7 @@ TEST_F(CopyMarkedTest, MarkedFilesGoToTheRootOfTheDisketteAndTheirMarksBecomeHas
     EXPECT_NE(Message(Shot(3), 20), "Insert formatted dis");
 }
 
-TEST_F(CopyMarkedTest, TheSameNameFromTwoDirectoriesAsksAndNoStillHandlesBoth) {
+TEST_P(CopyMarkedScenario, TheSameNameFromTwoDirectoriesAsksAndNoStillHandlesBoth) {
     pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.WriteHostFile('C', "DATA/ONE.TXT", "data");
     pc_.WriteHostFile('C', "OTHER/ONE.TXT", "other");
@@ -71,7 +73,7 @@ TEST_F(CopyMarkedTest, TheSameNameFromTwoDirectoriesAsksAndNoStillHandlesBoth) {
     EXPECT_EQ(Mark(Shot(2), 4), '#');
 }
 
-TEST_F(CopyMarkedTest, AFullDisketteIsReplacedAndTheThirdFileCopiedOntoTheNewOne) {
+TEST_P(CopyMarkedScenario, AFullDisketteIsReplacedAndTheThirdFileCopiedOntoTheNewOne) {
     pc_.MapDrive('A', TestDrive{.Floppy = true, .SizeLimit = 7000});
     for (const char* name : {"ONE", "TWO", "THREE"}) pc_.WriteHostFile('C', std::string("DATA/") + name + ".TXT", std::string(3000, name[1]));
     InstallWith({Used("\\DATA\\", "ONE"), Used("\\DATA\\", "TWO"), Used("\\DATA\\", "THREE")});
@@ -88,7 +90,7 @@ TEST_F(CopyMarkedTest, AFullDisketteIsReplacedAndTheThirdFileCopiedOntoTheNewOne
     EXPECT_EQ(Message(Shot(1), 30), Done);
 }
 
-TEST_F(CopyMarkedTest, AFileGoneSinceItWasRecordedCannotBeOpened) {
+TEST_P(CopyMarkedScenario, AFileGoneSinceItWasRecordedCannotBeOpened) {
     pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.WriteHostFile('C', "DATA/TWO.TXT", "two");
     InstallWith({Used("\\DATA\\", "GONE"), Used("\\DATA\\", "TWO")});
@@ -98,5 +100,7 @@ TEST_F(CopyMarkedTest, AFileGoneSinceItWasRecordedCannotBeOpened) {
     EXPECT_EQ(Message(Shot(0), 77), DoneWithError);
     EXPECT_EQ(Diskette(), (std::set<std::string>{"TWO.TXT"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, CopyMarkedScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -70,7 +70,9 @@ protected:
     }
 };
 
-TEST_F(CopyTest, UnusedFilesAreCopiedWholeWithTheirTimesAndUsedOrHiddenOnesAreNot) {
+class CopyScenario : public BothBuilds<CopyTest> {};
+
+TEST_P(CopyScenario, UnusedFilesAreCopiedWholeWithTheirTimesAndUsedOrHiddenOnesAreNot) {
     MakeData();
     std::filesystem::last_write_time(pc_.HostFolder('C') + "/DATA/ONE.TXT",
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(300));
@@ -97,7 +99,7 @@ TEST_F(CopyTest, UnusedFilesAreCopiedWholeWithTheirTimesAndUsedOrHiddenOnesAreNo
     EXPECT_EQ(Row(Shot(2), 3).substr(1, 3), "  1");
 }
 
-TEST_F(CopyTest, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOne) {
+TEST_P(CopyScenario, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOne) {
     MakeData();
     pc_.Keys(Options("c:\\data") + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -112,7 +114,7 @@ TEST_F(CopyTest, DeletingRemovesOnlyUnusedOrdinaryFilesAndReportsAReadOnlyOne) {
 
 // A file used through a second drive on the directory's own host folder is a used file when the
 // unused files of the directory are deleted, whichever of the two drives names the directory.
-class OverlappingDriveTest : public CopyTest, public ::testing::WithParamInterface<const char*> {};
+class OverlappingDriveTest : public BothBuildsWith<CopyTest, const char*> {};
 
 TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) {
     pc_.WriteHostFile('C', "DATA/USED.TXT", "used");
@@ -120,21 +122,23 @@ TEST_P(OverlappingDriveTest, AFileUsedThroughTheOtherDriveIsNotDeletedAsUnused) 
     pc::dos::Drives& drives = pc_.dos().files().drives();
     ASSERT_TRUE(drives.Map('D', pc_.HostFolder('C') + "/DATA").Ok());
     ASSERT_EQ(InstallMonitor(pc_, "700"), 0x0300);
-    std::string used_through = std::string(GetParam()) == "d:\\" ? "C:\\DATA\\USED.TXT" : "D:\\USED.TXT";
+    std::string used_through = std::string(Param()) == "d:\\" ? "C:\\DATA\\USED.TXT" : "D:\\USED.TXT";
     SetScript("EDIT", [used_through] {
         Open(used_through.c_str());
         return 0;
     });
     ASSERT_EQ(pc_.Run("C:\\DOS\\EDIT.COM"), 0);
-    pc_.Keys(Options(GetParam()) + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
+    pc_.Keys(Options(Param()) + "{Alt+A}{Alt+F}{Screen}Y{Screen}x{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Files('C', "DATA"), std::set<std::string>{"USED.TXT"});
     drives.Unmap('D');
 }
 
-INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest, ::testing::Values("c:\\data", "d:\\"));
+INSTANTIATE_TEST_SUITE_P(Directories, OverlappingDriveTest,
+                         ::testing::Combine(::testing::Values("c:\\data", "d:\\"), BothBuildValues()),
+                         BuildAndCaseNames<const char*>());
 
-TEST_F(CopyTest, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
+TEST_P(CopyScenario, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     MakeData();
     pc_.Keys(Options("c:\\data") + "{Alt+A}{Alt+F}N{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -142,7 +146,7 @@ TEST_F(CopyTest, NoToTheQuestionDoesNothingAndAnEmptyListDoesNotAsk) {
     EXPECT_EQ(Row(Shot(0), 3).substr(1, 3), "  1");
 }
 
-TEST_F(CopyTest, ADirectoryWithoutOrdinaryFilesSaysSoAndKeepsTheMessage) {
+TEST_P(CopyScenario, ADirectoryWithoutOrdinaryFilesSaysSoAndKeepsTheMessage) {
     MakeData();
     pc_.WriteHostFile('C', "EMPTY/ONLY.SYS", "x");
     SetAttributes("C:\\EMPTY\\ONLY.SYS", 0x04);
@@ -153,7 +157,7 @@ TEST_F(CopyTest, ADirectoryWithoutOrdinaryFilesSaysSoAndKeepsTheMessage) {
     EXPECT_TRUE(Files('A').empty());
 }
 
-TEST_F(CopyTest, AFullDisketteIsReplacedAndTheSameFileCopiedAgainFromItsStart) {
+TEST_P(CopyScenario, AFullDisketteIsReplacedAndTheSameFileCopiedAgainFromItsStart) {
     pc_.MapDrive('A', TestDrive{.Floppy = true, .SizeLimit = 5000});
     pc_.WriteHostFile('C', "DATA/ONE.TXT", std::string(3000, '1'));
     pc_.WriteHostFile('C', "DATA/TWO.TXT", std::string(3000, '2'));
@@ -176,7 +180,7 @@ TEST_F(CopyTest, AFullDisketteIsReplacedAndTheSameFileCopiedAgainFromItsStart) {
     ExpectMessage(Shot(1), Done);
 }
 
-TEST_F(CopyTest, NoToTheFullDisketteStopsWithoutAPartialCopy) {
+TEST_P(CopyScenario, NoToTheFullDisketteStopsWithoutAPartialCopy) {
     pc_.MapDrive('A', TestDrive{.Floppy = true, .SizeLimit = 5000});
     pc_.WriteHostFile('C', "DATA/ONE.TXT", std::string(3000, '1'));
     pc_.WriteHostFile('C', "DATA/TWO.TXT", std::string(3000, '2'));
@@ -199,12 +203,12 @@ struct FaultCase {
     bool Error;
 };
 
-class CopyFaultTest : public CopyTest, public ::testing::WithParamInterface<FaultCase> {};
+class CopyFaultTest : public BothBuildsWith<CopyTest, FaultCase> {};
 
 // Each fault met at every kind of call, answered Yes (after the user mends it) or No: the
 // diskette holds only whole files and the hard disk keeps everything.
 TEST_P(CopyFaultTest, TheDisketteHoldsOnlyWholeFilesAndTheHardDiskLosesNothing) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = Param();
     pc_.WriteHostFile('C', "DATA/ONE.TXT", std::string(5000, '1'));
     pc_.WriteHostFile('C', "DATA/TWO.TXT", std::string(100, '2'));
     InstallWith({Used("\\", "ROOT", "TXT")});
@@ -228,24 +232,25 @@ TEST_P(CopyFaultTest, TheDisketteHoldsOnlyWholeFilesAndTheHardDiskLosesNothing) 
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CopyFaultTest,
-    ::testing::Values(
-        // No to the open of the target (absent), No to the create, No to "Continue?": stop.
-        FaultCase{"not ready", "NNN", {}, true},
-        FaultCase{"not ready", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
-        FaultCase{"write protected", "NN", {}, true},
-        // No to the create's question, then Yes to go on: that file is not copied, the next one is.
-        FaultCase{"write protected", "N{Screen}Y", {"TWO.TXT"}, true},
-        FaultCase{"write protected", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
-        // A bad block of the first file: No drops that file only.
-        FaultCase{"data error", "N", {"TWO.TXT"}, true},
-        FaultCase{"data error", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false}),
-    [](const ::testing::TestParamInfo<FaultCase>& param) {
+    ::testing::Combine(::testing::Values(
+                           // No to the open of the target (absent), No to the create, No to "Continue?": stop.
+                           FaultCase{"not ready", "NNN", {}, true},
+                           FaultCase{"not ready", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
+                           FaultCase{"write protected", "NN", {}, true},
+                           // No to the create's question, then Yes to go on: that file is not copied, the next one is.
+                           FaultCase{"write protected", "N{Screen}Y", {"TWO.TXT"}, true},
+                           FaultCase{"write protected", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false},
+                           // A bad block of the first file: No drops that file only.
+                           FaultCase{"data error", "N", {"TWO.TXT"}, true},
+                           FaultCase{"data error", "{Screen}Y", {"ONE.TXT", "TWO.TXT"}, false}),
+                       BothBuildValues()),
+    BuildAndCaseNames<FaultCase>([](const ::testing::TestParamInfo<FaultCase>& param) {
         std::string name = std::string(param.param.Name) + "_" + std::to_string(param.index);
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
-    });
+    }));
 
-TEST_F(CopyTest, AnExistingCopyIsKeptWhenTheAnswerIsNo) {
+TEST_P(CopyScenario, AnExistingCopyIsKeptWhenTheAnswerIsNo) {
     pc_.WriteHostFile('C', "DATA/ONE.TXT", "new");
     pc_.WriteHostFile('A', "ONE.TXT", "old");
     InstallWith({Used("\\", "ROOT", "TXT")});
@@ -258,7 +263,7 @@ TEST_F(CopyTest, AnExistingCopyIsKeptWhenTheAnswerIsNo) {
     ExpectMessage(Shot(1), DoneWithError);
 }
 
-TEST_F(CopyTest, LongPathsAreCutAndFilesFromTheTwentySecondOnScrollTheWindow) {
+TEST_P(CopyScenario, LongPathsAreCutAndFilesFromTheTwentySecondOnScrollTheWindow) {
     // A directory of 54 characters, the most the form keeps, and names of 12.
     std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFF";
     std::set<std::string> names;
@@ -286,5 +291,7 @@ TEST_F(CopyTest, LongPathsAreCutAndFilesFromTheTwentySecondOnScrollTheWindow) {
     EXPECT_EQ(shown.size(), 21u);
     for (const std::string& name : shown) EXPECT_EQ(names.count(name), 1u) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, CopyScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -42,7 +42,9 @@ protected:
     ExclusionList sent_{};
 };
 
-TEST_F(ExclusionTest, SendConvertsEachSlotAndFetchBringsTheNormalFormBack) {
+class ExclusionScenario : public BothBuilds<ExclusionTest> {};
+
+TEST_P(ExclusionScenario, SendConvertsEachSlotAndFetchBringsTheNormalFormBack) {
     pc_.WriteHostFile('C', "KUDIR.CFG", ConfigWith({"EDIT", "", ";OLD", "        ", "edit"}));
     InstallWith({});
     ExclusionsAt(0);
@@ -58,7 +60,7 @@ TEST_F(ExclusionTest, SendConvertsEachSlotAndFetchBringsTheNormalFormBack) {
     EXPECT_EQ(WrittenSlots(), fetched);
 }
 
-TEST_F(ExclusionTest, AFreshMonitorFetchedGivesTenEmptySlots) {
+TEST_P(ExclusionScenario, AFreshMonitorFetchedGivesTenEmptySlots) {
     pc_.WriteHostFile('C', "KUDIR.CFG", ConfigWith({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}));
     InstallWith({});
     pc_.Keys("{Alt+A}{Alt+G}{Esc}Y");
@@ -66,7 +68,7 @@ TEST_F(ExclusionTest, AFreshMonitorFetchedGivesTenEmptySlots) {
     EXPECT_EQ(WrittenSlots(), std::vector<std::string>(10, ""));
 }
 
-TEST_F(ExclusionTest, NoOrABusyMonitorSendsNothing) {
+TEST_P(ExclusionScenario, NoOrABusyMonitorSendsNothing) {
     pc_.WriteHostFile('C', "KUDIR.CFG", ConfigWith({"EDIT"}));
     InstallWith({});
     SetMonitorWord(offsetof(ResidentHeader, MonitorBusy), 1);
@@ -79,7 +81,7 @@ TEST_F(ExclusionTest, NoOrABusyMonitorSendsNothing) {
 
 // The monitor applies the list from its next recorded access on: EDIT is left out, WORK is not,
 // and a name sent in lower case matches nothing.
-TEST_F(ExclusionTest, TheMonitorLeavesOutTheProgramsSent) {
+TEST_P(ExclusionScenario, TheMonitorLeavesOutTheProgramsSent) {
     pc_.WriteHostFile('C', "KUDIR.CFG", ConfigWith({"EDIT", "work"}));
     pc_.WriteHostFile('C', "DATA/A.TXT", "a");
     pc_.WriteHostFile('C', "DATA/B.TXT", "b");
@@ -103,5 +105,7 @@ TEST_F(ExclusionTest, TheMonitorLeavesOutTheProgramsSent) {
         if (std::string(e.Directory, 6) == "\\DATA\\") opened_by.push_back(std::string(e.FileName, 1) + std::string(e.ProgramName, 4));
     EXPECT_EQ(opened_by, std::vector<std::string>{"AWORK"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ExclusionScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -58,7 +58,9 @@ protected:
     static std::string Message(const ScreenState& s, size_t length) { return Row(s, 24).substr(1, length); }
 };
 
-TEST_F(HelpTest, TheWindowItsLabelsTopicsAndColours) {
+class HelpScenario : public BothBuilds<HelpTest> {};
+
+TEST_P(HelpScenario, TheWindowItsLabelsTopicsAndColours) {
     InstallWith({});
     PutHelp(ContextManual());
     pc_.Keys("{Alt+H}{Screen}{Esc}{Screen}{Esc}Y");
@@ -100,10 +102,10 @@ struct ContextCase {
     const char* Keys;
     const char* Opening;
 };
-class HelpContextTest : public HelpTest, public ::testing::WithParamInterface<ContextCase> {};
+class HelpContextTest : public BothBuildsWith<HelpTest, ContextCase> {};
 
 TEST_P(HelpContextTest, EachMenuOpensAtItsTopic) {
-    const ContextCase& c = GetParam();
+    const ContextCase& c = Param();
     if (c.Monitor) InstallWith({});
     PutHelp(ContextManual());
     pc_.Keys(c.Keys);
@@ -113,19 +115,23 @@ TEST_P(HelpContextTest, EachMenuOpensAtItsTopic) {
 
 INSTANTIATE_TEST_SUITE_P(
     Menus, HelpContextTest,
-    ::testing::Values(ContextCase{"Main", true, "{F1}{Screen}{Esc}{Esc}Y", "Directory list"},
-                      ContextCase{"NoMonitor", false, "x{Screen}{Esc}{Esc}Y", "Help and keys"},
-                      ContextCase{"Action", true, "{Alt+A}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
-                      ContextCase{"ActionAltH", true, "{Alt+A}{Alt+H}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
-                      ContextCase{"Format", true, "{Alt+F}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Format menu"},
-                      // Two topics begin with Options: the later one wins.
-                      ContextCase{"Options", true, "{Alt+O}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Options, part two"},
-                      ContextCase{"QuitLeft", true, "{Esc}{Left}{Screen}{Esc}{Esc}Y", "Directory list"},
-                      ContextCase{"OptionsRightAtTheEnd", true, "{Alt+O}{Ctrl+End}{Right}{Screen}{Esc}{Esc}Y",
-                                  "Directory list"}),
-    [](const ::testing::TestParamInfo<ContextCase>& param) { return std::string(param.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(ContextCase{"Main", true, "{F1}{Screen}{Esc}{Esc}Y", "Directory list"},
+                          ContextCase{"NoMonitor", false, "x{Screen}{Esc}{Esc}Y", "Help and keys"},
+                          ContextCase{"Action", true, "{Alt+A}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
+                          ContextCase{"ActionAltH", true, "{Alt+A}{Alt+H}{Screen}{Esc}{Esc}{Esc}Y", "Action menu"},
+                          ContextCase{"Format", true, "{Alt+F}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Format menu"},
+                          // Two topics begin with Options: the later one wins.
+                          ContextCase{"Options", true, "{Alt+O}{F1}{Screen}{Esc}{Esc}{Esc}Y", "Options, part two"},
+                          ContextCase{"QuitLeft", true, "{Esc}{Left}{Screen}{Esc}{Esc}Y", "Directory list"},
+                          ContextCase{"OptionsRightAtTheEnd", true, "{Alt+O}{Ctrl+End}{Right}{Screen}{Esc}{Esc}Y",
+                                      "Directory list"}),
+        BothBuildValues()),
+    BuildAndCaseNames<ContextCase>([](const ::testing::TestParamInfo<ContextCase>& param) {
+        return std::string(param.param.Name);
+    }));
 
-TEST_F(HelpTest, AMenuIsOpenedAgainAfterItsHelp) {
+TEST_P(HelpScenario, AMenuIsOpenedAgainAfterItsHelp) {
     InstallWith({});
     PutHelp(ContextManual());
     pc_.Keys("{Alt+F}{F1}{Esc}{Screen}{Esc}{Esc}Y");
@@ -134,7 +140,7 @@ TEST_F(HelpTest, AMenuIsOpenedAgainAfterItsHelp) {
     EXPECT_EQ(Attr(Shot(0), 0, 11), 0x34);
 }
 
-TEST_F(HelpTest, TheOptionsFormKeepsAnEditAndItsCursorOverTheHelp) {
+TEST_P(HelpScenario, TheOptionsFormKeepsAnEditAndItsCursorOverTheHelp) {
     InstallWith({});
     PutHelp(ContextManual());
     pc_.Keys("{Ctrl+Backspace}C:\\XY{F1}{Esc}{Screen}Z{Esc}{Esc}Y");
@@ -145,7 +151,7 @@ TEST_F(HelpTest, TheOptionsFormKeepsAnEditAndItsCursorOverTheHelp) {
     EXPECT_EQ(s.CursorColumn, 28);
 }
 
-TEST_F(HelpTest, ContextFourTakesDirectoryInTheFirstBlockAndMainAfterIt) {
+TEST_P(HelpScenario, ContextFourTakesDirectoryInTheFirstBlockAndMainAfterIt) {
     InstallWith({});
     std::vector<std::string> head = {"Version 1.02", "*Main, too early", "main early", "*Directory early", "dir early"};
     std::vector<std::string> filler = Numbered(6200);  // 62,000 bytes
@@ -165,7 +171,7 @@ TEST_F(HelpTest, ContextFourTakesDirectoryInTheFirstBlockAndMainAfterIt) {
     EXPECT_EQ(TextRow(Shot(1), 0), "Main after the first block");
 }
 
-TEST_F(HelpTest, TwelveTopicsAreListedWithCutTitlesAndTheirKeys) {
+TEST_P(HelpScenario, TwelveTopicsAreListedWithCutTitlesAndTheirKeys) {
     InstallWith({});
     // The file's first line is a topic: the LF before the file makes it topic 1.
     std::vector<std::string> lines;
@@ -195,7 +201,7 @@ TEST_F(HelpTest, TwelveTopicsAreListedWithCutTitlesAndTheirKeys) {
     EXPECT_EQ(TextRow(Shot(4), 0), "Two");  // nor a plain letter
 }
 
-TEST_F(HelpTest, LineAndPageMovesStopAtBothEnds) {
+TEST_P(HelpScenario, LineAndPageMovesStopAtBothEnds) {
     InstallWith({});
     std::vector<std::string> lines = Numbered(40);
     lines[0] = "Version 1.02";
@@ -221,7 +227,7 @@ TEST_F(HelpTest, LineAndPageMovesStopAtBothEnds) {
     EXPECT_EQ(TextRow(Shot(9), 13), "Text 00039");
 }
 
-TEST_F(HelpTest, EndOnAFileOfFewerThanFourteenLinesShowsItFromTheFirstLine) {
+TEST_P(HelpScenario, EndOnAFileOfFewerThanFourteenLinesShowsItFromTheFirstLine) {
     InstallWith({});
     std::vector<std::string> lines = Numbered(5);
     lines[0] = "Version 1.02";
@@ -235,7 +241,7 @@ TEST_F(HelpTest, EndOnAFileOfFewerThanFourteenLinesShowsItFromTheFirstLine) {
     }
 }
 
-TEST_F(HelpTest, AnotherOrAMissingVersionLeavesTheMessageAndTheHelpWorksOn) {
+TEST_P(HelpScenario, AnotherOrAMissingVersionLeavesTheMessageAndTheHelpWorksOn) {
     for (const char* first : {"Version 1.03", "No mark here", "version 1.2", "Version"}) {
         SCOPED_TRACE(first);
         std::vector<std::string> lines = Numbered(30);
@@ -255,7 +261,7 @@ TEST_F(HelpTest, AnotherOrAMissingVersionLeavesTheMessageAndTheHelpWorksOn) {
     EXPECT_EQ(Message(pc_.States().back(), 21), "KuRes(tm) not loaded;");
 }
 
-TEST_F(HelpTest, LeftAndRightFromTheMainHelpLeadToOptionsAndTheQuitQuestion) {
+TEST_P(HelpScenario, LeftAndRightFromTheMainHelpLeadToOptionsAndTheQuitQuestion) {
     InstallWith({});
     PutHelp(ContextManual());
     pc_.Keys("{F1}{Left}{Screen}{Esc}{F1}{Right}{Screen}N{Alt+A}{F1}{Left}{Right}{Screen}{Esc}{Esc}{Esc}Y");
@@ -267,7 +273,7 @@ TEST_F(HelpTest, LeftAndRightFromTheMainHelpLeadToOptionsAndTheQuitQuestion) {
     EXPECT_EQ(TextRow(Shot(2), 0), "Action menu");
 }
 
-TEST_F(HelpTest, TheFileIsReadOnceAndItsBlocksAreGivenBackAtExit) {
+TEST_P(HelpScenario, TheFileIsReadOnceAndItsBlocksAreGivenBackAtExit) {
     InstallWith({});
     // The monitor records this run: it counts the opens of the help file.
     SetMonitorWord(offsetof(ku::ResidentHeader, ViewerLock), 0);
@@ -282,13 +288,13 @@ TEST_F(HelpTest, TheFileIsReadOnceAndItsBlocksAreGivenBackAtExit) {
     EXPECT_EQ(pc_.Chain().size(), before.size());
 }
 
-TEST_F(HelpTest, TooLittleMemoryForTheThreeBlocksIsReportedAndTriedAgainLater) {
+TEST_P(HelpScenario, TooLittleMemoryForTheThreeBlocksIsReportedAndTriedAgainLater) {
     InstallWith({});
     PutHelp(ContextManual());
     // Room for the viewer and two blocks of the help, not three.
     uint16_t largest = 0;
     pc_.dos().blocks().Allocate(0xFFFF, 0, largest);
-    uint16_t keep = uint16_t(0x1800 + 2 * ku::HelpFile::BlockParagraphs + 0x40);
+    uint16_t keep = ForViewer(uint16_t(0x1800 + 2 * ku::HelpFile::BlockParagraphs + 0x40));
     ASSERT_GT(largest, keep);
     ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - keep), 8, largest).Ok());
     std::vector<pc::dos::BlockInfo> before = pc_.Chain();
@@ -300,7 +306,7 @@ TEST_F(HelpTest, TooLittleMemoryForTheThreeBlocksIsReportedAndTriedAgainLater) {
     EXPECT_EQ(pc_.Chain().size(), before.size());
 }
 
-TEST_F(HelpTest, AReadErrorEndsTheTextWithoutAQuestion) {
+TEST_P(HelpScenario, AReadErrorEndsTheTextWithoutAQuestion) {
     InstallWith({});
     PutHelp(ContextManual());
     pc_.Faults('C').DataErrorFiles.insert("\\KUDIR.HLP");
@@ -311,7 +317,7 @@ TEST_F(HelpTest, AReadErrorEndsTheTextWithoutAQuestion) {
     EXPECT_EQ(Message(Shot(0), 46), HelpMismatch);  // no text, so no version mark
 }
 
-TEST_F(HelpTest, OnlyTheFirst184320BytesAreUsed) {
+TEST_P(HelpScenario, OnlyTheFirst184320BytesAreUsed) {
     InstallWith({});
     std::vector<std::string> lines = Numbered(20000);  // 240,000 bytes; 15,360 lines of 12 fit
     lines[0] = "Version 1.02";
@@ -329,7 +335,7 @@ struct BadCase {
     const char* Name;
     std::string Text;
 };
-class HelpBadInputTest : public HelpTest, public ::testing::WithParamInterface<BadCase> {};
+class HelpBadInputTest : public BothBuildsWith<HelpTest, BadCase> {};
 
 std::string Pattern(size_t size, bool binary) {
     std::string text;
@@ -347,7 +353,7 @@ std::string PastBoundary(size_t size) {
 }
 
 TEST_P(HelpBadInputTest, ShownRowsAreWindowsOfTheFile) {
-    const std::string& text = GetParam().Text;
+    const std::string& text = Param().Text;
     InstallWith({});
     PutHelp(text);
     pc_.Keys("{F1}{Screen}{PgDn}{PgDn}{Screen}{Down}{Up}{Screen}{End}{Screen}{PgUp}{PgDn}{Screen}{Home}{Screen}"
@@ -375,15 +381,20 @@ TEST_P(HelpBadInputTest, ShownRowsAreWindowsOfTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HelpBadInputTest,
-    ::testing::Values(BadCase{"NoLineEnds", Pattern(5000, false)}, BadCase{"Binary", Pattern(70000, true)},
-                      BadCase{"LongLines", Lines({std::string(300, 'a') + "B", "short", std::string(77, 'c') + "D",
-                                                  std::string(152, 'e'), "end"})},
-                      BadCase{"UnixLines", "one\ntwo\n\nthree\nfour"},
-                      BadCase{"LoneCarriageReturns", "one\rtwo\r\rthree\r\nfour\r"},
-                      BadCase{"HugeLines", Lines({"start", std::string(10000, 'h') + "Z", Pattern(3001, false), "end"})},
-                      BadCase{"PastBlockOne", PastBoundary(61441)}, BadCase{"PastBlockTwo", PastBoundary(122881)},
-                      BadCase{"FullThreeBlocks", PastBoundary(184320)}, BadCase{"Empty", ""}),
-    [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(BadCase{"NoLineEnds", Pattern(5000, false)}, BadCase{"Binary", Pattern(70000, true)},
+                          BadCase{"LongLines", Lines({std::string(300, 'a') + "B", "short", std::string(77, 'c') + "D",
+                                                      std::string(152, 'e'), "end"})},
+                          BadCase{"UnixLines", "one\ntwo\n\nthree\nfour"},
+                          BadCase{"LoneCarriageReturns", "one\rtwo\r\rthree\r\nfour\r"},
+                          BadCase{"HugeLines",
+                                  Lines({"start", std::string(10000, 'h') + "Z", Pattern(3001, false), "end"})},
+                          BadCase{"PastBlockOne", PastBoundary(61441)}, BadCase{"PastBlockTwo", PastBoundary(122881)},
+                          BadCase{"FullThreeBlocks", PastBoundary(184320)}, BadCase{"Empty", ""}),
+        BothBuildValues()),
+    BuildAndCaseNames<BadCase>([](const ::testing::TestParamInfo<BadCase>& param) {
+        return std::string(param.param.Name);
+    }));
 
 // The installer's help and print commands, run by a program of the test with the installer's
 // choices: the help opens at the installation overview, has no menu bar, and ignores the arrows.
@@ -432,7 +443,9 @@ protected:
     }
 };
 
-TEST_F(InstallerHelpTest, OpensAtTheInstallationOverviewWithoutMenuBarAndIgnoresTheArrows) {
+class InstallerHelpScenario : public BothBuilds<InstallerHelpTest> {};
+
+TEST_P(InstallerHelpScenario, OpensAtTheInstallationOverviewWithoutMenuBarAndIgnoresTheArrows) {
     std::vector<std::string> lines = {"*Action menu", "action text", "Installation Overview is a topic", "",
                                       "*Installation", "Installation Overview", "----------------------",
                                       "Put the diskette in drive A:", "Version 1.02"};
@@ -453,14 +466,14 @@ TEST_F(InstallerHelpTest, OpensAtTheInstallationOverviewWithoutMenuBarAndIgnores
     EXPECT_EQ(pc_.Chain().size(), before.size());
 }
 
-TEST_F(InstallerHelpTest, WithoutTheOverviewTheHelpOpensAtTheStart) {
+TEST_P(InstallerHelpScenario, WithoutTheOverviewTheHelpOpensAtTheStart) {
     pc_.WriteHostFile('A', "KUDIR.HLP", Lines({"Version 1.02", "Installation Overview", "no underline"}));
     pc_.Keys("{Screen}{Esc}{Esc}");
     ASSERT_EQ(pc_.Run("C:\\INSTPRB.EXE"), 0);
     EXPECT_EQ(TextRow(Shot(0), 0), "Version 1.02");
 }
 
-TEST_F(InstallerHelpTest, TheReadMeBreaksPagesAfter55Lines) {
+TEST_P(InstallerHelpScenario, TheReadMeBreaksPagesAfter55Lines) {
     pc_.WriteHostFile('A', "KUREAD.ME", Lines(Numbered(111)));
     pc_.Keys("Y{Esc}");
     ASSERT_EQ(pc_.Run("C:\\INSTPRB.EXE", " P"), 0);
@@ -472,7 +485,7 @@ TEST_F(InstallerHelpTest, TheReadMeBreaksPagesAfter55Lines) {
     EXPECT_EQ(pc_.Printer(), expected + "\f");
 }
 
-TEST_F(InstallerHelpTest, ALongPathIsNamedWholeByTheInstallerAndShortenedByTheViewer) {
+TEST_P(InstallerHelpScenario, ALongPathIsNamedWholeByTheInstallerAndShortenedByTheViewer) {
     std::string dir = "A:";
     for (char c : std::string("DEFGHI")) dir += "\\" + std::string(8, c);
     std::string path = dir + "\\KuRead.Me";  // 66 characters
@@ -485,5 +498,8 @@ TEST_F(InstallerHelpTest, ALongPathIsNamedWholeByTheInstallerAndShortenedByTheVi
     EXPECT_EQ(cut.size(), 78u);
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 78), cut);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, HelpScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, InstallerHelpScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -18,12 +18,14 @@ protected:
     static std::string Number(const ScreenState& s, int row) { return Row(s, row).substr(1, 3); }
 };
 
+class ListViewScenario : public BothBuilds<ListViewTest> {};
+
 struct LineCase {
     DirEntry Entry;
     const char* Expected;
 };
 
-TEST_F(ListViewTest, EntryLinesShowEveryFieldInItsPositions) {
+TEST_P(ListViewScenario, EntryLinesShowEveryFieldInItsPositions) {
     const LineCase cases[] = {
         {MakeEntry(0x01, 1, 3, 5, 10, 0, "EDIT", 'C', "\\DATA\\", "F000", "TXT"),
          "  1 R       1 EDIT     03/05 10:00 C:\\DATA\\F000.TXT"},
@@ -49,7 +51,7 @@ TEST_F(ListViewTest, EntryLinesShowEveryFieldInItsPositions) {
     EXPECT_EQ(Line(Shot(0), 6).size(), 78u);
 }
 
-TEST_F(ListViewTest, TheFrameHeadingsAndLinesHaveTheirColours) {
+TEST_P(ListViewScenario, TheFrameHeadingsAndLinesHaveTheirColours) {
     InstallWith(NumberedEntries(3));
     pc_.Keys("{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -72,7 +74,7 @@ TEST_F(ListViewTest, TheFrameHeadingsAndLinesHaveTheirColours) {
     EXPECT_TRUE(s.CursorHidden());
 }
 
-TEST_F(ListViewTest, InDiagnosticModeTheProgramColumnIsHeadedIntNumber) {
+TEST_P(ListViewScenario, InDiagnosticModeTheProgramColumnIsHeadedIntNumber) {
     ASSERT_EQ(InstallMonitor(pc_, "i"), 0x0300);
     pc_.Keys("{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -88,10 +90,10 @@ struct MoveCase {
     const char* LastNumber;   // on the last filled row
 };
 
-class ListMoveTest : public ListViewTest, public ::testing::WithParamInterface<MoveCase> {};
+class ListMoveTest : public BothBuildsWith<ListViewTest, MoveCase> {};
 
 TEST_P(ListMoveTest, LineAndPageMovesKeepTheLastEntryOnTheLastRow) {
-    const MoveCase& c = GetParam();
+    const MoveCase& c = Param();
     InstallWith(NumberedEntries(c.Entries));
     pc_.Keys(std::string(c.Keys) + "{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -102,15 +104,19 @@ TEST_P(ListMoveTest, LineAndPageMovesKeepTheLastEntryOnTheLastRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, ListMoveTest,
-    ::testing::Values(MoveCase{26, "{End}", "  6", " 26"}, MoveCase{21, "{End}", "  1", " 21"},
-                      MoveCase{15, "{Down}{End}", "  1", " 15"}, MoveCase{30, "{PgDn}", " 10", " 30"},
-                      MoveCase{30, "{PgDn}{PgDn}", " 10", " 30"}, MoveCase{30, "{PgDn}{Up}", "  9", " 29"},
-                      MoveCase{30, "{Down}{Down}", "  3", " 23"}, MoveCase{30, "{End}{Home}", "  1", " 21"},
-                      MoveCase{30, "{Ctrl+PgDn}{Ctrl+PgUp}", "  1", " 21"}, MoveCase{30, "{Ctrl+End}", " 10", " 30"},
-                      MoveCase{700, "{PgDn}{PgDn}", " 43", " 63"}, MoveCase{700, "{End}{PgUp}", "659", "679"},
-                      MoveCase{100, "{End}", " 80", "100"}, MoveCase{0, "{Down}{End}{PgUp}", "   ", "   "}));
+    ::testing::Combine(
+        ::testing::Values(MoveCase{26, "{End}", "  6", " 26"}, MoveCase{21, "{End}", "  1", " 21"},
+                          MoveCase{15, "{Down}{End}", "  1", " 15"}, MoveCase{30, "{PgDn}", " 10", " 30"},
+                          MoveCase{30, "{PgDn}{PgDn}", " 10", " 30"}, MoveCase{30, "{PgDn}{Up}", "  9", " 29"},
+                          MoveCase{30, "{Down}{Down}", "  3", " 23"}, MoveCase{30, "{End}{Home}", "  1", " 21"},
+                          MoveCase{30, "{Ctrl+PgDn}{Ctrl+PgUp}", "  1", " 21"},
+                          MoveCase{30, "{Ctrl+End}", " 10", " 30"}, MoveCase{700, "{PgDn}{PgDn}", " 43", " 63"},
+                          MoveCase{700, "{End}{PgUp}", "659", "679"}, MoveCase{100, "{End}", " 80", "100"},
+                          MoveCase{0, "{Down}{End}{PgUp}", "   ", "   "}),
+        BothBuildValues()),
+    BuildAndCaseNames<MoveCase>());
 
-TEST_F(ListViewTest, OneLineMovesScrollOnlyTheListWindow) {
+TEST_P(ListViewScenario, OneLineMovesScrollOnlyTheListWindow) {
     InstallWith(NumberedEntries(40));
     pc_.Keys("{Screen}{Down}{Screen}{Up}{Screen}");
     pc_.Keys("{Esc}Y");
@@ -133,7 +139,7 @@ struct DateCase {
     const char* Date;  // of 5 March
 };
 
-TEST_F(ListViewTest, TheDateFormatOptionRedrawsTheDates) {
+TEST_P(ListViewScenario, TheDateFormatOptionRedrawsTheDates) {
     const DateCase cases[] = {
         {"", "03/05"}, {"2", "05/03"}, {"3", "05.03"}, {"4", "05 03"}, {"7", "03/05"}, {"{Del}", "03/05"},
     };
@@ -146,7 +152,7 @@ TEST_F(ListViewTest, TheDateFormatOptionRedrawsTheDates) {
         EXPECT_EQ(Row(Shot(i + 1), 3).substr(24, 5), cases[i].Date) << cases[i].Keys;
 }
 
-TEST_F(ListViewTest, TheCountDisplayTogglesInTheMonitor) {
+TEST_P(ListViewScenario, TheCountDisplayTogglesInTheMonitor) {
     InstallWith(NumberedEntries(3));
     pc_.Keys("{Tick 1}{Screen}{Alt+A}{Alt+T}{Screen}{Tick 2}{Screen}{Alt+A}{Alt+T}{Tick 1}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -156,5 +162,7 @@ TEST_F(ListViewTest, TheCountDisplayTogglesInTheMonitor) {
     EXPECT_EQ(Row(Shot(3), 0).substr(77, 3), "003");
     EXPECT_EQ(ReadHeader(pc_).CountDisplay, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ListViewScenario, BothBuildValues(), BuildName);
 
 }  // namespace

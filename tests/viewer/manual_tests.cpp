@@ -77,7 +77,9 @@ TEST(ShippedManual, KeepsTheFormatOfTheHelpFile) {
 
 class ShippedManualTest : public ViewerTest {};
 
-TEST_F(ShippedManualTest, EachMenuOpensAtItsOwnTopicWithoutAVersionMessage) {
+class ShippedManualScenario : public BothBuilds<ShippedManualTest> {};
+
+TEST_P(ShippedManualScenario, EachMenuOpensAtItsOwnTopicWithoutAVersionMessage) {
     InstallWith({});
     pc_.WriteHostFile('C', "KUDIR.HLP", ShippedManual());
     pc_.Keys("{F1}{Screen}{Esc}{Alt+A}{F1}{Screen}{Esc}{Esc}{Alt+F}{F1}{Screen}{Esc}{Esc}"
@@ -90,7 +92,7 @@ TEST_F(ShippedManualTest, EachMenuOpensAtItsOwnTopicWithoutAVersionMessage) {
     }
 }
 
-TEST_F(ShippedManualTest, PrintsAsItIsWithAFormFeedAfterEvery56Lines) {
+TEST_P(ShippedManualScenario, PrintsAsItIsWithAFormFeedAfterEvery56Lines) {
     InstallWith({});
     const std::string text = ShippedManual();
     pc_.WriteHostFile('C', "KUDIR.HLP", text);
@@ -107,5 +109,7 @@ TEST_F(ShippedManualTest, PrintsAsItIsWithAFormFeedAfterEvery56Lines) {
     if (lines % 56 != 0) expected += '\f';
     EXPECT_EQ(pc_.Printer(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ShippedManualScenario, BothBuildValues(), BuildName);
 
 }  // namespace

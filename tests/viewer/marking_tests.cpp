@@ -27,7 +27,9 @@ protected:
     static std::string Number(const ScreenState& s, int row) { return Row(s, row).substr(1, 3); }
 };
 
-TEST_F(MarkingTest, TheHeadingTheMessageAndTheCursorComeAndGo) {
+class MarkingScenario : public BothBuilds<MarkingTest> {};
+
+TEST_P(MarkingScenario, TheHeadingTheMessageAndTheCursorComeAndGo) {
     InstallWith(NumberedEntries(5));
     pc_.Keys("{Alt+A}{Alt+K}{Screen}{Esc}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -48,7 +50,7 @@ TEST_F(MarkingTest, TheHeadingTheMessageAndTheCursorComeAndGo) {
     EXPECT_TRUE(off.CursorHidden());
 }
 
-TEST_F(MarkingTest, StarMarksAndMovesDownAndTheLastEntryKeepsTheCursor) {
+TEST_P(MarkingScenario, StarMarksAndMovesDownAndTheLastEntryKeepsTheCursor) {
     InstallWith(NumberedEntries(4));
     pc_.Keys("{Alt+A}{Alt+K}*{Down}**{Screen}*{Screen}{Up}*{Screen}{Esc}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -69,10 +71,10 @@ struct MoveCase {
     const char* FirstNumber;  // the entry on row 3
 };
 
-class MarkingMoves : public MarkingTest, public ::testing::WithParamInterface<MoveCase> {};
+class MarkingMoves : public BothBuildsWith<MarkingTest, MoveCase> {};
 
 TEST_P(MarkingMoves, TheCursorStandsOnTheEntry) {
-    const MoveCase& c = GetParam();
+    const MoveCase& c = Param();
     InstallWith(NumberedEntries(c.Entries));
     pc_.Keys(std::string("{Alt+A}{Alt+K}") + c.Keys + "{Screen}{Esc}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -86,24 +88,28 @@ TEST_P(MarkingMoves, TheCursorStandsOnTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MarkingMoves,
-    ::testing::Values(MoveCase{"EndWithTen", 10, "{End}", 12, " 10", "  1"},
-                      MoveCase{"CtrlEndWithTen", 10, "{Ctrl+End}", 12, " 10", "  1"},
-                      MoveCase{"HomeAfterDown", 10, "{Down}{Down}{Home}", 3, "  1", "  1"},
-                      MoveCase{"DownPastTheLast", 3, "{Down}{Down}{Down}{Enter}{Tab}", 5, "  3", "  1"},
-                      MoveCase{"UpAtTheTop", 3, "{Up}{Shift+Tab}", 3, "  1", "  1"},
-                      MoveCase{"EnterAndTabMoveDown", 5, "{Enter}{Tab}", 5, "  3", "  1"},
-                      MoveCase{"DownOnTheLastRowScrolls", 30, "{End}{Down}{Down}", 23, " 23", "  3"},
-                      MoveCase{"UpOnTheFirstRowScrollsBack", 30, "{End}{Down}{Down}{Home}{Up}", 3, "  2", "  2"},
-                      MoveCase{"PgDnScrollsWhatIsLeft", 30, "{PgDn}", 3, " 10", " 10"},
-                      MoveCase{"PgDnOnTheLastPage", 30, "{PgDn}{PgDn}", 23, " 30", " 10"},
-                      MoveCase{"PgUpKeepsTheRow", 30, "{PgDn}{PgDn}{PgUp}", 23, " 21", "  1"},
-                      MoveCase{"PgUpOnTheFirstPage", 30, "{Down}{Down}{PgUp}", 3, "  1", "  1"},
-                      MoveCase{"PgDnWithinOnePage", 8, "{PgDn}", 10, "  8", "  1"},
-                      MoveCase{"CtrlEndWithThirty", 30, "{Ctrl+End}", 23, " 30", " 10"},
-                      MoveCase{"CtrlHomeAfterScrolling", 30, "{Ctrl+End}{Ctrl+Home}", 3, "  1", "  1"}),
-    [](const ::testing::TestParamInfo<MoveCase>& param_info) { return std::string(param_info.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(MoveCase{"EndWithTen", 10, "{End}", 12, " 10", "  1"},
+                          MoveCase{"CtrlEndWithTen", 10, "{Ctrl+End}", 12, " 10", "  1"},
+                          MoveCase{"HomeAfterDown", 10, "{Down}{Down}{Home}", 3, "  1", "  1"},
+                          MoveCase{"DownPastTheLast", 3, "{Down}{Down}{Down}{Enter}{Tab}", 5, "  3", "  1"},
+                          MoveCase{"UpAtTheTop", 3, "{Up}{Shift+Tab}", 3, "  1", "  1"},
+                          MoveCase{"EnterAndTabMoveDown", 5, "{Enter}{Tab}", 5, "  3", "  1"},
+                          MoveCase{"DownOnTheLastRowScrolls", 30, "{End}{Down}{Down}", 23, " 23", "  3"},
+                          MoveCase{"UpOnTheFirstRowScrollsBack", 30, "{End}{Down}{Down}{Home}{Up}", 3, "  2", "  2"},
+                          MoveCase{"PgDnScrollsWhatIsLeft", 30, "{PgDn}", 3, " 10", " 10"},
+                          MoveCase{"PgDnOnTheLastPage", 30, "{PgDn}{PgDn}", 23, " 30", " 10"},
+                          MoveCase{"PgUpKeepsTheRow", 30, "{PgDn}{PgDn}{PgUp}", 23, " 21", "  1"},
+                          MoveCase{"PgUpOnTheFirstPage", 30, "{Down}{Down}{PgUp}", 3, "  1", "  1"},
+                          MoveCase{"PgDnWithinOnePage", 8, "{PgDn}", 10, "  8", "  1"},
+                          MoveCase{"CtrlEndWithThirty", 30, "{Ctrl+End}", 23, " 30", " 10"},
+                          MoveCase{"CtrlHomeAfterScrolling", 30, "{Ctrl+End}{Ctrl+Home}", 3, "  1", "  1"}),
+        BothBuildValues()),
+    BuildAndCaseNames<MoveCase>([](const ::testing::TestParamInfo<MoveCase>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
-TEST_F(MarkingTest, APageRedrawPutsBackTheMenuNameTheHeadingAndTheMessage) {
+TEST_P(MarkingScenario, APageRedrawPutsBackTheMenuNameTheHeadingAndTheMessage) {
     InstallWith(NumberedEntries(30));
     pc_.Keys("{Alt+A}{Alt+K}*{Ctrl+End}{Screen}{Ctrl+PgUp}{Screen}{Esc}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -117,7 +123,7 @@ TEST_F(MarkingTest, APageRedrawPutsBackTheMenuNameTheHeadingAndTheMessage) {
     EXPECT_EQ(Row(Shot(1), 3)[35], '*');
 }
 
-TEST_F(MarkingTest, MarksTravelWithTheirEntriesThroughSortAndInvert) {
+TEST_P(MarkingScenario, MarksTravelWithTheirEntriesThroughSortAndInvert) {
     InstallWith(NumberedEntries(5));
     pc_.Keys("{Alt+A}{Alt+K}*{Down}*{Esc}{Alt+F}{Alt+V}{Screen}{Alt+F}{Alt+N}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -140,7 +146,9 @@ protected:
     std::vector<DirEntry> table_;
 };
 
-TEST_F(EliminationTest, TheUnmarkedEntriesStayInListOrderInBothCopies) {
+class EliminationScenario : public BothBuilds<EliminationTest> {};
+
+TEST_P(EliminationScenario, TheUnmarkedEntriesStayInListOrderInBothCopies) {
     std::vector<DirEntry> entries = NumberedEntries(6);
     InstallWith(entries);
     TableAt(1);
@@ -159,7 +167,7 @@ TEST_F(EliminationTest, TheUnmarkedEntriesStayInListOrderInBothCopies) {
     EXPECT_EQ(Row(after, 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-TEST_F(EliminationTest, EliminatingEverythingLeavesAnEmptyDirectory) {
+TEST_P(EliminationScenario, EliminatingEverythingLeavesAnEmptyDirectory) {
     InstallWith(NumberedEntries(3));
     TableAt(0);
     pc_.Keys("{Alt+A}{Alt+K}***{Esc}{Alt+A}{Alt+I}Y{Screen}{Alt+A}{Alt+K}{Screen}{Esc}Y");
@@ -171,7 +179,7 @@ TEST_F(EliminationTest, EliminatingEverythingLeavesAnEmptyDirectory) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-TEST_F(EliminationTest, NoLeavesListMarksAndMonitorUnchanged) {
+TEST_P(EliminationScenario, NoLeavesListMarksAndMonitorUnchanged) {
     std::vector<DirEntry> entries = NumberedEntries(3);
     InstallWith(entries);
     TableAt(0);
@@ -182,7 +190,7 @@ TEST_F(EliminationTest, NoLeavesListMarksAndMonitorUnchanged) {
     EXPECT_EQ(Number(Shot(0), 5), "  3");
 }
 
-TEST_F(EliminationTest, ABusyMonitorIsNotWritten) {
+TEST_P(EliminationScenario, ABusyMonitorIsNotWritten) {
     InstallWith(NumberedEntries(3));
     SetMonitorWord(offsetof(ResidentHeader, ViewerLock), 0);
     TableAt(1);
@@ -202,7 +210,7 @@ TEST_F(EliminationTest, ABusyMonitorIsNotWritten) {
 
 // The copy command turns the marks of the files it handled into "#": such an entry is unmarked for
 // elimination and "*" marks it again.
-TEST_F(EliminationTest, HashMarkedEntriesStayAndStarMarksThemAgain) {
+TEST_P(EliminationScenario, HashMarkedEntriesStayAndStarMarksThemAgain) {
     pc_.MapDrive('A', TestDrive{.Floppy = true});
     std::vector<DirEntry> entries;
     for (const char* name : {"ONE", "TWO", "SIX"}) {
@@ -219,7 +227,7 @@ TEST_F(EliminationTest, HashMarkedEntriesStayAndStarMarksThemAgain) {
     EXPECT_EQ(Marks(Shot(1), 2), "  ");
 }
 
-TEST_F(EliminationTest, NothingMarkedDoesNothing) {
+TEST_P(EliminationScenario, NothingMarkedDoesNothing) {
     InstallWith(NumberedEntries(3));
     pc_.Keys("{Alt+A}{Alt+I}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -227,16 +235,19 @@ TEST_F(EliminationTest, NothingMarkedDoesNothing) {
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-TEST_F(EliminationTest, NoMemoryForTheWorkBlockIsReported) {
+TEST_P(EliminationScenario, NoMemoryForTheWorkBlockIsReported) {
     InstallWith(NumberedEntries(3));
     // Room for the viewer and its copy of a 700-record table, not for a second copy.
     uint16_t largest = 0;
     pc_.dos().blocks().Allocate(0xFFFF, 0, largest);
-    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - 0x1400 - 4069), 8, largest).Ok());
+    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - ForViewer(0x1400 + 4069)), 8, largest).Ok());
     pc_.Keys("{Alt+A}{Alt+K}*{Esc}{Alt+A}{Alt+I}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 48), "Not enough memory to eliminate directory entries");
     EXPECT_EQ(Marks(Shot(0), 3), "*  ");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, MarkingScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, EliminationScenario, BothBuildValues(), BuildName);
 
 }  // namespace

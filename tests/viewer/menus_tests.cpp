@@ -22,12 +22,14 @@ protected:
     }
 };
 
+class MenusScenario : public BothBuilds<MenusTest> {};
+
 struct ItemCase {
     int Row, Column;
     const char* Text;
 };
 
-TEST_F(MenusTest, TheActionPullDownHasItsItemsHotLettersAndBox) {
+TEST_P(MenusScenario, TheActionPullDownHasItsItemsHotLettersAndBox) {
     pc_.Keys("{Screen}{Alt+A}{Screen}{Esc}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     const ScreenState& s = Shot(1);
@@ -63,7 +65,7 @@ TEST_F(MenusTest, TheActionPullDownHasItsItemsHotLettersAndBox) {
     EXPECT_TRUE(Shot(2).Attributes == Shot(0).Attributes);
 }
 
-TEST_F(MenusTest, TheFormatPullDownShowsItsItems) {
+TEST_P(MenusScenario, TheFormatPullDownShowsItsItems) {
     pc_.Keys("{Alt+F}{Screen}{Alt+X}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     const ScreenState& s = Shot(0);
@@ -83,7 +85,7 @@ TEST_F(MenusTest, TheFormatPullDownShowsItsItems) {
     EXPECT_TRUE(MainOnly(Shot(1)));
 }
 
-TEST_F(MenusTest, MenuSelectionModeMovesAlongTheBarAndOpensTheSelectedMenu) {
+TEST_P(MenusScenario, MenuSelectionModeMovesAlongTheBarAndOpensTheSelectedMenu) {
     pc_.Keys("{F10}{Screen}F{Screen}{Right}{Screen}{Left}{Left}{Screen}{Right}A{Screen}{Esc}");
     pc_.Keys("{F10}{Right}{Right}{Enter}{Screen}{Esc}{F10}{Left}x{Screen}N{F10}{Esc}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -101,7 +103,7 @@ TEST_F(MenusTest, MenuSelectionModeMovesAlongTheBarAndOpensTheSelectedMenu) {
     EXPECT_TRUE(MainOnly(Shot(7)));
 }
 
-TEST_F(MenusTest, LeftAndRightMoveAroundTheRingOfMenus) {
+TEST_P(MenusScenario, LeftAndRightMoveAroundTheRingOfMenus) {
     // Quit question -> Right: Action -> Right: Format -> Right: Options; Options -> Left at the
     // start of its first field: Format -> Left: Action -> Left: the quit question -> Left: help.
     pc_.Keys("{Esc}{Screen}{Right}{Screen}{Right}{Screen}{Right}{Screen}{Left}{Screen}{Left}{Screen}");
@@ -123,7 +125,7 @@ TEST_F(MenusTest, LeftAndRightMoveAroundTheRingOfMenus) {
     EXPECT_TRUE(MainOnly(Shot(7)));
 }
 
-TEST_F(MenusTest, AltXAsksToQuitAndNoGoesBack) {
+TEST_P(MenusScenario, AltXAsksToQuitAndNoGoesBack) {
     pc_.Keys("{Alt+X}{Screen}N{Screen}{Alt+X}{Alt+N}{Alt+X}{Esc}{Alt+X}{Alt+Y}");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_TRUE(QuitAsked(Shot(0)));
@@ -131,20 +133,20 @@ TEST_F(MenusTest, AltXAsksToQuitAndNoGoesBack) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 3), "\xCD\xCD\xCD");
 }
 
-TEST_F(MenusTest, AltFInTheActionMenuIsItsCommandNotTheFormatMenu) {
+TEST_P(MenusScenario, AltFInTheActionMenuIsItsCommandNotTheFormatMenu) {
     pc_.Keys("{Alt+A}{Alt+F}{Screen}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_FALSE(FormatOpen(Shot(0)));
 }
 
-TEST_F(MenusTest, PlainLettersAndArrowsSelectNothingInAPullDown) {
+TEST_P(MenusScenario, PlainLettersAndArrowsSelectNothingInAPullDown) {
     pc_.Keys("{Alt+A}kC{Down}{Enter}{Screen}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_TRUE(ActionOpen(Shot(0)));
     EXPECT_EQ(ReadHeader(pc_).EntryCount, 5);
 }
 
-TEST_F(MenusTest, ClearEmptiesTheMonitorAndTheListAfterYes) {
+TEST_P(MenusScenario, ClearEmptiesTheMonitorAndTheListAfterYes) {
     pc_.Keys("{Alt+A}{Alt+C}{Screen}N{Screen}{Alt+A}{Alt+C}Y{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 30), "Overwrite - Are you sure?  Y/N");
@@ -156,7 +158,7 @@ TEST_F(MenusTest, ClearEmptiesTheMonitorAndTheListAfterYes) {
     EXPECT_EQ(ReadHeader(pc_).EntryCount, 0);
 }
 
-TEST_F(MenusTest, ClearIsRefusedWhileTheMonitorRecords) {
+TEST_P(MenusScenario, ClearIsRefusedWhileTheMonitorRecords) {
     SetMonitorWord(offsetof(ResidentHeader, MonitorBusy), 1);
     pc_.Keys("{Alt+A}{Alt+C}Y{Screen}{Down}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -166,5 +168,7 @@ TEST_F(MenusTest, ClearIsRefusedWhileTheMonitorRecords) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 3), "\xCD\xCD\xCD");  // gone with the next key
     EXPECT_EQ(ReadHeader(pc_).EntryCount, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, MenusScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -28,10 +28,10 @@ struct EditCase {
     int CursorRow, CursorColumn;
 };
 
-class OptionsEditTest : public ViewerTest, public ::testing::WithParamInterface<EditCase> {};
+class OptionsEditTest : public BothBuildsWith<ViewerTest, EditCase> {};
 
 TEST_P(OptionsEditTest, EditingKeysChangeTheFieldInPlace) {
-    const EditCase& c = GetParam();
+    const EditCase& c = Param();
     InstallWith(NumberedEntries(2));
     pc_.Keys(std::string("{Alt+O}") + c.Keys + "{Screen}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -44,36 +44,27 @@ TEST_P(OptionsEditTest, EditingKeysChangeTheFieldInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, OptionsEditTest,
-    ::testing::Values(
-        EditCase{"", 0, "C:", 3, 23},
-        EditCase{"{Ctrl+Backspace}c:\\dir1", 0, "C:\\DIR1", 3, 30},
-        EditCase{"{Up}{Up}{Up}{Up}XY", 12, "XYKuCopUs.BA", 13, 39},      // insert pushes the last out
-        EditCase{"{Up}{Up}{Up}{Up}{End}Z", 12, "KuCopUs.BATZ", 13, 48},  // the last column is replaced
-        EditCase{"{Tab}{Tab}AB{Home}{End}", 2, "AB", 8, 27},
-        EditCase{"{Tab}{Tab}ABCDEFGHI{Home}{End}", 2, "ABCDEFGI", 8, 32},
-        EditCase{"{Tab}{Del}", 1, "", 5, 64},
-        EditCase{"{Home}{Backspace}", 0, "C:", 3, 23},
-        EditCase{"{End}{Backspace}", 0, "C", 3, 24},
-        EditCase{"{Right}{Backspace}", 0, ":", 3, 23},
-        EditCase{"{Del}", 0, ":", 3, 23},
-        EditCase{"{Ins}D", 0, "D:", 3, 24},
-        EditCase{"{Ins}{Ins}D", 0, "DC:", 3, 24},
-        EditCase{"{Ctrl+End}7", 15, "1", 15, 36},
-        EditCase{"{Ctrl+End}4", 15, "4", 15, 36},
-        EditCase{"{Ctrl+End}{Del}", 15, "", 15, 36},
-        EditCase{"{Up}", 15, "1", 15, 36},
-        EditCase{"{Up}{Down}", 0, "C:", 3, 23},
-        EditCase{"{Right}{Right}{Ctrl+Home}", 0, "C:", 3, 25},
-        EditCase{"{Ctrl+Right}", 0, "C:", 3, 25},
-        EditCase{"{End}{Ctrl+Left}", 0, "C:", 3, 23},
-        EditCase{"{Tab}{Right}", 1, "a", 5, 64},
-        EditCase{"{Shift+Tab}{PgDn}", 0, "C:", 3, 23},
-        EditCase{"{PgDn}{PgUp}{PgUp}", 15, "1", 15, 36},
-        EditCase{"{Ctrl+End}{Ctrl+PgUp}", 0, "C:", 3, 23},
-        EditCase{"{Ctrl+PgDn}{Ctrl+End}", 15, "1", 15, 36},
-        EditCase{"{Enter}x", 1, "X", 5, 64},
-        EditCase{"{Up}{Up}{Up}{Up}{Ctrl+Backspace}", 12, "", 13, 37},
-        EditCase{"{Tab}{Tab}{Left}{Left}", 2, "", 8, 25}));
+    ::testing::Combine(
+        ::testing::Values(
+            EditCase{"", 0, "C:", 3, 23}, EditCase{"{Ctrl+Backspace}c:\\dir1", 0, "C:\\DIR1", 3, 30},
+            EditCase{"{Up}{Up}{Up}{Up}XY", 12, "XYKuCopUs.BA", 13, 39},      // insert pushes the last out
+            EditCase{"{Up}{Up}{Up}{Up}{End}Z", 12, "KuCopUs.BATZ", 13, 48},  // the last column is replaced
+            EditCase{"{Tab}{Tab}AB{Home}{End}", 2, "AB", 8, 27},
+            EditCase{"{Tab}{Tab}ABCDEFGHI{Home}{End}", 2, "ABCDEFGI", 8, 32}, EditCase{"{Tab}{Del}", 1, "", 5, 64},
+            EditCase{"{Home}{Backspace}", 0, "C:", 3, 23}, EditCase{"{End}{Backspace}", 0, "C", 3, 24},
+            EditCase{"{Right}{Backspace}", 0, ":", 3, 23}, EditCase{"{Del}", 0, ":", 3, 23},
+            EditCase{"{Ins}D", 0, "D:", 3, 24}, EditCase{"{Ins}{Ins}D", 0, "DC:", 3, 24},
+            EditCase{"{Ctrl+End}7", 15, "1", 15, 36}, EditCase{"{Ctrl+End}4", 15, "4", 15, 36},
+            EditCase{"{Ctrl+End}{Del}", 15, "", 15, 36}, EditCase{"{Up}", 15, "1", 15, 36},
+            EditCase{"{Up}{Down}", 0, "C:", 3, 23}, EditCase{"{Right}{Right}{Ctrl+Home}", 0, "C:", 3, 25},
+            EditCase{"{Ctrl+Right}", 0, "C:", 3, 25}, EditCase{"{End}{Ctrl+Left}", 0, "C:", 3, 23},
+            EditCase{"{Tab}{Right}", 1, "a", 5, 64}, EditCase{"{Shift+Tab}{PgDn}", 0, "C:", 3, 23},
+            EditCase{"{PgDn}{PgUp}{PgUp}", 15, "1", 15, 36}, EditCase{"{Ctrl+End}{Ctrl+PgUp}", 0, "C:", 3, 23},
+            EditCase{"{Ctrl+PgDn}{Ctrl+End}", 15, "1", 15, 36}, EditCase{"{Enter}x", 1, "X", 5, 64},
+            EditCase{"{Up}{Up}{Up}{Up}{Ctrl+Backspace}", 12, "", 13, 37},
+            EditCase{"{Tab}{Tab}{Left}{Left}", 2, "", 8, 25}),
+        BothBuildValues()),
+    BuildAndCaseNames<EditCase>());
 
 class OptionsTest : public ViewerTest {
 protected:
@@ -83,7 +74,9 @@ protected:
     }
 };
 
-TEST_F(OptionsTest, TheFormShowsItsTextsFieldsAndModeLabel) {
+class OptionsScenario : public BothBuilds<OptionsTest> {};
+
+TEST_P(OptionsScenario, TheFormShowsItsTextsFieldsAndModeLabel) {
     pc_.Keys("{Alt+O}{Screen}{Ins}{Screen}{Ins}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     const ScreenState& s = Shot(0);
@@ -115,7 +108,7 @@ TEST_F(OptionsTest, TheFormShowsItsTextsFieldsAndModeLabel) {
     EXPECT_EQ(Attr(s, 2, 23), 0x30);
 }
 
-TEST_F(OptionsTest, ValuesAreReadBackWhenTheFormIsLeftAndShownNextTime) {
+TEST_P(OptionsScenario, ValuesAreReadBackWhenTheFormIsLeftAndShownNextTime) {
     pc_.Keys("{Ctrl+Backspace}c:\\dir1{Tab}b{Tab}edit{Tab}{Ctrl+Backspace};{Ctrl+End}{Up}{Ctrl+Backspace}del.bat{Esc}");
     pc_.Keys("{Alt+O}{Screen}{Ins}{Alt+X}{Alt+O}{Screen}{Esc}{Esc}Y");
     ASSERT_EQ(RunViewer("@O"), 0);
@@ -130,7 +123,7 @@ TEST_F(OptionsTest, ValuesAreReadBackWhenTheFormIsLeftAndShownNextTime) {
     EXPECT_EQ(Row(Shot(1), 2).substr(68, 9), "overwrite");
 }
 
-TEST_F(OptionsTest, LeftAtTheStartLeadsToFormatAndRightAtTheEndLeavesTheForm) {
+TEST_P(OptionsScenario, LeftAtTheStartLeadsToFormatAndRightAtTheEndLeavesTheForm) {
     pc_.Keys("{Alt+O}{Left}{Screen}{Esc}{Alt+O}{Ctrl+End}{Right}{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Row(Shot(0), 2).substr(12, 14), "Sort (current ");
@@ -139,5 +132,7 @@ TEST_F(OptionsTest, LeftAtTheStartLeadsToFormatAndRightAtTheEndLeavesTheForm) {
     EXPECT_NE(Row(Shot(1), 2).substr(23, 10), "Comparison");
     EXPECT_TRUE(Shot(1).CursorHidden());
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, OptionsScenario, BothBuildValues(), BuildName);
 
 }  // namespace

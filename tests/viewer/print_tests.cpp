@@ -45,14 +45,16 @@ protected:
     void EscWaiting() { pc_.machine().bios().keyboard().ring().Push(0x011B); }
 };
 
+class PrintScenario : public BothBuilds<PrintTest> {};
+
 struct PageCase {
     int Lines;
     int FormFeeds;
 };
-class ManualPagesTest : public PrintTest, public ::testing::WithParamInterface<PageCase> {};
+class ManualPagesTest : public BothBuildsWith<PrintTest, PageCase> {};
 
 TEST_P(ManualPagesTest, TheManualBreaksPagesAfter56LinesAndEndsWithOneFormFeed) {
-    const PageCase c = GetParam();
+    const PageCase c = Param();
     PutManual(Manual(c.Lines));
     pc_.Keys("{Alt+A}{Alt+M}Y{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -66,10 +68,12 @@ TEST_P(ManualPagesTest, TheManualBreaksPagesAfter56LinesAndEndsWithOneFormFeed) 
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\f'), c.FormFeeds);
 }
 INSTANTIATE_TEST_SUITE_P(Lines, ManualPagesTest,
-                         ::testing::Values(PageCase{0, 1}, PageCase{1, 1}, PageCase{56, 1}, PageCase{112, 2},
-                                           PageCase{113, 3}));
+                         ::testing::Combine(::testing::Values(PageCase{0, 1}, PageCase{1, 1}, PageCase{56, 1},
+                                                              PageCase{112, 2}, PageCase{113, 3}),
+                                            BothBuildValues()),
+                         BuildAndCaseNames<PageCase>());
 
-TEST_F(PrintTest, LinesArePrintedUnchangedAndALongLineIsCutByTheLineReader) {
+TEST_P(PrintScenario, LinesArePrintedUnchangedAndALongLineIsCutByTheLineReader) {
     std::string long_line(85, 'x');
     long_line[80] = 'Y';
     PutManual("*Topic line\r\n\r\n" + long_line + "\r\nlast without line end");
@@ -79,7 +83,7 @@ TEST_F(PrintTest, LinesArePrintedUnchangedAndALongLineIsCutByTheLineReader) {
     EXPECT_EQ(pc_.Printer(), "*Topic line\r\n\r\n" + std::string(80, 'x') + "\r\nxxxx\r\nlast without line end\r\n\f");
 }
 
-TEST_F(PrintTest, NoToTheOnLineQuestionPrintsNothingAndAMissingManualIsReported) {
+TEST_P(PrintScenario, NoToTheOnLineQuestionPrintsNothingAndAMissingManualIsReported) {
     PutManual(Manual(3));
     pc_.Keys("{Alt+A}{Alt+M}{Screen}N{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -95,7 +99,7 @@ TEST_F(PrintTest, NoToTheOnLineQuestionPrintsNothingAndAMissingManualIsReported)
     EXPECT_EQ(Row(Shot(2), 24).substr(1, 10), std::string(10, '\xCD'));
 }
 
-TEST_F(PrintTest, AReadErrorIsAskedAboutAndNoEndsTheFileWithItsFormFeed) {
+TEST_P(PrintScenario, AReadErrorIsAskedAboutAndNoEndsTheFileWithItsFormFeed) {
     PutManual(Manual(3));
     pc_.Faults('C').DataErrorFiles.insert("\\KUDIR.HLP");
     pc_.Keys("{Alt+A}{Alt+M}Y{Screen}Y{Screen}N{Screen}{Esc}Y");
@@ -111,7 +115,7 @@ TEST_F(PrintTest, AReadErrorIsAskedAboutAndNoEndsTheFileWithItsFormFeed) {
     EXPECT_EQ(pc_.Printer(), "\f" + Manual(3) + "\f");
 }
 
-TEST_F(PrintTest, EscBeforeTheFirstLineTerminatesWithNothingOnPaper) {
+TEST_P(PrintScenario, EscBeforeTheFirstLineTerminatesWithNothingOnPaper) {
     PutManual(Manual(3));
     EscWaiting();
     pc_.Keys("{Screen}{Esc}Y");
@@ -120,7 +124,7 @@ TEST_F(PrintTest, EscBeforeTheFirstLineTerminatesWithNothingOnPaper) {
     EXPECT_EQ(pc_.Printer(), "");
 }
 
-TEST_F(PrintTest, ATimeOutOnceIsRetriedSilently) {
+TEST_P(PrintScenario, ATimeOutOnceIsRetriedSilently) {
     PutManual(Manual(2));
     pc_.SetPrinterFaults({PrinterFault{2, PrinterFaultKind::TimeOut, 1}});
     pc_.Keys("{Alt+A}{Alt+M}Y{Esc}Y");
@@ -129,7 +133,7 @@ TEST_F(PrintTest, ATimeOutOnceIsRetriedSilently) {
     EXPECT_EQ(pc_.machine().bios().printer().FailedAttempts(), 1u);
 }
 
-TEST_F(PrintTest, TwoTimeOutsInOneLineAreSilentAndTheThirdIsAsked) {
+TEST_P(PrintScenario, TwoTimeOutsInOneLineAreSilentAndTheThirdIsAsked) {
     PutManual(Manual(2));
     // One time-out on the third character, two on the sixth: the third of the line is asked.
     pc_.SetPrinterFaults({PrinterFault{2, PrinterFaultKind::TimeOut, 1}, PrinterFault{5, PrinterFaultKind::TimeOut, 2}});
@@ -141,7 +145,7 @@ TEST_F(PrintTest, TwoTimeOutsInOneLineAreSilentAndTheThirdIsAsked) {
     EXPECT_EQ(pc_.machine().bios().printer().FailedAttempts(), 3u);
 }
 
-TEST_F(PrintTest, TheSilentRetriesAreCountedPerLine) {
+TEST_P(PrintScenario, TheSilentRetriesAreCountedPerLine) {
     PutManual(Manual(2));
     // Two time-outs in each line: never a question.
     pc_.SetPrinterFaults({PrinterFault{1, PrinterFaultKind::TimeOut, 2}, PrinterFault{11, PrinterFaultKind::TimeOut, 2}});
@@ -151,7 +155,7 @@ TEST_F(PrintTest, TheSilentRetriesAreCountedPerLine) {
     EXPECT_EQ(pc_.machine().bios().printer().FailedAttempts(), 4u);
 }
 
-TEST_F(PrintTest, OnlyAQuestionAboutATimeOutStartsTheSilentRetriesAgain) {
+TEST_P(PrintScenario, OnlyAQuestionAboutATimeOutStartsTheSilentRetriesAgain) {
     PutManual(Manual(2));
     // On the third character: a time-out (silent), an I/O error (asked), then two time-outs: the
     // first is the line's second silent retry, the second is asked.
@@ -172,10 +176,10 @@ struct AnswerCase {
     const char* Question;
     const char* Printed;
 };
-class PrinterAnswerTest : public PrintTest, public ::testing::WithParamInterface<AnswerCase> {};
+class PrinterAnswerTest : public BothBuildsWith<PrintTest, AnswerCase> {};
 
 TEST_P(PrinterAnswerTest, TheQuestionFitsTheStatusAndTheAnswerActs) {
-    const AnswerCase& c = GetParam();
+    const AnswerCase& c = Param();
     PutManual(Manual(2));  // "Line 001\r\nLine 002\r\n"; the fault is on the third character
     pc_.SetPrinterFaults({PrinterFault{2, c.Kind, c.Fails}});
     pc_.Keys(std::string("{Alt+A}{Alt+M}Y{Screen}") + c.Keys + "{Esc}Y");
@@ -188,24 +192,30 @@ constexpr const char* Both = "Line 001\r\nLine 002\r\n\f";
 constexpr const char* Dropped = "LiLine 002\r\n\f";
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterAnswerTest,
-    ::testing::Values(AnswerCase{"TimeOutA", PrinterFaultKind::TimeOut, 0, "YNA", ErrorQuestion, "Li"},
-                      AnswerCase{"TimeOutEsc", PrinterFaultKind::TimeOut, 0, "{Esc}", ErrorQuestion, "Li"},
-                      AnswerCase{"TimeOutAltA", PrinterFaultKind::TimeOut, 0, "{Alt+A}", ErrorQuestion, "Li"},
-                      AnswerCase{"TimeOutR", PrinterFaultKind::TimeOut, 4, "R", ErrorQuestion, Both},
-                      AnswerCase{"IoErrorR", PrinterFaultKind::IoError, 1, "R", ErrorQuestion, Both},
-                      AnswerCase{"IoErrorI", PrinterFaultKind::IoError, 1, "I", ErrorQuestion, Dropped},
-                      AnswerCase{"PaperY", PrinterFaultKind::PaperOut, 1, "ARIY", PaperQuestion, Both},
-                      AnswerCase{"PaperN", PrinterFaultKind::PaperOut, 0, "N", PaperQuestion, "Li"},
-                      AnswerCase{"BothR", PrinterFaultKind::PaperOutIoError, 1, "R", PaperQuestion, Both},
-                      AnswerCase{"BothI", PrinterFaultKind::PaperOutIoError, 1, "I", PaperQuestion, Dropped},
-                      AnswerCase{"BothA", PrinterFaultKind::PaperOutIoError, 0, "A", PaperQuestion, "Li"},
-                      AnswerCase{"BothY", PrinterFaultKind::PaperOutIoError, 1, "Y", PaperQuestion, Both},
-                      AnswerCase{"BothN", PrinterFaultKind::PaperOutIoError, 0, "N", PaperQuestion, "Li"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(AnswerCase{"TimeOutA", PrinterFaultKind::TimeOut, 0, "YNA", ErrorQuestion, "Li"},
+                          AnswerCase{"TimeOutEsc", PrinterFaultKind::TimeOut, 0, "{Esc}", ErrorQuestion, "Li"},
+                          AnswerCase{"TimeOutAltA", PrinterFaultKind::TimeOut, 0, "{Alt+A}", ErrorQuestion, "Li"},
+                          AnswerCase{"TimeOutR", PrinterFaultKind::TimeOut, 4, "R", ErrorQuestion, Both},
+                          AnswerCase{"IoErrorR", PrinterFaultKind::IoError, 1, "R", ErrorQuestion, Both},
+                          AnswerCase{"IoErrorI", PrinterFaultKind::IoError, 1, "I", ErrorQuestion, Dropped},
+                          AnswerCase{"PaperY", PrinterFaultKind::PaperOut, 1, "ARIY", PaperQuestion, Both},
+                          AnswerCase{"PaperN", PrinterFaultKind::PaperOut, 0, "N", PaperQuestion, "Li"},
+                          AnswerCase{"BothR", PrinterFaultKind::PaperOutIoError, 1, "R", PaperQuestion, Both},
+                          AnswerCase{"BothI", PrinterFaultKind::PaperOutIoError, 1, "I", PaperQuestion, Dropped},
+                          AnswerCase{"BothA", PrinterFaultKind::PaperOutIoError, 0, "A", PaperQuestion, "Li"},
+                          AnswerCase{"BothY", PrinterFaultKind::PaperOutIoError, 1, "Y", PaperQuestion, Both},
+                          AnswerCase{"BothN", PrinterFaultKind::PaperOutIoError, 0, "N", PaperQuestion, "Li"}),
+        BothBuildValues()),
+    BuildAndCaseNames<AnswerCase>([](const ::testing::TestParamInfo<AnswerCase>& param) {
+        return std::string(param.param.Name);
+    }));
 
 class PrintDirectoryTest : public ViewerTest {};
 
-TEST_F(PrintDirectoryTest, OneLinePerEntryAsOnTheScreenAndAFormFeed) {
+class PrintDirectoryScenario : public BothBuilds<PrintDirectoryTest> {};
+
+TEST_P(PrintDirectoryScenario, OneLinePerEntryAsOnTheScreenAndAFormFeed) {
     InstallWith(NumberedEntries(3));
     pc_.Keys("{Alt+A}{Alt+P}{Screen}Y{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
@@ -227,7 +237,7 @@ TEST_F(PrintDirectoryTest, OneLinePerEntryAsOnTheScreenAndAFormFeed) {
     EXPECT_EQ(printed.substr(printed.rfind("\r\n") + 2), "\f");
 }
 
-TEST_F(PrintDirectoryTest, MarkedEntriesCarryTheirMarkInColumn35) {
+TEST_P(PrintDirectoryScenario, MarkedEntriesCarryTheirMarkInColumn35) {
     InstallWith(NumberedEntries(3));
     // Marking mode: "*" marks the entry under the cursor and moves down; the second stays blank.
     pc_.Keys("{Alt+A}{Alt+K}*{Down}*{Esc}{Alt+A}{Alt+P}Y{Esc}Y");
@@ -242,5 +252,8 @@ TEST_F(PrintDirectoryTest, MarkedEntriesCarryTheirMarkInColumn35) {
     EXPECT_EQ(paper[2].substr(34, 1), "*");
     EXPECT_EQ(paper[2].substr(35, 18), "C:\\DATA\\F002.TXT");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, PrintScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, PrintDirectoryScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -44,7 +44,9 @@ protected:
     std::vector<DirEntry> table_;
 };
 
-TEST_F(SavedDirectoryTest, TheSaveWritesOneRecordPerEntryInListOrder) {
+class SavedDirectoryScenario : public BothBuilds<SavedDirectoryTest> {};
+
+TEST_P(SavedDirectoryScenario, TheSaveWritesOneRecordPerEntryInListOrder) {
     std::vector<DirEntry> entries{MakeEntry(0x03, 3, 6, 15, 14, 30, "EDIT", 'C', "\\DOS\\", "README", "TXT"),
                                   MakeEntry(0x04, 12, 1, 2, 8, 5, "", 'A', "\\", "GAME", "EXE")};
     InstallWith(entries);
@@ -57,7 +59,7 @@ TEST_F(SavedDirectoryTest, TheSaveWritesOneRecordPerEntryInListOrder) {
     EXPECT_EQ(Row(Shot(0), 4).substr(36, 17), "C:\\DOS\\README.TXT");
 }
 
-TEST_F(SavedDirectoryTest, SavingWithoutAMonitorReplacesTheFileWithAnEmptyOne) {
+TEST_P(SavedDirectoryScenario, SavingWithoutAMonitorReplacesTheFileWithAnEmptyOne) {
     pc_.WriteHostFile('C', "KUDIR.SAV", File(NumberedEntries(3)));
     pc_.Keys("x{Alt+A}{Alt+S}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -66,7 +68,7 @@ TEST_F(SavedDirectoryTest, SavingWithoutAMonitorReplacesTheFileWithAnEmptyOne) {
 
 // Save, clear, load: the monitor's table and the list come back in the saved order; the marks
 // and the sort key are reset.
-TEST_F(SavedDirectoryTest, SaveClearLoadRoundTripThroughTheMonitor) {
+TEST_P(SavedDirectoryScenario, SaveClearLoadRoundTripThroughTheMonitor) {
     std::vector<DirEntry> entries = NumberedEntries(30);
     entries[4] = MakeEntry(0x0F, 9999, 12, 31, 23, 59, "ABCDEFGH", 'D', "\\" + std::string(64, 'Q') + "\\", "NAMENAME",
                            "EXT");  // the longest record
@@ -90,7 +92,7 @@ TEST_F(SavedDirectoryTest, SaveClearLoadRoundTripThroughTheMonitor) {
     EXPECT_EQ(Row(Shot(2), 2).substr(12, 26), "Sort (current choice =   )");
 }
 
-TEST_F(SavedDirectoryTest, AfterALoadTheMonitorGoesOnFromTheLoadedRecords) {
+TEST_P(SavedDirectoryScenario, AfterALoadTheMonitorGoesOnFromTheLoadedRecords) {
     std::vector<DirEntry> entries = NumberedEntries(3);
     pc_.WriteHostFile('C', "KUDIR.SAV", File(entries));
     InstallWith({});
@@ -104,7 +106,7 @@ TEST_F(SavedDirectoryTest, AfterALoadTheMonitorGoesOnFromTheLoadedRecords) {
     EXPECT_EQ(std::string(table[3].Extension, 3), "CFG");
 }
 
-TEST_F(SavedDirectoryTest, AHundredAndFiftyRecordsIntoAHundredSlots) {
+TEST_P(SavedDirectoryScenario, AHundredAndFiftyRecordsIntoAHundredSlots) {
     std::vector<DirEntry> entries = NumberedEntries(150);
     pc_.WriteHostFile('C', "KUDIR.SAV", File(entries));
     InstallWith({}, "100");
@@ -119,7 +121,7 @@ TEST_F(SavedDirectoryTest, AHundredAndFiftyRecordsIntoAHundredSlots) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-TEST_F(SavedDirectoryTest, ExactlyAsManyRecordsAsSlotsGiveNoMessage) {
+TEST_P(SavedDirectoryScenario, ExactlyAsManyRecordsAsSlotsGiveNoMessage) {
     pc_.WriteHostFile('C', "KUDIR.SAV", File(NumberedEntries(10)));
     InstallWith({}, "10");
     TableAt(0);
@@ -129,7 +131,7 @@ TEST_F(SavedDirectoryTest, ExactlyAsManyRecordsAsSlotsGiveNoMessage) {
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-TEST_F(SavedDirectoryTest, AnEmptyFileLoadsAnEmptyDirectory) {
+TEST_P(SavedDirectoryScenario, AnEmptyFileLoadsAnEmptyDirectory) {
     pc_.WriteHostFile('C', "KUDIR.SAV", "");
     InstallWith(NumberedEntries(5));
     TableAt(0);
@@ -139,7 +141,7 @@ TEST_F(SavedDirectoryTest, AnEmptyFileLoadsAnEmptyDirectory) {
     EXPECT_EQ(Row(Shot(0), 3).substr(1, 3), "   ");
 }
 
-TEST_F(SavedDirectoryTest, NoAnswerOrNoFileChangesNothing) {
+TEST_P(SavedDirectoryScenario, NoAnswerOrNoFileChangesNothing) {
     std::vector<DirEntry> entries = NumberedEntries(5);
     InstallWith(entries);
     TableAt(1);
@@ -151,7 +153,7 @@ TEST_F(SavedDirectoryTest, NoAnswerOrNoFileChangesNothing) {
     EXPECT_EQ(Row(Shot(1), 7).substr(1, 3), "  5");
 }
 
-TEST_F(SavedDirectoryTest, ALongFileNameIsShortenedInTheMessage) {
+TEST_P(SavedDirectoryScenario, ALongFileNameIsShortenedInTheMessage) {
     std::string dirs = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
     pc_.WriteHostFile('C', dirs + "/X.TXT", "x");
     pc_.dos().files().drives().ByLetter('C')->Current() = {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC",
@@ -165,7 +167,7 @@ TEST_F(SavedDirectoryTest, ALongFileNameIsShortenedInTheMessage) {
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 78), shown);
 }
 
-TEST_F(SavedDirectoryTest, ABusyMonitorRefusesTheLoad) {
+TEST_P(SavedDirectoryScenario, ABusyMonitorRefusesTheLoad) {
     std::vector<DirEntry> entries = NumberedEntries(4);
     pc_.WriteHostFile('C', "KUDIR.SAV", File(NumberedEntries(2)));
     InstallWith(entries);
@@ -179,7 +181,7 @@ TEST_F(SavedDirectoryTest, ABusyMonitorRefusesTheLoad) {
     EXPECT_EQ(Row(Shot(0), 6).substr(1, 3), "  4");
 }
 
-TEST_F(SavedDirectoryTest, RecordsWrittenByHandAreReadColumnByColumn) {
+TEST_P(SavedDirectoryScenario, RecordsWrittenByHandAreReadColumnByColumn) {
     std::string file = std::string(" 1.02   1 R W E O 1234 PROG     02 03 04 05 C \\A\\ B C\r\n") +
                        " x.xx 999 R + + +   42 +        11 12 13 14 D + + +\r\n";
     pc_.WriteHostFile('C', "KUDIR.SAV", file);
@@ -193,7 +195,7 @@ TEST_F(SavedDirectoryTest, RecordsWrittenByHandAreReadColumnByColumn) {
 }
 
 // A file edited on a system whose lines end with LF alone loads as its CR LF form does.
-TEST_F(SavedDirectoryTest, AFileWithBareLineFeedsLoadsLikeItsCrLfForm) {
+TEST_P(SavedDirectoryScenario, AFileWithBareLineFeedsLoadsLikeItsCrLfForm) {
     std::vector<DirEntry> entries = NumberedEntries(40);
     std::string bytes = File(entries);
     std::string bare;
@@ -218,10 +220,10 @@ struct BadFile {
 
 std::string Good(int count) { return File(NumberedEntries(count)); }
 
-class BadSavedFileTest : public SavedDirectoryTest, public ::testing::WithParamInterface<BadFile> {};
+class BadSavedFileTest : public BothBuildsWith<SavedDirectoryTest, BadFile> {};
 
 TEST_P(BadSavedFileTest, LeavesTheListAndTheTableAsTheyWere) {
-    const BadFile& c = GetParam();
+    const BadFile& c = Param();
     std::vector<DirEntry> entries = NumberedEntries(5);
     for (DirEntry& e : entries) e.Drive = 'E';
     pc_.WriteHostFile('C', "KUDIR.SAV", c.Bytes);
@@ -246,22 +248,27 @@ std::string Binary() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSavedFileTest,
-    ::testing::Values(
-        BadFile{"GarbageBytes", Binary(), 1},
-        BadFile{"PlainText", "Dear user,\r\nthis is not a directory.\r\n", 1},
-        BadFile{"Month74OnLine3", Good(2) + Record(MakeEntry(0x01, 1, 74, 5, 10, 0, "EDIT", 'C', "\\", "A", "B"), 3) + Good(2), 3},
-        BadFile{"ALetterInTheCount", Good(4) + " 1.02   5 R + + +   1x EDIT     03 05 10 00 C \\ A B\r\n", 5},
-        BadFile{"ATruncatedLastLine", Good(3) + Good(1).substr(0, 30), 4},
-        BadFile{"ANameOfNineCharacters", Good(1) + " 1.02   2 R + + +    1 EDIT     03 05 10 00 C \\ ABCDEFGHI B\r\n", 2},
-        BadFile{"ALineTooLong", Good(1) + Good(1).substr(0, 60) + std::string(70, 'N') + "\r\n" + Good(1), 2},
-        BadFile{"AnEmptyLineInside", Good(2) + "\r\n" + Good(2), 3},
-        // A bad line after more records than the table holds still refuses the file.
-        BadFile{"BadAfterTheCapacity", Good(120) + "junk\r\n", 121}),
-    [](const ::testing::TestParamInfo<BadFile>& param_info) { return std::string(param_info.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(
+            BadFile{"GarbageBytes", Binary(), 1}, BadFile{"PlainText", "Dear user,\r\nthis is not a directory.\r\n", 1},
+            BadFile{"Month74OnLine3",
+                    Good(2) + Record(MakeEntry(0x01, 1, 74, 5, 10, 0, "EDIT", 'C', "\\", "A", "B"), 3) + Good(2), 3},
+            BadFile{"ALetterInTheCount", Good(4) + " 1.02   5 R + + +   1x EDIT     03 05 10 00 C \\ A B\r\n", 5},
+            BadFile{"ATruncatedLastLine", Good(3) + Good(1).substr(0, 30), 4},
+            BadFile{"ANameOfNineCharacters",
+                    Good(1) + " 1.02   2 R + + +    1 EDIT     03 05 10 00 C \\ ABCDEFGHI B\r\n", 2},
+            BadFile{"ALineTooLong", Good(1) + Good(1).substr(0, 60) + std::string(70, 'N') + "\r\n" + Good(1), 2},
+            BadFile{"AnEmptyLineInside", Good(2) + "\r\n" + Good(2), 3},
+            // A bad line after more records than the table holds still refuses the file.
+            BadFile{"BadAfterTheCapacity", Good(120) + "junk\r\n", 121}),
+        BothBuildValues()),
+    BuildAndCaseNames<BadFile>([](const ::testing::TestParamInfo<BadFile>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
 // The save's own files as the monitor records them: the saved file once, for reading and writing,
 // and no temporary file.
-TEST_F(SavedDirectoryTest, TheMonitorRecordsTheSavedFileItselfAndNoTemporaryFile) {
+TEST_P(SavedDirectoryScenario, TheMonitorRecordsTheSavedFileItselfAndNoTemporaryFile) {
     std::vector<DirEntry> entries = NumberedEntries(3);
     pc_.WriteHostFile('C', "KUDIR.SAV", File(entries));
     InstallWith({});
@@ -279,7 +286,7 @@ TEST_F(SavedDirectoryTest, TheMonitorRecordsTheSavedFileItselfAndNoTemporaryFile
     EXPECT_EQ(Saved(), File(entries));
 }
 
-TEST_F(SavedDirectoryTest, AWriteThatComesUpShortRemovesThePartialFile) {
+TEST_P(SavedDirectoryScenario, AWriteThatComesUpShortRemovesThePartialFile) {
     pc_.MapDrive('D', TestDrive{.SizeLimit = 300});
     pc_.dos().files().drives().SetDefault(3);
     InstallWith(NumberedEntries(20));
@@ -289,7 +296,7 @@ TEST_F(SavedDirectoryTest, AWriteThatComesUpShortRemovesThePartialFile) {
     EXPECT_FALSE(pc_.ReadHostFile('D', "KUDIR.SAV").has_value());
 }
 
-TEST_F(SavedDirectoryTest, ACreateOnAWriteProtectedDisketteIsAskedAgainAfterYesAndReportedAfterNo) {
+TEST_P(SavedDirectoryScenario, ACreateOnAWriteProtectedDisketteIsAskedAgainAfterYesAndReportedAfterNo) {
     pc_.MapDrive('A', TestDrive{.Floppy = true});
     pc_.dos().files().drives().SetDefault(0);
     pc_.Faults('A').WriteProtected = true;
@@ -301,5 +308,7 @@ TEST_F(SavedDirectoryTest, ACreateOnAWriteProtectedDisketteIsAskedAgainAfterYesA
     EXPECT_EQ(Row(Shot(2), 24).substr(1, 31), "Cannot open file - A:\\KuDir.SAV");
     EXPECT_FALSE(pc_.ReadHostFile('A', "KUDIR.SAV").has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, SavedDirectoryScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -43,6 +43,8 @@ protected:
     }
 };
 
+class SortingScenario : public BothBuilds<SortingTest> {};
+
 // Records made to share their keys: `id` identifies each one in a field that the key leaves
 // out (the count, or the access kinds for the count key).
 struct KeyCase {
@@ -100,12 +102,12 @@ const KeyCase KeyCases[] = {
      60, IdFromCount},
 };
 
-class SortKeyTest : public SortingTest, public ::testing::WithParamInterface<KeyCase> {};
+class SortKeyTest : public BothBuildsWith<SortingTest, KeyCase> {};
 
 // Every key orders the whole list by its bytes, and the lists are made so that the gap procedure
 // carries at least one record past another with the same key: the sort is not stable.
 TEST_P(SortKeyTest, TheListEndsOrderedByTheKeyAndEqualRecordsCanChangePlaces) {
-    const KeyCase& c = GetParam();
+    const KeyCase& c = Param();
     std::vector<DirEntry> entries;
     for (int id = 0; id < c.Count; ++id) entries.push_back(c.Make(id));
     InstallWith(entries);
@@ -131,10 +133,10 @@ TEST_P(SortKeyTest, TheListEndsOrderedByTheKeyAndEqualRecordsCanChangePlaces) {
     EXPECT_TRUE(swapped_equals) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::ValuesIn(KeyCases),
-                         [](const ::testing::TestParamInfo<KeyCase>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Keys, SortKeyTest, ::testing::Combine(::testing::ValuesIn(KeyCases), BothBuildValues()),
+                         BuildAndCaseNames<KeyCase>([](const ::testing::TestParamInfo<KeyCase>& param_info) {
                              return std::string(param_info.param.Name);
-                         });
+                         }));
 
 // Small lists whose final order was traced step by step through the gap procedure: the passes over
 // gap 2 (five records) or gap 4 (ten records) carry records past equal ones, so equal records end
@@ -156,10 +158,10 @@ const OrderCase OrderCases[] = {
     {"SortedListUnchanged", 'N', {"A", "B", "B", "C", "D"}, std::vector<const char*>(5, "TXT"), {0, 1, 2, 3, 4}},
 };
 
-class SortOrderTest : public SortingTest, public ::testing::WithParamInterface<OrderCase> {};
+class SortOrderTest : public BothBuildsWith<SortingTest, OrderCase> {};
 
 TEST_P(SortOrderTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
-    const OrderCase& c = GetParam();
+    const OrderCase& c = Param();
     std::vector<DirEntry> entries;
     for (size_t id = 0; id < c.Names.size(); ++id)
         entries.push_back(MakeFor(int(id), 'C', "\\D\\", c.Names[id], c.Extensions[id], 3, 5, "EDIT"));
@@ -170,12 +172,12 @@ TEST_P(SortOrderTest, EqualRecordsEndInTheOrderOfTheGapProcedure) {
     EXPECT_EQ(shown, c.Expected) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::ValuesIn(OrderCases),
-                         [](const ::testing::TestParamInfo<OrderCase>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Orders, SortOrderTest, ::testing::Combine(::testing::ValuesIn(OrderCases), BothBuildValues()),
+                         BuildAndCaseNames<OrderCase>([](const ::testing::TestParamInfo<OrderCase>& param_info) {
                              return std::string(param_info.param.Name);
-                         });
+                         }));
 
-TEST_F(SortingTest, CountsOrderAsNumbersAndAreShownUnchanged) {
+TEST_P(SortingScenario, CountsOrderAsNumbersAndAreShownUnchanged) {
     InstallWith({MakeEntry(1, 256, 3, 5, 10, 0, "EDIT", 'C', "\\", "A", "TXT"),
                  MakeEntry(1, 255, 3, 5, 10, 0, "EDIT", 'C', "\\", "B", "TXT"),
                  MakeEntry(1, 9999, 3, 5, 10, 0, "EDIT", 'C', "\\", "C", "TXT"),
@@ -189,7 +191,7 @@ TEST_F(SortingTest, CountsOrderAsNumbersAndAreShownUnchanged) {
     }
 }
 
-TEST_F(SortingTest, ABackslashSortsAfterALetterAndLowerCaseAfterUpperCase) {
+TEST_P(SortingScenario, ABackslashSortsAfterALetterAndLowerCaseAfterUpperCase) {
     InstallWith({MakeEntry(1, 1, 3, 5, 10, 0, "EDIT", 'C', "\\A\\", "F", "TXT"),
                  MakeEntry(1, 2, 3, 5, 10, 0, "EDIT", 'C', "\\a\\", "F", "TXT"),
                  MakeEntry(1, 3, 3, 5, 10, 0, "EDIT", 'C', "\\AB\\", "F", "TXT")});
@@ -200,7 +202,7 @@ TEST_F(SortingTest, ABackslashSortsAfterALetterAndLowerCaseAfterUpperCase) {
     EXPECT_EQ(Row(Shot(0), 5).substr(36, 12), "C:\\a\\F.TXT  ");
 }
 
-TEST_F(SortingTest, TheSortKeyIsShownInTheFormatMenuAndInvertKeepsIt) {
+TEST_P(SortingScenario, TheSortKeyIsShownInTheFormatMenuAndInvertKeepsIt) {
     InstallWith(NumberedEntries(5));
     pc_.Keys("{Alt+F}{Screen}{Alt+P}{Screen}{Alt+F}{Screen}{Alt+V}{Alt+F}{Screen}{Esc}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -213,7 +215,7 @@ TEST_F(SortingTest, TheSortKeyIsShownInTheFormatMenuAndInvertKeepsIt) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 11), std::string(11, '\xCD'));
 }
 
-TEST_F(SortingTest, InvertingTwiceRestoresTheOrder) {
+TEST_P(SortingScenario, InvertingTwiceRestoresTheOrder) {
     InstallWith(NumberedEntries(30));
     pc_.Keys("{Alt+F}{Alt+V}{Screen}{Alt+F}{Alt+V}{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer(), 0);
@@ -223,7 +225,7 @@ TEST_F(SortingTest, InvertingTwiceRestoresTheOrder) {
     EXPECT_EQ(Row(Shot(1), 23).substr(36, 16), "C:\\DATA\\F020.TXT");
 }
 
-TEST_F(SortingTest, WithOneEntryASortOnlyClosesThePullDown) {
+TEST_P(SortingScenario, WithOneEntryASortOnlyClosesThePullDown) {
     InstallWith(NumberedEntries(1));
     // The Working message would stand until the list is redrawn; the script's screen after the
     // sort is taken while the main loop waits, after the pull-down has closed.
@@ -232,5 +234,7 @@ TEST_F(SortingTest, WithOneEntryASortOnlyClosesThePullDown) {
     EXPECT_EQ(Row(Shot(0), 2).substr(15, 4), "Prog");
     EXPECT_EQ(Row(Shot(1), 2).substr(12, 26), "Sort (current choice =   )");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, SortingScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -15,7 +15,9 @@ constexpr const char* OtherVersion = "KuRes(tm) VERSION does not match KuDir Ver
 
 class StartupTest : public ViewerTest {};
 
-TEST_F(StartupTest, WithoutAMonitorEscAtTheFirstMessageEndsWithExitCodeZero) {
+class StartupScenario : public BothBuilds<StartupTest> {};
+
+TEST_P(StartupScenario, WithoutAMonitorEscAtTheFirstMessageEndsWithExitCodeZero) {
     pc_.Keys("{Screen}{Esc}");
     EXPECT_EQ(RunViewer(), 0);
     const ScreenState& s = Shot(0);
@@ -26,7 +28,7 @@ TEST_F(StartupTest, WithoutAMonitorEscAtTheFirstMessageEndsWithExitCodeZero) {
     EXPECT_NE(pc_.Stdout().find("Version 1.02"), std::string::npos);
 }
 
-TEST_F(StartupTest, WithoutAMonitorAnyOtherFirstKeyLeavesTheReasonOnTheMessageLine) {
+TEST_P(StartupScenario, WithoutAMonitorAnyOtherFirstKeyLeavesTheReasonOnTheMessageLine) {
     // The first key opens the help; there is no help file here, so its message stands until the
     // next key, after which the reason is back.
     pc_.Keys("x{Down}{Screen}{Down}{Screen}{Esc}Y");
@@ -38,7 +40,7 @@ TEST_F(StartupTest, WithoutAMonitorAnyOtherFirstKeyLeavesTheReasonOnTheMessageLi
     }
 }
 
-TEST_F(StartupTest, AMonitorOfAnotherVersionIsReportedAndNothingIsCopied) {
+TEST_P(StartupScenario, AMonitorOfAnotherVersionIsReportedAndNothingIsCopied) {
     InstallWith(NumberedEntries(3));
     pc::FarPtr header = ProbeFromHost(pc_).Header;
     pc_.memory().Write8(header + uint16_t(offsetof(ResidentHeader, MonitorVersion) + 4), '1');  // " 1.01"
@@ -54,7 +56,7 @@ TEST_F(StartupTest, AMonitorOfAnotherVersionIsReportedAndNothingIsCopied) {
     EXPECT_EQ(pc_.Chain().size(), before);
 }
 
-TEST_F(StartupTest, TheVersionIsComparedOverAllSixBytes) {
+TEST_P(StartupScenario, TheVersionIsComparedOverAllSixBytes) {
     InstallWith(NumberedEntries(3));
     pc::FarPtr header = ProbeFromHost(pc_).Header;
     pc_.memory().Write8(header + uint16_t(offsetof(ResidentHeader, MonitorVersion) + 5), 'x');  // no NUL
@@ -63,12 +65,12 @@ TEST_F(StartupTest, TheVersionIsComparedOverAllSixBytes) {
     EXPECT_EQ(Row(Shot(0), 24).substr(1, 51), OtherVersion);
 }
 
-TEST_F(StartupTest, TooLittleMemoryForTheCopyIsReported) {
+TEST_P(StartupScenario, TooLittleMemoryForTheCopyIsReported) {
     InstallWith(NumberedEntries(3));
     // Leave room for the viewer but not for a 700-record copy.
     uint16_t largest = 0;
     pc_.dos().blocks().Allocate(0xFFFF, 0, largest);
-    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - 0x1400), 8, largest).Ok());
+    ASSERT_TRUE(pc_.dos().blocks().Allocate(uint16_t(largest - ForViewer(0x1400)), 8, largest).Ok());
     // The first key opens the help; there is no help file here, so its message stands until the
     // next key, after which the reason is back.
     pc_.Keys("{Screen}x{Down}{Screen}{Esc}Y");
@@ -77,7 +79,7 @@ TEST_F(StartupTest, TooLittleMemoryForTheCopyIsReported) {
     EXPECT_EQ(Row(Shot(1), 24).substr(1, 31), "Not enough memory for Directory");
 }
 
-TEST_F(StartupTest, AllSevenHundredRecordsAreCopiedAndTheCopyIsGivenBack) {
+TEST_P(StartupScenario, AllSevenHundredRecordsAreCopiedAndTheCopyIsGivenBack) {
     InstallWith(NumberedEntries(700));
     std::vector<pc::dos::BlockInfo> before = pc_.Chain();
     pc_.Keys("{End}{Screen}{Esc}Y");
@@ -92,10 +94,10 @@ struct TailCase {
     const char* Tail;
     const char* Keys;  // what the keyboard must add to end the run
 };
-class PreTypedKeysTest : public ViewerTest, public ::testing::WithParamInterface<TailCase> {};
+class PreTypedKeysTest : public BothBuildsWith<ViewerTest, TailCase> {};
 
 TEST_P(PreTypedKeysTest, ArgumentsBecomeKeys) {
-    const TailCase& c = GetParam();
+    const TailCase& c = Param();
     InstallWith(NumberedEntries(1));
     pc_.Keys(c.Keys);
     EXPECT_EQ(RunViewer(c.Tail), 0) << c.Tail;
@@ -103,12 +105,14 @@ TEST_P(PreTypedKeysTest, ArgumentsBecomeKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, PreTypedKeysTest,
-                         ::testing::Values(TailCase{"@X Y", ""}, TailCase{"@x yes", ""},
-                                           TailCase{"! @X Y", ""}, TailCase{"+ # @ @X Y", ""},
-                                           TailCase{"@X N", "{Esc}Y"}, TailCase{"@A", "{Esc}{Esc}Y"},
-                                           TailCase{"@A @X @X Y", ""}, TailCase{"", "{Esc}Y"}));
+                         ::testing::Combine(::testing::Values(TailCase{"@X Y", ""}, TailCase{"@x yes", ""},
+                                                              TailCase{"! @X Y", ""}, TailCase{"+ # @ @X Y", ""},
+                                                              TailCase{"@X N", "{Esc}Y"}, TailCase{"@A", "{Esc}{Esc}Y"},
+                                                              TailCase{"@A @X @X Y", ""}, TailCase{"", "{Esc}Y"}),
+                                            BothBuildValues()),
+                         BuildAndCaseNames<TailCase>());
 
-TEST_F(StartupTest, SlashSelectsTheMonochromeModeAndAttributes) {
+TEST_P(StartupScenario, SlashSelectsTheMonochromeModeAndAttributes) {
     InstallWith(NumberedEntries(2));
     pc_.Keys("{Screen}{Esc}Y");
     EXPECT_EQ(RunViewer("/"), 0);
@@ -149,7 +153,7 @@ void PaintDosScreen(TestPc& pc, uint16_t segment) {
     pc.memory().Write16(pc::FarPtr(0x40, 0x60), 0x0405);
 }
 
-TEST_F(StartupTest, ExitGivesBackTheColourScreenCellForCell) {
+TEST_P(StartupScenario, ExitGivesBackTheColourScreenCellForCell) {
     InstallWith(NumberedEntries(30));
     PaintDosScreen(pc_, 0xB800);
     ScreenState before = pc_.State();
@@ -158,8 +162,10 @@ TEST_F(StartupTest, ExitGivesBackTheColourScreenCellForCell) {
     ExpectScreenGivenBack(pc_, before.Text, before.Attributes, 3);
 }
 
-TEST(StartupMonoTest, ExitGivesBackTheMonochromeScreenCellForCell) {
-    TestPc pc(TestPcOptions{.Mono = true});
+class StartupOwnPc : public OnBothBuilds {};
+
+TEST_P(StartupOwnPc, ExitGivesBackTheMonochromeScreenCellForCell) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.Mono = true}));
     AddMonitorPrograms(pc);
     pc.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     pc.AddProgramFile("C:\\KU\\KUDIR.EXE", "KUDIR");
@@ -171,8 +177,8 @@ TEST(StartupMonoTest, ExitGivesBackTheMonochromeScreenCellForCell) {
     ExpectScreenGivenBack(pc, before.Text, before.Attributes, 7);
 }
 
-TEST(StartupDosTest, DosOlderThanThreeIsRefusedBeforeAnythingIsDrawn) {
-    TestPc pc(TestPcOptions{.DosMajor = 2, .DosMinor = 11});
+TEST_P(StartupOwnPc, DosOlderThanThreeIsRefusedBeforeAnythingIsDrawn) {
+    TestPc pc(OptionsFor(GetParam(), TestPcOptions{.DosMajor = 2, .DosMinor = 11}));
     pc.programs().Register<ku::viewer::Viewer>("KUDIR", ku::viewer::ViewerLayout);
     pc.AddProgramFile("C:\\KU\\KUDIR.EXE", "KUDIR");
     ScreenState before = pc.State();
@@ -181,5 +187,8 @@ TEST(StartupDosTest, DosOlderThanThreeIsRefusedBeforeAnythingIsDrawn) {
     EXPECT_NE(pc.Stdout().find("\r\nDOS Version must be 3 or above.  Bye....\r\n"), std::string::npos);
     EXPECT_EQ(pc.State().CursorShape, before.CursorShape);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, StartupScenario, BothBuildValues(), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, StartupOwnPc, BothBuildValues(), BuildName);
 
 }  // namespace

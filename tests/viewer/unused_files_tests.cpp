@@ -61,6 +61,8 @@ protected:
     std::string start_;
 };
 
+class UnusedFilesScenario : public BothBuilds<UnusedFilesTest> {};
+
 struct Spelling {
     const char* Typed;      // the comparison directory as the user wrote it
     const char* Current;    // C's current directory when the viewer starts ("" for the root)
@@ -69,10 +71,10 @@ struct Spelling {
     const char* Canonical;  // and its name as DOS gives it
 };
 
-class SpellingTest : public UnusedFilesTest, public ::testing::WithParamInterface<Spelling> {};
+class SpellingTest : public BothBuildsWith<UnusedFilesTest, Spelling> {};
 
 TEST_P(SpellingTest, OnlyTheUnusedFileIsDeletedAndListedInTheDeleteBatFile) {
-    const Spelling& c = GetParam();
+    const Spelling& c = Param();
     InstallUsed();
     Configure(c.Typed, c.Current);
     pc_.Keys("{Alt+A}{Alt+D}{Alt+A}{Alt+F}{Screen}Yx{Esc}Y");
@@ -86,27 +88,26 @@ TEST_P(SpellingTest, OnlyTheUnusedFileIsDeletedAndListedInTheDeleteBatFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SpellingTest,
-    ::testing::Values(Spelling{"C:\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"c:\\docs", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\DOCS\\..\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\DOCS\\.", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\.\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:/DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\DOCS.", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:..\\DOCS", "KU", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"..\\docs\\", "KU", 'C', "DOCS", "C:\\DOCS\\"},
-                      Spelling{"C:\\CAF\x82", "", 'C', "CAF\xC3\x89", "C:\\CAF\x90\\"},
-                      Spelling{"D:", "", 'D', "DOCS", "D:\\DOCS\\"},
-                      Spelling{"d:.", "", 'D', "DOCS", "D:\\DOCS\\"}));
+    ::testing::Combine(
+        ::testing::Values(
+            Spelling{"C:\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"c:\\docs", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\DOCS\\..\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\DOCS\\.", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\.\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"C:/DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\DOCS.", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"\\DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"DOCS", "", 'C', "DOCS", "C:\\DOCS\\"}, Spelling{"C:DOCS", "", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:..\\DOCS", "KU", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"..\\docs\\", "KU", 'C', "DOCS", "C:\\DOCS\\"},
+            Spelling{"C:\\CAF\x82", "", 'C', "CAF\xC3\x89", "C:\\CAF\x90\\"},
+            Spelling{"D:", "", 'D', "DOCS", "D:\\DOCS\\"}, Spelling{"d:.", "", 'D', "DOCS", "D:\\DOCS\\"}),
+        BothBuildValues()),
+    BuildAndCaseNames<Spelling>());
 
-class UnknownDirectoryTest : public UnusedFilesTest, public ::testing::WithParamInterface<const char*> {};
+class UnknownDirectoryTest : public BothBuildsWith<UnusedFilesTest, const char*> {};
 
 TEST_P(UnknownDirectoryTest, SaysSoAndTouchesNothing) {
     InstallUsed();
-    Configure(GetParam());
+    Configure(Param());
     pc_.Keys("{Alt+A}{Alt+D}{Screen}{Alt+A}{Alt+F}Y{Screen}{Esc}Y");
     ASSERT_EQ(RunViewer(), 0);
     EXPECT_EQ(Message(Shot(0), 36), NothingFound);
@@ -116,7 +117,9 @@ TEST_P(UnknownDirectoryTest, SaysSoAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, UnknownDirectoryTest,
-                         ::testing::Values("C:\\NOWHERE", "Q:\\DOCS", "C:\\DOCS\\OLD.TXT"));
+                         ::testing::Combine(::testing::Values("C:\\NOWHERE", "Q:\\DOCS", "C:\\DOCS\\OLD.TXT"),
+                                            BothBuildValues()),
+                         BuildAndCaseNames<const char*>());
 
 struct FullCase {
     const char* Name;
@@ -125,10 +128,10 @@ struct FullCase {
     bool Refused;
 };
 
-class FullTableTest : public UnusedFilesTest, public ::testing::WithParamInterface<FullCase> {};
+class FullTableTest : public BothBuildsWith<UnusedFilesTest, FullCase> {};
 
 TEST_P(FullTableTest, NothingIsDeletedWhileTheTableIsFull) {
-    const FullCase& c = GetParam();
+    const FullCase& c = Param();
     InstallUsed(c.Others, "10");
     Configure("C:\\DOCS");
     pc_.Keys(std::string(c.Keys) + "{Alt+A}{Alt+F}{Screen}Yx{Alt+A}{Alt+D}{Screen}{Esc}Y");
@@ -148,12 +151,14 @@ TEST_P(FullTableTest, NothingIsDeletedWhileTheTableIsFull) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullTableTest,
-    ::testing::Values(FullCase{"Full", 7, "", true}, FullCase{"OneSlotFree", 6, "", false},
-                      // The accesses lost while it was full stay lost when entries go.
-                      FullCase{"FullThenEliminated", 7, "{Alt+A}{Alt+K}{Ctrl+End}*{Esc}{Alt+A}{Alt+I}Y", true}),
-    [](const auto& test_case) { return std::string(test_case.param.Name); });
+    ::testing::Combine(::testing::Values(FullCase{"Full", 7, "", true}, FullCase{"OneSlotFree", 6, "", false},
+                                         // The accesses lost while it was full stay lost when entries go.
+                                         FullCase{"FullThenEliminated", 7,
+                                                  "{Alt+A}{Alt+K}{Ctrl+End}*{Esc}{Alt+A}{Alt+I}Y", true}),
+                       BothBuildValues()),
+    BuildAndCaseNames<FullCase>([](const auto& test_case) { return std::string(test_case.param.Name); }));
 
-TEST_F(UnusedFilesTest, AFullTableStillLetsTheUnusedFilesBeCopied) {
+TEST_P(UnusedFilesScenario, AFullTableStillLetsTheUnusedFilesBeCopied) {
     InstallUsed(7, "10");
     Configure("C:\\DOCS");
     pc_.Keys("{Alt+A}{Alt+N}{Alt+A}{Alt+U}{Alt+A}{Alt+Y}Y{Screen}x{Esc}Y");
@@ -164,5 +169,7 @@ TEST_F(UnusedFilesTest, AFullTableStillLetsTheUnusedFilesBeCopied) {
     EXPECT_EQ(Bat("KUCOPUN.BAT"), "copy C:\\DOCS\\OLD.TXT a:\r\n");
     EXPECT_EQ(Bat("KUCOPUS.BAT").substr(0, 25), "copy C:\\DOCS\\USED.TXT a:\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, UnusedFilesScenario, BothBuildValues(), BuildName);
 
 }  // namespace

@@ -28,6 +28,12 @@ void ViewerTest::SetMonitorWord(size_t offset, uint16_t value) {
     pc_.memory().Write16(ProbeFromHost(pc_).Header + uint16_t(offset), value);
 }
 
+uint16_t ViewerTest::ForViewer(uint16_t native_paragraphs) const {
+    if (pc_.build() == Build::Native) return native_paragraphs;
+    uint16_t native_image = uint16_t((viewer::ViewerLayout.ImageBytes() + 15) / 16);
+    return uint16_t(native_paragraphs - native_image + RealImageParagraphs("KUDIR"));
+}
+
 DirEntry NumberedEntry(int i) {
     char name[9];
     std::snprintf(name, sizeof name, "F%03d", i);

@@ -23,6 +23,9 @@ protected:
     // Installs the monitor and gives it these records; it records nothing more.
     void InstallWith(const std::vector<DirEntry>& entries, const std::string& monitor_tail = "700");
     void SetMonitorWord(size_t offset, uint16_t value);
+    // Paragraphs to leave free on this build for what `native_paragraphs` leave the native
+    // viewer: the same room beyond the viewer's own image.
+    uint16_t ForViewer(uint16_t native_paragraphs) const;
 
     const ScreenState& Shot(size_t i) const { return pc_.States().at(i); }
     static std::string Row(const ScreenState& s, int row) { return s.Text.at(size_t(row)); }

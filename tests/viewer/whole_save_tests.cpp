@@ -27,7 +27,7 @@ struct SaveCase {
     std::string Message;  // the command's message on a failure
 };
 
-class WholeSaveTest : public ViewerTest, public ::testing::WithParamInterface<SaveCase> {
+class WholeSaveTest : public BothBuildsWith<ViewerTest, SaveCase> {
 protected:
     // The old files on `letter`, which becomes the start drive; the monitor holds 20 records.
     void Prepare(char letter) {
@@ -54,7 +54,7 @@ constexpr const char* ConfigMessage = "Cannot write KuDir.CFG; hit any key";
 
 // Room for a few bytes more than the old files: every new file comes up short.
 TEST_P(WholeSaveTest, AFullDiskKeepsTheOldFile) {
-    const SaveCase& c = GetParam();
+    const SaveCase& c = Param();
     pc_.MapDrive('D', TestDrive{.SizeLimit = OldBytes() + 10});
     Prepare('D');
     pc_.Keys(c.Keys + "{Screen}{Esc}Y{Screen}x");
@@ -65,7 +65,7 @@ TEST_P(WholeSaveTest, AFullDiskKeepsTheOldFile) {
 }
 
 TEST_P(WholeSaveTest, AWriteProtectedDisketteAnsweredNoKeepsTheOldFile) {
-    const SaveCase& c = GetParam();
+    const SaveCase& c = Param();
     pc_.MapDrive('A', TestDrive{.Floppy = true});
     Prepare('A');
     pc_.Faults('A').WriteProtected = true;
@@ -80,11 +80,15 @@ TEST_P(WholeSaveTest, AWriteProtectedDisketteAnsweredNoKeepsTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, WholeSaveTest,
-    ::testing::Values(SaveCase{"SavedDirectory", "{Alt+A}{Alt+S}", "Cannot open file - D:\\KuDir.SAV"},
-                      // Y to the question whether to overwrite the old BAT file.
-                      SaveCase{"CopyUsedBat", "{Alt+A}{Alt+U}Y", "Cannot open file - D:\\KuCopUs.BAT"},
-                      SaveCase{"CopyUnusedBat", "{Alt+A}{Alt+N}Y", "Cannot open file - D:\\KuCopUn.BAT"},
-                      SaveCase{"DeleteUnusedBat", "{Alt+A}{Alt+D}Y", "Cannot open file - D:\\KuDelUn.BAT"}),
-    [](const ::testing::TestParamInfo<SaveCase>& param_info) { return std::string(param_info.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(SaveCase{"SavedDirectory", "{Alt+A}{Alt+S}", "Cannot open file - D:\\KuDir.SAV"},
+                          // Y to the question whether to overwrite the old BAT file.
+                          SaveCase{"CopyUsedBat", "{Alt+A}{Alt+U}Y", "Cannot open file - D:\\KuCopUs.BAT"},
+                          SaveCase{"CopyUnusedBat", "{Alt+A}{Alt+N}Y", "Cannot open file - D:\\KuCopUn.BAT"},
+                          SaveCase{"DeleteUnusedBat", "{Alt+A}{Alt+D}Y", "Cannot open file - D:\\KuDelUn.BAT"}),
+        BothBuildValues()),
+    BuildAndCaseNames<SaveCase>([](const ::testing::TestParamInfo<SaveCase>& param_info) {
+        return std::string(param_info.param.Name);
+    }));
 
 }  // namespace
