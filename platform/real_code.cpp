@@ -172,15 +172,14 @@ void RealCode::OnHostCall(CpuRegisters& regs) {
     bool masked = !regs.InterruptsEnabled();
     if (masked && ++masked_turns_ < MaskedTurnsPerLimitCheck) return;
     masked_turns_ = 0;
-    uint32_t ticks = machine_.clock.TicksSinceMidnight();
     callers_.push_back(regs);
     struct Pop {
         std::vector<CpuRegisters>& callers;
         ~Pop() { callers.pop_back(); }
     } pop{callers_};
+    // The host's events bring the ticks of the clock (wall time in a terminal, the key script's
+    // in a headless run), so the same run gives the same screens however fast it runs.
     machine_.PollBusy();
-    // Where the host's events bring no ticks of their own (a script), the processor's time does.
-    if (!masked && machine_.clock.TicksSinceMidnight() == ticks) machine_.TimerTick();
     uint8_t break_flag = machine_.memory.Read8(Bda(bda::BreakFlag));
     if ((break_flag & 0x80) != 0) {
         // Ctrl+Break: DOS sees it at the program's next call. One that never calls DOS gets the
