@@ -14,6 +14,11 @@ std::string Hex(uint32_t v, int digits) {
 std::string Address(FarPtr p) { return Hex(p.Segment, 4) + ":" + Hex(p.Offset, 4); }
 }  // namespace
 
+std::string EntryName(int number) {
+    if (number == AnInterrupt) return "interrupt";
+    return number >= 0 ? "INT " + Hex(uint32_t(number), 2) + "h" : std::string("far call");
+}
+
 void Interrupts::Bind(FarPtr at, HostHandler handler, const FarPtr* chain, uint16_t owner_segment,
                       std::string label) {
     // Host handlers are called through the same plain-function slot as program handlers, with
@@ -98,10 +103,7 @@ void Interrupts::CallFar(FarPtr target, Regs& regs, int number) {
             return;
         }
         if (!binding) {
-            std::string what = number == AnInterrupt ? std::string("interrupt")
-                               : number >= 0     ? "INT " + Hex(uint32_t(number), 2) + "h"
-                                                 : std::string("far call");
-            throw MachineFault(what + " reached " + Address(target) + ", where no code is bound (AX=" +
+            throw MachineFault(EntryName(number) + " reached " + Address(target) + ", where no code is bound (AX=" +
                                Hex(regs.AX, 4) + ")");
         }
         // Read what the call needs before it runs: the handler may unbind itself.

@@ -32,6 +32,9 @@ using HostHandler = std::function<HandlerResult(Regs&)>;
 // through a jump or a far call made with an interrupt's frame.
 constexpr int AnInterrupt = 0x100;
 
+// How a call entered: "INT 21h", "interrupt" (AnInterrupt), "far call" (-1).
+std::string EntryName(int number);
+
 class RealCodeRunner {
 public:
     // Runs the code at `target` with `regs` until it returns: entered as INT `number` does
@@ -61,13 +64,11 @@ public:
     void Bind(FarPtr at, HandlerFn fn, void* context, const FarPtr* chain, uint16_t owner_segment, std::string label);
     // Removes every binding whose address lies in [begin, end) (linear): its memory was given back.
     void UnbindRange(uint32_t begin, uint32_t end);
-    bool IsBound(FarPtr at) const { return bindings_.count(at.Linear()) != 0; }
+    bool IsBound(FarPtr at) { return Find(at.Linear()) != nullptr; }
     std::string LabelAt(FarPtr at) const;
 
     // Where a call reaches an address without a binding; without a runner that stops the PC.
     void SetRealCodeRunner(RealCodeRunner* runner) { real_code_ = runner; }
-    // The binding at `at` runs with `regs` and the chain it passes on to.
-    bool IsNative(FarPtr at) { return Find(at.Linear()) != nullptr; }
 
     // INT n: the vector's handler with the caller's registers.
     void Raise(uint8_t number, Regs& regs) { CallFar(Vector(number), regs, number); }

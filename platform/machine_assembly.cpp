@@ -9,6 +9,37 @@
 
 namespace pc {
 
+namespace {
+// Real code runs in DOS's own memory and in blocks that have an owner. In a free block it may
+// still run for a while (a resident program that gave its memory back returns through it), but
+// bytes never written there (zeros) are where no program is.
+bool CodeExtentInDos(const dos::MemoryBlocks& blocks, const Memory& memory, uint32_t linear, uint32_t& begin,
+                     uint32_t& end) {
+    uint32_t first = uint32_t(blocks.FirstHeader()) * 16;
+    if (linear < first) {
+        begin = 0x500;
+        end = first;
+        return true;
+    }
+    auto chain = blocks.Walk();
+    if (!chain) return true;
+    for (const dos::BlockInfo& block : *chain) {
+        uint32_t from = uint32_t(block.Segment()) * 16, to = from + uint32_t(block.Size) * 16;
+        if (linear >= to) continue;
+        if (linear < from) return false;  // a block's header
+        if (block.Owner != 0) {
+            begin = from;
+            end = to;
+            return true;
+        }
+        begin = linear;
+        end = linear + 1;
+        return memory.Raw()[linear] != 0 || memory.Raw()[linear + 1] != 0;
+    }
+    return false;
+}
+}  // namespace
+
 Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
     : config_(config), programs_(programs) {
     BecomeCurrent();
@@ -22,32 +53,8 @@ Machine::Machine(const MachineConfig& config, const ProgramRegistry& programs)
     dos_ = std::make_unique<dos::Dos>(*this);
     bios_->Install();
     dos_->Install();
-    // Real code runs in DOS's own memory and in blocks that have an owner. In a free block it
-    // may still run for a while (a resident program that gave its memory back returns through
-    // it), but bytes never written there (zeros) are where no program is.
     real_code_->SetCodeOwner([this](uint32_t linear, uint32_t& begin, uint32_t& end) {
-        uint32_t first = uint32_t(dos_->blocks().FirstHeader()) * 16;
-        if (linear < first) {
-            begin = 0x500;
-            end = first;
-            return true;
-        }
-        auto chain = dos_->blocks().Walk();
-        if (!chain) return true;
-        for (const dos::BlockInfo& block : *chain) {
-            uint32_t from = uint32_t(block.Segment()) * 16, to = from + uint32_t(block.Size) * 16;
-            if (linear >= to) continue;
-            if (linear < from) return false;  // a block's header
-            if (block.Owner != 0) {
-                begin = from;
-                end = to;
-                return true;
-            }
-            begin = linear;
-            end = linear + 1;
-            return memory.Raw()[linear] != 0 || memory.Raw()[linear + 1] != 0;
-        }
-        return false;
+        return CodeExtentInDos(dos_->blocks(), memory, linear, begin, end);
     });
     // The vectors of the BIOS and DOS that neither installed lead to an IRET, as a PC's BIOS
     // sets them; the user vectors from 30h on stay null.

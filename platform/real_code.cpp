@@ -62,19 +62,26 @@ void RealCode::ForgetWrittenCode() {
     machine_.memory.TakeBlockWrites([this](uint32_t begin, uint32_t end) { CodeWritten(begin, end - begin); });
 }
 
-CpuResult RealCode::Enter(CpuRegisters& regs, FarPtr target, int number) {
+template <class F>
+CpuResult RealCode::Enter(F&& run) {
     Cpu& cpu = Processor();
     ForgetWrittenCode();
-    struct Run {
+    struct Counted {
         std::atomic<int>& runs;
-        explicit Run(std::atomic<int>& count) : runs(count) { ++runs; }
-        ~Run() { --runs; }
-    } run(runs_);
-    if (number == -2) return cpu.Run(regs);
-    return number >= 0 ? cpu.CallInterruptHandler(target, regs) : cpu.CallFar(target, regs);
+        explicit Counted(std::atomic<int>& count) : runs(count) { ++runs; }
+        ~Counted() { --runs; }
+    } counted(runs_);
+    return run(cpu);
 }
 
-CpuResult RealCode::RunProgram(CpuRegisters& regs) { return Enter(regs, regs.CodeAt(), -2); }
+RealCode::CallerScope::CallerScope(RealCode& real, const CpuRegisters& regs) : callers_(real.callers_) {
+    callers_.push_back(regs);
+}
+RealCode::CallerScope::~CallerScope() { callers_.pop_back(); }
+
+CpuResult RealCode::RunProgram(CpuRegisters& regs) {
+    return Enter([&](Cpu& cpu) { return cpu.Run(regs); });
+}
 
 CpuRegisters RealCode::StartingRegisters() const {
     if (!callers_.empty()) return callers_.back();
@@ -87,15 +94,10 @@ CpuRegisters RealCode::StartingRegisters() const {
 void RealCode::RunRealCode(FarPtr target, Regs& regs, int number) {
     CpuRegisters cpu = StartingRegisters();
     StoreRegs(regs, cpu);
-    CpuResult result = Enter(cpu, target, number);
-    if (!result.Returned()) {
-        char what[16];
-        if (number == AnInterrupt)
-            std::snprintf(what, sizeof what, "interrupt: ");
-        else
-            std::snprintf(what, sizeof what, number >= 0 ? "INT %02Xh: " : "far call: ", number);
-        throw RealCodeStopped(result, what + DescribeStop(result));
-    }
+    CpuResult result = Enter([&](Cpu& processor) {
+        return number >= 0 ? processor.CallInterruptHandler(target, cpu) : processor.CallFar(target, cpu);
+    });
+    if (!result.Returned()) throw RealCodeStopped(result, EntryName(number) + ": " + DescribeStop(result));
     regs = ToRegs(cpu);
 }
 
@@ -103,26 +105,24 @@ InterruptAction RealCode::OnInterrupt(uint8_t number, CpuRegisters& regs) {
     if (number == 3) {
         // INT 3 on a native binding's address: real code jumped or called to the binding.
         FarPtr stub(regs.CS, uint16_t(regs.IP() - 1));
-        if (machine_.memory.Read8(stub) == NativeStub[0] && machine_.interrupts.IsNative(stub)) {
+        if (machine_.memory.Read8(stub) == NativeStub[0] && machine_.interrupts.IsBound(stub)) {
             EnterStub(stub, regs);
             return InterruptAction::Handled;
         }
     }
     FarPtr vector = machine_.interrupts.Vector(number);
-    if (!machine_.interrupts.IsNative(vector)) return InterruptAction::Vector;
-    CallNative(number, vector, regs);
+    if (!machine_.interrupts.IsBound(vector)) return InterruptAction::Vector;
+    CallNative(number, regs);
     return InterruptAction::Handled;
 }
 
-void RealCode::CallNative(uint8_t number, FarPtr, CpuRegisters& regs) {
+void RealCode::CallNative(uint8_t number, CpuRegisters& regs) {
     if (number == 0x21) ++dos_calls_;
     Regs native = ToRegs(regs);
-    callers_.push_back(regs);
-    struct Pop {
-        std::vector<CpuRegisters>& callers;
-        ~Pop() { callers.pop_back(); }
-    } pop{callers_};
-    machine_.Raise(number, native);
+    {
+        CallerScope waiting(*this, regs);
+        machine_.Raise(number, native);
+    }
     StoreRegs(native, regs);
     ForgetWrittenCode();
 }
@@ -133,11 +133,7 @@ void RealCode::EnterStub(FarPtr stub, CpuRegisters& regs) {
     Regs native = ToRegs(regs);
     native.Flags = machine_.memory.Read16(flags_image);
     {
-        callers_.push_back(regs);
-        struct Pop {
-            std::vector<CpuRegisters>& callers;
-            ~Pop() { callers.pop_back(); }
-        } pop{callers_};
+        CallerScope waiting(*this, regs);
         // Whatever the binding passes the call on to is entered with an interrupt's frame too.
         machine_.interrupts.CallFar(stub, native, AnInterrupt);
     }
@@ -172,11 +168,7 @@ void RealCode::OnHostCall(CpuRegisters& regs) {
     bool masked = !regs.InterruptsEnabled();
     if (masked && ++masked_turns_ < MaskedTurnsPerLimitCheck) return;
     masked_turns_ = 0;
-    callers_.push_back(regs);
-    struct Pop {
-        std::vector<CpuRegisters>& callers;
-        ~Pop() { callers.pop_back(); }
-    } pop{callers_};
+    CallerScope waiting(*this, regs);
     // The host's events bring the ticks of the clock (wall time in a terminal, the key script's
     // in a headless run), so the same run gives the same screens however fast it runs.
     machine_.PollBusy();

@@ -73,7 +73,7 @@ private:
 
     Cpu& Processor();
     // Runs the native chain at `target` for real code whose registers are `regs`.
-    void CallNative(uint8_t number, FarPtr target, CpuRegisters& regs);
+    void CallNative(uint8_t number, CpuRegisters& regs);
     // Real code jumped or called to a native binding's stub.
     void EnterStub(FarPtr stub, CpuRegisters& regs);
     // Drops what the processor translated from bytes native code has written since.
@@ -81,7 +81,21 @@ private:
     // The registers a run entered from native code starts from: the innermost real caller's,
     // else the running native program's stack.
     CpuRegisters StartingRegisters() const;
-    CpuResult Enter(CpuRegisters& regs, FarPtr target, int number);
+    // Runs the processor through `run(cpu)`, with what native code wrote forgotten first.
+    template <class F>
+    CpuResult Enter(F&& run);
+    // Real code waits, with `regs`, for the native code it called: what that native code runs
+    // of real code starts beneath it.
+    class CallerScope {
+    public:
+        CallerScope(RealCode& real, const CpuRegisters& regs);
+        ~CallerScope();
+        CallerScope(const CallerScope&) = delete;
+        CallerScope& operator=(const CallerScope&) = delete;
+
+    private:
+        std::vector<CpuRegisters>& callers_;
+    };
     void Tick();
 
     Machine& machine_;

@@ -21,9 +21,11 @@ constexpr uint16_t EnvironmentLimit = 0x8000;
 
 uint16_t Paragraphs(uint32_t bytes) { return uint16_t((bytes + 15) / 16); }
 
+// "PROG.EXE" of "C:\\DIR\\PROG.EXE".
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of("\\:") + 1); }
+
 std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("\\:");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = FileName(path);
     size_t dot = name.find('.');
     if (dot != std::string::npos) name.resize(dot);
     return name.substr(0, 8);
@@ -172,7 +174,7 @@ DosResult<Process*> Processes::Load(FarPtr path_ptr, FarPtr params) {
     const ProgramEntry* entry = name ? dos_.machine().programs().Find(*name) : nullptr;
     // A marker file whose program this PC does not have runs nothing; the package's real .EXE
     // files carry the mark too and are real code when asked for, or when their program is missing.
-    bool real_build = bytes.substr(0, 2) == "MZ";
+    bool real_build = IsExe(bytes);
     if (name && !entry && !real_build) return DosError::BadFormat;
     if (real_build && dos_.machine().config().RealModePackage) entry = nullptr;
 
@@ -190,7 +192,7 @@ DosResult<Process*> Processes::Load(FarPtr path_ptr, FarPtr params) {
     process->Environment = env;
     process->Path = file.Value().CanonicalPath;
     process->Entry = entry;
-    auto block = entry ? AllocateNative(*entry) : LoadReal(*process, bytes, params);
+    auto block = entry ? AllocateNative(*entry) : LoadReal(*process, bytes);
     if (!block.Ok()) {
         dos_.blocks().Free(env);
         return block.Error();
@@ -217,7 +219,7 @@ DosResult<uint16_t> Processes::AllocateNative(const ProgramEntry& entry) {
     return dos_.blocks().Allocate(largest, block::DosOwner, largest);
 }
 
-DosResult<uint16_t> Processes::LoadReal(Process& process, std::string_view file, FarPtr) {
+DosResult<uint16_t> Processes::LoadReal(Process& process, std::string_view file) {
     auto read = ReadProgramImage(file);
     if (!read.Ok()) return read.Error();
     const ProgramImage& image = read.Value();
@@ -267,21 +269,25 @@ void Processes::Run(Process& process) {
         throw;
     }
     ints.SetRunningSegment(outer_segment);
-    if (!process.RealCode) {
+    if (process.RealCode)
+        FinishReal(process, exit);
+    else
         Finish(process, exit);
-    } else {
-        // What the program owned, before it is given back: no vector may lead there after.
-        std::vector<std::pair<uint32_t, uint32_t>> owned;
-        if (auto chain = dos_.blocks().Walk()) {
-            for (const BlockInfo& block : *chain)
-                if (block.Owner == process.Psp)
-                    owned.emplace_back(uint32_t(block.Segment()) * 16, (uint32_t(block.Segment()) + block.Size) * 16);
-        }
-        std::string name = process.Path.substr(process.Path.find_last_of("\\:") + 1);
-        Finish(process, exit);
-        CheckAfterRealProgram(name, exit.Kind == ExitKind::Resident ? decltype(owned){} : owned);
-    }
     dos_.SetInDos(outer_in_dos);
+}
+
+void Processes::FinishReal(Process& process, const ProgramExit& exit) {
+    // What the program owned, before it is given back (a resident one keeps it): no vector may
+    // lead there after.
+    std::vector<std::pair<uint32_t, uint32_t>> freed;
+    if (auto chain = dos_.blocks().Walk(); chain && exit.Kind != ExitKind::Resident) {
+        for (const BlockInfo& block : *chain)
+            if (block.Owner == process.Psp)
+                freed.emplace_back(uint32_t(block.Segment()) * 16, (uint32_t(block.Segment()) + block.Size) * 16);
+    }
+    std::string name = FileName(process.Path);
+    Finish(process, exit);
+    CheckAfterRealProgram(name, freed);
 }
 
 ProgramExit Processes::RunNative(Process& process) {
@@ -312,8 +318,7 @@ ProgramExit Processes::RunReal(Process& process) {
     }
     // The processor stopped where a PC would have crashed or hung: the program ends, its memory
     // is given back, and the prompt comes back.
-    std::string name = process.Path.substr(process.Path.find_last_of("\\:") + 1);
-    dos_.console().WriteHandle(2, name + " stopped: " + stop + "\r\n");
+    dos_.console().WriteHandle(2, FileName(process.Path) + " stopped: " + stop + "\r\n");
     return ProgramExit{0xFF, ExitKind::Normal, 0};
 }
 
@@ -323,8 +328,9 @@ void Processes::CheckAfterRealProgram(const std::string& name, const std::vector
     for (int number = 0; number < 256; ++number) {
         FarPtr target = ints.Vector(uint8_t(number));
         uint32_t at = target.Linear();
+        if (ints.IsBound(target)) continue;
         for (const auto& [begin, end] : freed) {
-            if (at < begin || at >= end || ints.IsNative(target)) continue;
+            if (at < begin || at >= end) continue;
             char line[96];
             std::snprintf(line, sizeof line, "%s ended and left INT %02Xh in the memory it gave back", name.c_str(),
                           number);
@@ -404,7 +410,7 @@ DosResult<void> Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
         if (!file.Ok()) return file.Error() == DosError::None ? DosError::FileNotFound : file.Error();
         const std::string& bytes = file.Value().Bytes;
         auto p = m.ReadStruct<OverlayParams>(params);
-        if (bytes.substr(0, 2) == "MZ" && !ProgramRegistry::NameInFile(bytes)) {
+        if (IsExe(bytes) && !ProgramRegistry::NameInFile(bytes)) {
             // An .EXE overlay: its module, relocated by the factor the caller gives.
             auto image = ReadProgramImage(bytes);
             if (!image.Ok()) return image.Error();

@@ -96,11 +96,12 @@ private:
     void BuildPsp(Process& process, uint16_t block_size, FarPtr params);
     // Takes the block and the image for `process`: a native program's layout or a real one's.
     DosResult<uint16_t> AllocateNative(const ProgramEntry& entry);
-    DosResult<uint16_t> LoadReal(Process& process, std::string_view file, FarPtr params);
+    DosResult<uint16_t> LoadReal(Process& process, std::string_view file);
     void Run(Process& process);
     ProgramExit RunNative(Process& process);
     ProgramExit RunReal(Process& process);
     void Finish(Process& process, const ProgramExit& exit);
+    void FinishReal(Process& process, const ProgramExit& exit);
     // After a real program: DOS's memory chain whole, and no vector left in memory it gave back
     // (`freed`, linear ranges); otherwise the PC cannot be trusted and stops.
     void CheckAfterRealProgram(const std::string& name, const std::vector<std::pair<uint32_t, uint32_t>>& freed);

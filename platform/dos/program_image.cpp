@@ -23,10 +23,6 @@ constexpr size_t RelocationTable = 0x18;
 constexpr size_t FixedBytes = 0x1C;
 }  // namespace mz
 
-bool IsExe(std::string_view file) {
-    return file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
-}
-
 DosResult<ProgramImage> ReadExe(std::string_view file) {
     if (file.size() < mz::FixedBytes) return DosError::BadFormat;
     ProgramImage image;
@@ -59,6 +55,10 @@ DosResult<ProgramImage> ReadExe(std::string_view file) {
     return image;
 }
 }  // namespace
+
+bool IsExe(std::string_view file) {
+    return file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
+}
 
 DosResult<ProgramImage> ReadProgramImage(std::string_view file) {
     if (IsExe(file)) return ReadExe(file);

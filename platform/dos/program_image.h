@@ -28,6 +28,9 @@ struct ProgramImage {
     uint16_t ModuleParagraphs() const { return uint16_t((Module.size() + 15) / 16); }
 };
 
+// An MZ .EXE ("MZ" or "ZM" first); anything else is a .COM image.
+bool IsExe(std::string_view file);
+
 // The largest .COM: its image and the word of stack DOS pushes fit in the PSP's segment.
 constexpr uint32_t MaxComBytes = 0x10000 - 0x100 - 2;
 

@@ -55,7 +55,7 @@ TEST_P(InstallationScenario, InstallsWithTheDefaultsAndTheTableRightAfterItsBloc
     EXPECT_TRUE(in_block(probe.Header));
     for (FarPtr v : Vectors(pc_)) EXPECT_TRUE(in_block(v)) << v.Segment << ":" << v.Offset;
     // The native build's handlers are bindings; the real build's are its own code on the processor.
-    for (FarPtr v : Vectors(pc_)) EXPECT_EQ(pc_.machine().interrupts.IsNative(v), pc_.build() == Build::Native);
+    for (FarPtr v : Vectors(pc_)) EXPECT_EQ(pc_.machine().interrupts.IsBound(v), pc_.build() == Build::Native);
     if (pc_.build() == Build::Native) {
         // The native image: the header at the data area, the handlers in the PSP's segment.
         EXPECT_EQ(probe.Header, FarPtr(psp, ku::monitor::MonitorLayout.DataOffset()));
