@@ -1,5 +1,5 @@
-// Batch files as DOS runs them: one line at a time, the file opened again for each line at the
-// position after the last one; %0-%9 and %NAME% expanded; ECHO state saved and given back when
+// Batch files as DOS runs them: one line at a time from the position after the last one, read
+// from the file again whenever something may have changed it; %0-%9 and %NAME% expanded; ECHO state saved and given back when
 // the outermost batch ends; GOTO and SHIFT.
 
 #include "shell/batch_state.h"
@@ -10,48 +10,6 @@
 namespace ku::shell {
 
 namespace {
-enum class BatchRead : uint8_t { Line, End, Missing };
-
-// Reads the line at `offset` into `line` (without CR LF); `next` is where the next line starts.
-// End at the end of the file (or a Ctrl+Z); Missing when the file cannot be opened.
-BatchRead ReadLineAt(const char* path, uint32_t offset, char* line, size_t room, uint32_t& next) {
-    Status h = dos::Open(path, dos::OpenMode::Read);
-    if (!h.Ok()) {
-        line[0] = 0;
-        return BatchRead::Missing;
-    }
-    bool got = false;
-    size_t n = 0;
-    uint32_t position = offset;
-    if (dos::Seek(h.Value(), dos::SeekFrom::Start, offset).Ok()) {
-        pc::FarPtr buffer = At(area::Buffer);
-        bool done = false;
-        while (!done) {
-            Status r = dos::Read(h.Value(), buffer, 256);
-            if (!r.Ok() || r.Value() == 0) break;
-            for (uint16_t i = 0; i < r.Value(); ++i) {
-                char c = char(pc::Read8(buffer + i));
-                if (c == 0x1A) {
-                    done = true;
-                    break;
-                }
-                got = true;
-                ++position;
-                if (c == '\n') {
-                    done = true;
-                    break;
-                }
-                if (c == '\r') continue;
-                if (n + 1 < room) line[n++] = c;
-            }
-        }
-    }
-    dos::Close(h.Value());
-    line[n] = 0;
-    next = position;
-    return got ? BatchRead::Line : BatchRead::End;
-}
-
 // The label of a line ":NAME", its first eight characters as DOS compares them.
 bool LabelIs(const char* line, const char* label) {
     const char* p = SkipSpaces(line);
@@ -68,7 +26,97 @@ bool LabelIs(const char* line, const char* label) {
     }
     return true;
 }
+
+// The BIOS tick count (0040:006C), which the timer interrupt advances.
+uint32_t TickCount() {
+    pc::FarPtr at(0x40, 0x6C);
+    return uint32_t(pc::Read16(at)) | uint32_t(pc::Read16(at + 2)) << 16;
+}
+
+// Whether the disk `path` is on takes removable media; an unknown drive counts as one.
+bool OnRemovableDisk(const char* path) {
+    uint8_t drive = path[0] != 0 && path[1] == ':' ? uint8_t(Upper(path[0]) - 'A' + 1) : 0;
+    bool removable = true;
+    if (!dos::IsRemovable(drive, removable).Ok()) return true;
+    return removable;
+}
 }  // namespace
+
+bool BatchState::FillReadAhead(uint32_t offset, bool& missing) {
+    ahead_.Valid = false;
+    missing = false;
+    Status h = dos::Open(frame_.Path, dos::OpenMode::Read);
+    if (!h.Ok()) {
+        missing = true;
+        return false;
+    }
+    bool read = false;
+    if (dos::Seek(h.Value(), dos::SeekFrom::Start, offset).Ok()) {
+        pc::FarPtr buffer = At(area::Buffer);
+        Status r = dos::Read(h.Value(), buffer, ReadAheadBytes);
+        if (r.Ok()) {
+            read = true;
+            uint16_t n = r.Value() > ReadAheadBytes ? ReadAheadBytes : r.Value();
+            pc::ReadBlock(buffer, ahead_.Bytes, n);
+            ahead_.Start = offset;
+            ahead_.Length = n;
+            ahead_.AtEnd = n < ReadAheadBytes;
+        }
+    }
+    dos::Close(h.Value());
+    if (!read) return false;
+    ahead_.Removable = OnRemovableDisk(frame_.Path);
+    ahead_.Tick = TickCount();
+    ahead_.Valid = true;
+    return true;
+}
+
+void BatchState::CheckReadAhead() {
+    if (ahead_.Valid && (ahead_.Removable || ahead_.Tick != TickCount())) ahead_.Valid = false;
+}
+
+BatchState::LineRead BatchState::LineAt(uint32_t offset, char* line, size_t room, uint32_t& next) {
+    line[0] = 0;
+    next = offset;
+    bool missing = false;
+    bool held = ahead_.Valid && offset >= ahead_.Start && offset - ahead_.Start <= ahead_.Length;
+    if (!held && !FillReadAhead(offset, missing)) return missing ? LineRead::Missing : LineRead::End;
+    size_t n = 0;
+    bool got = false;
+    uint32_t position = offset;
+    bool whole = ahead_.Start == offset;  // the line was read from its start
+    for (;;) {
+        if (position - ahead_.Start == ahead_.Length) {
+            if (ahead_.AtEnd) break;
+            if (!whole) {
+                whole = true;
+                // The line goes on past the block: read it from its start, in one piece as far
+                // as a block holds it.
+                if (!FillReadAhead(offset, missing)) return missing ? LineRead::Missing : LineRead::End;
+                n = 0;
+                got = false;
+                position = offset;
+                continue;
+            }
+            // A line longer than a block: its rest comes from the next one.
+            if (!FillReadAhead(position, missing)) {
+                if (missing) return LineRead::Missing;
+                break;
+            }
+            continue;
+        }
+        char c = ahead_.Bytes[position - ahead_.Start];
+        if (c == 0x1A) break;
+        got = true;
+        ++position;
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (n + 1 < room) line[n++] = c;
+    }
+    line[n] = 0;
+    next = position;
+    return got ? LineRead::Line : LineRead::End;
+}
 
 void BatchState::StartBatch(const char* path, const char* tail, BatchStart how) {
     // A batch file started from a batch file without CALL takes its place, as in DOS.
@@ -88,6 +136,7 @@ void BatchState::StartBatch(const char* path, const char* tail, BatchStart how) 
     }
     if (depth_ == 0 || how == BatchStart::Nested) ++depth_;
     ++starts_;
+    ahead_.Valid = false;
     CopyText(frame_.Path, sizeof frame_.Path, path);
     CopyText(frame_.Parameters, sizeof frame_.Parameters, tail);
     frame_.Offset = 0;
@@ -97,6 +146,7 @@ void BatchState::StartBatch(const char* path, const char* tail, BatchStart how) 
 void BatchState::EndBatch() {
     if (depth_ == 0) return;
     --depth_;
+    ahead_.Valid = false;
     if (frame_.Outer != 0) {
         uint16_t block = frame_.Outer;
         pc::ReadBlock(pc::FarPtr(block, 0), &frame_, sizeof frame_);
@@ -145,14 +195,15 @@ bool BatchState::ReadBatchLine(char* line, size_t room) {
         BatchFrame& frame = frame_;
         char raw[LineRoom];
         uint32_t next = 0;
-        BatchRead read = ReadLineAt(frame.Path, frame.Offset, raw, sizeof raw, next);
-        if (read == BatchRead::Missing) {
+        CheckReadAhead();
+        LineRead read = LineAt(frame.Offset, raw, sizeof raw, next);
+        if (read == LineRead::Missing) {
             // The file went away while it ran: DOS says so and ends every batch file.
             out_.WriteLine("Batch file missing");
             while (depth_ > 1) EndBatch();
             return false;
         }
-        if (read == BatchRead::End) return false;
+        if (read == LineRead::End) return false;
         frame.Offset = next;
         const char* p = SkipSpaces(raw);
         if (*p == 0 || *p == ':') continue;
@@ -177,7 +228,8 @@ void BatchState::Goto(const char* tail) {
     uint32_t offset = 0;
     char raw[LineRoom];
     uint32_t next = 0;
-    while (ReadLineAt(frame.Path, offset, raw, sizeof raw, next) == BatchRead::Line) {
+    CheckReadAhead();
+    while (LineAt(offset, raw, sizeof raw, next) == LineRead::Line) {
         offset = next;
         if (LabelIs(raw, label)) {
             frame.Offset = offset;

@@ -29,6 +29,10 @@ public:
         while (depth_ > 0) EndBatch();
     }
     bool Running() const { return depth_ > 0; }
+    // Something ran that may have written a file, changed a disk or let the user do so (a
+    // program, a redirection, a command that writes or waits for a key): the next line is read
+    // from the file again.
+    void ForgetReadAhead() { ahead_.Valid = false; }
     // Batch files started so far.
     uint32_t Starts() const { return starts_; }
 
@@ -48,8 +52,8 @@ public:
     void LeaveFor() { in_for_ = false; }
 
 private:
-    // A batch file being run: DOS reopens it for every line at the saved position, so a batch
-    // file may be changed while it runs. The frames of the batch files that CALLed the running
+    // A batch file being run: DOS reads each line from the file at the saved position, so a
+    // batch file may be changed while it runs. The frames of the batch files that CALLed the running
     // one wait in DOS memory blocks, one each, so CALL nests as deep as memory allows.
     struct BatchFrame {
         char Path[PathRoom];
@@ -60,6 +64,32 @@ private:
         uint16_t Outer;  // the block holding the frame of the caller, 0 for none
     };
 
+    // The block of the running file read last, so that a run of lines costs one open and read
+    // of DOS per block instead of one per line. The block stands for the file while nothing can
+    // have changed it: the shell forgets it when it runs anything that may write or wait
+    // (ForgetReadAhead), when a batch file starts or ends, when the timer has ticked since it was
+    // read (so a change made outside the PC shows within a tick), and after every line of a file
+    // on a removable disk, whose medium may change at any moment. No handle stays open between
+    // lines, so the programs a batch file runs inherit none and find all their handles free.
+    static constexpr uint16_t ReadAheadBytes = 2048;
+    struct ReadAhead {
+        char Bytes[ReadAheadBytes];
+        uint32_t Start;   // the file's offset of Bytes[0]
+        uint16_t Length;  // bytes held
+        bool AtEnd;       // the file ended at Start + Length when it was read
+        bool Removable;   // the file is on a removable disk
+        uint32_t Tick;    // the BIOS tick count when it was read
+        bool Valid;
+    };
+    enum class LineRead : uint8_t { Line, End, Missing };
+    // Reads the line at `offset` into `line` (without CR LF); `next` is where the next line
+    // starts. End at the end of the file (or a Ctrl+Z); Missing when the file cannot be opened.
+    LineRead LineAt(uint32_t offset, char* line, size_t room, uint32_t& next);
+    // Reads the block at `offset` from the file; false when it cannot be opened (`missing`) or read.
+    bool FillReadAhead(uint32_t offset, bool& missing);
+    // Forgets the block when the timer ticked since it was read or its disk is removable.
+    void CheckReadAhead();
+
     void BatchParameters(const char* params[10], char* storage, size_t room) const;
     static bool LookupVariable(void* self, const char* name, char* out, size_t room);
 
@@ -67,6 +97,7 @@ private:
     const Environment& environment_;
 
     BatchFrame frame_ = {};  // the running batch file's, when depth_ > 0
+    ReadAhead ahead_ = {};
     int depth_ = 0;
     uint32_t starts_ = 0;
     bool echo_on_ = true;

@@ -11,8 +11,8 @@ namespace ku::shell {
 // The internal commands, as MS-DOS 5.0 spells them.
 const CommandInterpreter::Command CommandInterpreter::Commands[] = {
     {"DIR", &CommandInterpreter::CmdDir, help::Dir},
-    {"CD", &CommandInterpreter::CmdCd, help::Cd},
-    {"CHDIR", &CommandInterpreter::CmdCd, help::Cd},
+    {"CD", &CommandInterpreter::CmdCd, help::Cd, true},
+    {"CHDIR", &CommandInterpreter::CmdCd, help::Cd, true},
     {"MD", &CommandInterpreter::CmdMd, help::Md},
     {"MKDIR", &CommandInterpreter::CmdMd, help::Md},
     {"RD", &CommandInterpreter::CmdRd, help::Rd},
@@ -23,28 +23,28 @@ const CommandInterpreter::Command CommandInterpreter::Commands[] = {
     {"TYPE", &CommandInterpreter::CmdType, help::Type},
     {"REN", &CommandInterpreter::CmdRen, help::Ren},
     {"RENAME", &CommandInterpreter::CmdRen, help::Ren},
-    {"CLS", &CommandInterpreter::CmdCls, help::Cls},
-    {"ECHO", &CommandInterpreter::CmdEcho, help::Echo},
-    {"VER", &CommandInterpreter::CmdVer, help::Ver},
+    {"CLS", &CommandInterpreter::CmdCls, help::Cls, true},
+    {"ECHO", &CommandInterpreter::CmdEcho, help::Echo, true},
+    {"VER", &CommandInterpreter::CmdVer, help::Ver, true},
     {"VOL", &CommandInterpreter::CmdVol, help::Vol},
-    {"SET", &CommandInterpreter::CmdSet, help::Set},
-    {"PATH", &CommandInterpreter::CmdPath, help::Path},
-    {"PROMPT", &CommandInterpreter::CmdPrompt, help::Prompt},
+    {"SET", &CommandInterpreter::CmdSet, help::Set, true},
+    {"PATH", &CommandInterpreter::CmdPath, help::Path, true},
+    {"PROMPT", &CommandInterpreter::CmdPrompt, help::Prompt, true},
     {"DATE", &CommandInterpreter::CmdDate, help::Date},
     {"TIME", &CommandInterpreter::CmdTime, help::Time},
     {"EXIT", &CommandInterpreter::CmdExit, help::Exit},
-    {"REM", &CommandInterpreter::CmdRem, help::Rem},
+    {"REM", &CommandInterpreter::CmdRem, help::Rem, true},
     {"PAUSE", &CommandInterpreter::CmdPause, help::Pause},
-    {"IF", &CommandInterpreter::CmdIf, help::If},
-    {"GOTO", &CommandInterpreter::CmdGoto, help::Goto},
+    {"IF", &CommandInterpreter::CmdIf, help::If, true},
+    {"GOTO", &CommandInterpreter::CmdGoto, help::Goto, true},
     {"CALL", &CommandInterpreter::CmdCall, help::Call},
-    {"SHIFT", &CommandInterpreter::CmdShift, help::Shift},
-    {"BREAK", &CommandInterpreter::CmdBreak, help::Break},
-    {"FOR", &CommandInterpreter::CmdFor, help::For},
-    {"VERIFY", &CommandInterpreter::CmdVerify, help::Verify},
+    {"SHIFT", &CommandInterpreter::CmdShift, help::Shift, true},
+    {"BREAK", &CommandInterpreter::CmdBreak, help::Break, true},
+    {"FOR", &CommandInterpreter::CmdFor, help::For, true},
+    {"VERIFY", &CommandInterpreter::CmdVerify, help::Verify, true},
     {"LH", &CommandInterpreter::CmdLoadHigh, help::LoadHigh},
     {"LOADHIGH", &CommandInterpreter::CmdLoadHigh, help::LoadHigh},
-    {"TRUENAME", &CommandInterpreter::CmdTrueName, help::TrueName},
+    {"TRUENAME", &CommandInterpreter::CmdTrueName, help::TrueName, true},
     // DOSKEY is the shell's own here: the macros it defines are expanded at this prompt.
     {"DOSKEY", &CommandInterpreter::CmdDoskey, help::Doskey},
     {nullptr, nullptr, nullptr},
@@ -134,6 +134,7 @@ bool CommandInterpreter::NextLine(char* line, size_t room) {
 
 void CommandInterpreter::AfterBreak() {
     breaks_.Clear();
+    batch_.ForgetReadAhead();
     macros_.DropCommands();
     if (!batch_.Running()) return;
     out_.EndCutLine();
@@ -176,6 +177,7 @@ void CommandInterpreter::Execute(const char* text) {
     SplitCommand(start, word, sizeof word, &tail);
     if (EqualNoCase(word, "REM") && !AsksForHelp(tail, HelpWord::FirstOnly)) return;
     if (HasPipe(start)) {
+        batch_.ForgetReadAhead();
         RunPipe(start);
         if (breaks_.Pending()) AfterBreak();
         return;
@@ -186,6 +188,8 @@ void CommandInterpreter::Execute(const char* text) {
         out_.WriteLine("Syntax error");
         return;
     }
+    // A redirection writes a file, perhaps the batch file itself (ECHO line >> SELF.BAT).
+    if (r.Input[0] != 0 || r.Output[0] != 0) batch_.ForgetReadAhead();
     if (!redirection_.Apply(r)) return;
     RunCommand(start);
     redirection_.Undo();
@@ -219,9 +223,11 @@ void CommandInterpreter::RunCommand(const char* line) {
         }
     }
     if (command) {
+        if (!command->ChangesNothing) batch_.ForgetReadAhead();
         if (!AnswerHelp(*command, tail)) (this->*command->Run)(tail);
         return;
     }
+    batch_.ForgetReadAhead();
     programs_.RunProgram(word, tail);
 }
 

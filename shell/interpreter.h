@@ -52,6 +52,9 @@ private:
         void (CommandInterpreter::*Run)(const char* tail);
         // What `command /?` shows (command_help.cpp).
         const char* Help;
+        // Runs no program, writes no file and waits for no key: the lines of a batch file read
+        // ahead stay good across it.
+        bool ChangesNothing;
     };
     static const Command Commands[];
     static const Command* FindCommand(const char* word);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "common/dos_api.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace ku::test {
@@ -188,6 +192,112 @@ TEST_F(ShellBatch, BatchFileMissingAndCallBoundedByMemory) {
     nested.File('C', "C.BAT", "echo c %1 %2\r\n");
     nested.Run({"A x", "ECHO done"});
     EXPECT_EQ(nested.Output(), "C:\\>A x\nc 1 2\nb 1\na x\n\nC:\\>ECHO done\ndone\n");
+}
+
+// APPENDER file text: appends the text and CR LF to the file, as any program may write the batch
+// file that runs it.
+class AppenderProgram : public pc::Program {
+public:
+    uint8_t Main() override {
+        char tail[128];
+        dos::CommandTail(tail, sizeof tail);
+        const char* p = tail;
+        while (*p == ' ') ++p;
+        char name[64];
+        size_t n = 0;
+        while (*p && *p != ' ' && n + 1 < sizeof name) name[n++] = *p++;
+        name[n] = 0;
+        if (*p == ' ') ++p;
+        dos::Status h = dos::Open(name, dos::OpenMode::Write);
+        if (!h.Ok()) return 1;
+        dos::Seek(h.Value(), dos::SeekFrom::End, 0);
+        size_t length = 0;
+        while (p[length]) ++length;
+        dos::WriteHandle(h.Value(), p, uint16_t(length));
+        dos::WriteHandle(h.Value(), "\r\n", 2);
+        dos::Close(h.Value());
+        return 0;
+    }
+};
+
+// A batch file changed while it runs, by itself, by a program it runs, on the host while the PC
+// waits, or by a diskette change: the next line comes from the file as it is now, at the position
+// after the last line run.
+struct ChangeCase {
+    const char* Name;
+    const char* Bat;      // the batch file run, "C:SELF.BAT" or "A:SELF.BAT"
+    const char* Before;   // its text
+    const char* Other;    // C:NEXT.BAT, when the case needs one
+    const char* Keys;     // typed while it runs; the first {Screen} is where `After` happens
+    const char* After;    // the batch file's text written on the host at that moment; "" removes it
+    const char* Expected; // what the batch file writes (its echo is off)
+};
+
+const ChangeCase ChangeCases[] = {
+    {"CopiedOverWithTheSameSizeAndDate", "C:SELF.BAT", "@echo off\r\ncopy next.bat self.bat\r\necho old\r\n",
+     "@echo off\r\ncopy next.bat self.bat\r\necho new\r\n", "", nullptr, "        1 file(s) copied\nnew\n"},
+    {"RenamedAway", "C:SELF.BAT", "@echo off\r\nren self.bat other.bat\r\necho never\r\n", nullptr, "", nullptr,
+     "Batch file missing\n"},
+    {"AppendedByAProgramItRuns", "C:SELF.BAT", "@echo off\r\nappender self.bat echo appended\r\n", nullptr, "",
+     nullptr, "appended\n"},
+    {"RewrittenOnTheHostDuringPause", "C:SELF.BAT", "@echo off\r\npause\r\necho old\r\n", nullptr, "{Screen}x",
+     "@echo off\r\npause\r\necho new\r\n", "Press any key to continue . . .\nnew\n"},
+    // A command that changes nothing, but the timer ticked while it waited for an answer.
+    {"RewrittenOnTheHostWhileTheTimerTicked", "C:SELF.BAT", "@echo off\r\nif exist b:x echo x\r\necho old\r\n",
+     nullptr, "{Screen}{Tick 1}f", "@echo off\r\nif exist b:x echo x\r\necho new\r\n",
+     "\nNot ready reading drive B\nAbort, Retry, Ignore, Fail?f\nnew\n"},
+    // On a diskette every line is read anew: no tick is needed.
+    {"DisketteChanged", "A:SELF.BAT", "@echo off\r\nif exist b:x echo x\r\necho old\r\n", nullptr, "{Screen}f",
+     "@echo off\r\nif exist b:x echo x\r\necho new\r\n",
+     "\nNot ready reading drive B\nAbort, Retry, Ignore, Fail?f\nnew\n"},
+    {"DisketteWithoutTheBatchFile", "A:SELF.BAT", "@echo off\r\nif exist b:x echo x\r\necho old\r\n", nullptr,
+     "{Screen}f", "", "\nNot ready reading drive B\nAbort, Retry, Ignore, Fail?f\nBatch file missing\n"},
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.Name; }
+
+class ShellBatchChanged : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ShellBatchChanged, TheNextLineComesFromTheFileAsItIsNow) {
+    const ChangeCase& c = GetParam();
+    ShellPc shell;
+    shell.pc().programs().Register<AppenderProgram>("APPENDER");
+    shell.pc().AddProgramFile("Z:\\APPENDER.COM", "APPENDER");
+    shell.pc().MapDrive('B', TestDrive{true, false, 1457664, ""});
+    shell.pc().Faults('B').NotReady = true;
+    char drive = c.Bat[0];
+    std::string name = c.Bat + 2;
+    shell.File(drive, name, c.Before);
+    if (c.Other) shell.File('C', "NEXT.BAT", c.Other);
+    if (c.After) {
+        shell.pc().AtScreen(0, [&] {
+            if (*c.After) shell.File(drive, name, c.After);
+            else std::filesystem::remove(shell.pc().HostFolder(drive) + "/" + name);
+        });
+    }
+    std::string run = std::string(1, drive) + ":" + name.substr(0, name.size() - 4);
+    shell.Run({"@ECHO OFF", run, "ECHO after"}, c.Keys);
+    EXPECT_EQ(shell.Output(), "C:\\>@ECHO OFF\n" + std::string(c.Expected) + "after\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellBatchChanged, ::testing::ValuesIn(ChangeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& one) { return std::string(one.param.Name); });
+
+// A batch file larger than the blocks DOS reads it in: every line in order, whatever block
+// boundary falls inside it or inside its CR LF, a line longer than a block, and GOTO to a label
+// far from the start.
+TEST_F(ShellBatch, ALongBatchFileRunsEveryLineInOrderAndGotoFindsFarLabels) {
+    std::string bat = "@echo off\r\n", expected = "C:\\>BIG\n";
+    for (int i = 0; i < 400; ++i) {
+        bat += "echo a" + std::to_string(i) + "\r\n" + "rem " + std::string(size_t(i % 13), 'x') + "\r\n";
+        expected += "a" + std::to_string(i) + "\n";
+    }
+    bat += "rem " + std::string(3000, 'z') + "\r\ngoto far\r\n";
+    for (int i = 0; i < 200; ++i) bat += "echo skipped\r\n";
+    bat += "rem " + std::string(5000, 'y') + "\r\n:far\r\necho after the long line\r\ngoto end\r\necho not reached\r\n:end\r\n";
+    expected += "after the long line\n";
+    shell.File('C', "BIG.BAT", bat);
+    EXPECT_EQ(Run({"BIG"}), expected);
 }
 
 TEST_F(ShellBatch, PauseWaitsForAKey) {

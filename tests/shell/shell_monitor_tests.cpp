@@ -78,3 +78,32 @@ TEST(ShellWithMonitor, MemShowsTheMonitorAndItsMemoryComingBack) {
 
 }  // namespace
 }  // namespace ku::test
+
+namespace ku::test {
+namespace {
+
+// The monitor records each time the shell opens a batch file to read its lines: on a fixed disk
+// once for a block of lines and again after anything that may have changed the file (here a
+// program), on a diskette, whose medium may change at any moment, once for every line and once
+// more to find the end.
+TEST(ShellWithMonitor, ABatchFileIsRecordedForEachReadOfItsLines) {
+    ShellPc shell;
+    shell.pc().programs().Register<monitor::Monitor>("KURES", monitor::MonitorLayout);
+    shell.pc().AddProgramFile("C:\\KU\\KURES.EXE", "KURES");
+    const char* text = "@echo off\r\nexitcode 1\r\necho done\r\n";
+    shell.File('C', "FIXED.BAT", text);
+    shell.File('A', "FLOPPY.BAT", text);
+    ASSERT_TRUE(shell.Run({"C:\\KU\\KURES", "FIXED", "A:FLOPPY"}));
+    EXPECT_NE(shell.Output().find("\nC:\\>FIXED\ndone\n\nC:\\>A:FLOPPY\ndone\n"), std::string::npos) << shell.Output();
+    std::vector<DirEntry> table = ReadTable(shell.pc());
+    const DirEntry* fixed = FindEntry(table, "FIXED", "BAT");
+    const DirEntry* floppy = FindEntry(table, "FLOPPY", "BAT");
+    ASSERT_TRUE(fixed && floppy) << shell.Output();
+    EXPECT_EQ(fixed->UsageCount, 2) << Describe(*fixed);
+    EXPECT_EQ(floppy->UsageCount, 4) << Describe(*floppy);
+    EXPECT_EQ(std::string(fixed->ProgramName, strnlen(fixed->ProgramName, 8)), "COMMAND") << Describe(*fixed);
+    EXPECT_NE(fixed->AccessFlags & 0x01, 0) << "a read access: " << Describe(*fixed);
+}
+
+}  // namespace
+}  // namespace ku::test
