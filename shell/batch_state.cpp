@@ -207,9 +207,12 @@ bool BatchState::ReadBatchLine(char* line, size_t room) {
         frame.Offset = next;
         const char* p = SkipSpaces(raw);
         if (*p == 0 || *p == ':') continue;
-        const char* params[10];
+        // The parameters are worked out only for a line that names one.
+        const char* params[10] = {};
         char storage[LineRoom * 2];
-        BatchParameters(params, storage, sizeof storage);
+        const char* q = p;
+        while (*q && *q != '%') ++q;
+        if (*q == '%') BatchParameters(params, storage, sizeof storage);
         ExpandBatchLine(p, params, &BatchState::LookupVariable, this, line, room);
         return true;
     }
