@@ -1,6 +1,6 @@
 // Batch files as DOS runs them: one line at a time from the position after the last one, read
-// from the file again whenever something may have changed it; %0-%9 and %NAME% expanded; ECHO state saved and given back when
-// the outermost batch ends; GOTO and SHIFT.
+// from the file again whenever something may have changed it; %0-%9 and %NAME% expanded; ECHO
+// state saved and given back when the outermost batch ends; GOTO and SHIFT.
 
 #include "shell/batch_state.h"
 

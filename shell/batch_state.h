@@ -53,8 +53,8 @@ public:
 
 private:
     // A batch file being run: DOS reads each line from the file at the saved position, so a
-    // batch file may be changed while it runs. The frames of the batch files that CALLed the running
-    // one wait in DOS memory blocks, one each, so CALL nests as deep as memory allows.
+    // batch file may be changed while it runs. The frames of the batch files that CALLed the
+    // running one wait in DOS memory blocks, one each, so CALL nests as deep as memory allows.
     struct BatchFrame {
         char Path[PathRoom];
         uint32_t Offset;

@@ -225,12 +225,12 @@ public:
 // after the last line run.
 struct ChangeCase {
     const char* Name;
-    const char* Bat;      // the batch file run, "C:SELF.BAT" or "A:SELF.BAT"
-    const char* Before;   // its text
-    const char* Other;    // C:NEXT.BAT, when the case needs one
-    const char* Keys;     // typed while it runs; the first {Screen} is where `After` happens
-    const char* After;    // the batch file's text written on the host at that moment; "" removes it
-    const char* Expected; // what the batch file writes (its echo is off)
+    const char* Bat;       // the batch file run, "C:SELF.BAT" or "A:SELF.BAT"
+    const char* Before;    // its text
+    const char* Other;     // C:NEXT.BAT, when the case needs one
+    const char* Keys;      // typed while it runs; the first {Screen} is where `After` happens
+    const char* After;     // the batch file's text written on the host at that moment; "" removes it
+    const char* Expected;  // what the batch file writes (its echo is off)
 };
 
 const ChangeCase ChangeCases[] = {
@@ -238,13 +238,13 @@ const ChangeCase ChangeCases[] = {
      "@echo off\r\ncopy next.bat self.bat\r\necho new\r\n", "", nullptr, "        1 file(s) copied\nnew\n"},
     {"RenamedAway", "C:SELF.BAT", "@echo off\r\nren self.bat other.bat\r\necho never\r\n", nullptr, "", nullptr,
      "Batch file missing\n"},
-    {"AppendedByAProgramItRuns", "C:SELF.BAT", "@echo off\r\nappender self.bat echo appended\r\n", nullptr, "",
-     nullptr, "appended\n"},
+    {"AppendedByAProgramItRuns", "C:SELF.BAT", "@echo off\r\nappender self.bat echo appended\r\n", nullptr, "", nullptr,
+     "appended\n"},
     {"RewrittenOnTheHostDuringPause", "C:SELF.BAT", "@echo off\r\npause\r\necho old\r\n", nullptr, "{Screen}x",
      "@echo off\r\npause\r\necho new\r\n", "Press any key to continue . . .\nnew\n"},
     // A command that changes nothing, but the timer ticked while it waited for an answer.
-    {"RewrittenOnTheHostWhileTheTimerTicked", "C:SELF.BAT", "@echo off\r\nif exist b:x echo x\r\necho old\r\n",
-     nullptr, "{Screen}{Tick 1}f", "@echo off\r\nif exist b:x echo x\r\necho new\r\n",
+    {"RewrittenOnTheHostWhileTheTimerTicked", "C:SELF.BAT", "@echo off\r\nif exist b:x echo x\r\necho old\r\n", nullptr,
+     "{Screen}{Tick 1}f", "@echo off\r\nif exist b:x echo x\r\necho new\r\n",
      "\nNot ready reading drive B\nAbort, Retry, Ignore, Fail?f\nnew\n"},
     // On a diskette every line is read anew: no tick is needed.
     {"DisketteChanged", "A:SELF.BAT", "@echo off\r\nif exist b:x echo x\r\necho old\r\n", nullptr, "{Screen}f",
@@ -271,8 +271,10 @@ TEST_P(ShellBatchChanged, TheNextLineComesFromTheFileAsItIsNow) {
     if (c.Other) shell.File('C', "NEXT.BAT", c.Other);
     if (c.After) {
         shell.pc().AtScreen(0, [&] {
-            if (*c.After) shell.File(drive, name, c.After);
-            else std::filesystem::remove(shell.pc().HostFolder(drive) + "/" + name);
+            if (*c.After)
+                shell.File(drive, name, c.After);
+            else
+                std::filesystem::remove(shell.pc().HostFolder(drive) + "/" + name);
         });
     }
     std::string run = std::string(1, drive) + ":" + name.substr(0, name.size() - 4);
@@ -294,7 +296,8 @@ TEST_F(ShellBatch, ALongBatchFileRunsEveryLineInOrderAndGotoFindsFarLabels) {
     }
     bat += "rem " + std::string(3000, 'z') + "\r\ngoto far\r\n";
     for (int i = 0; i < 200; ++i) bat += "echo skipped\r\n";
-    bat += "rem " + std::string(5000, 'y') + "\r\n:far\r\necho after the long line\r\ngoto end\r\necho not reached\r\n:end\r\n";
+    bat += "rem " + std::string(5000, 'y') +
+           "\r\n:far\r\necho after the long line\r\ngoto end\r\necho not reached\r\n:end\r\n";
     expected += "after the long line\n";
     shell.File('C', "BIG.BAT", bat);
     EXPECT_EQ(Run({"BIG"}), expected);
