@@ -12,18 +12,21 @@
 //   can end the run with EIP at the start of the block while the instructions before the stop
 //   have had their effects, so they would run twice; from another thread it even ends runs
 //   between the instructions of a block with EIP at its start, with or without a block hook
-//   (most of 20,000 such stops of a two-block counting loop did; the CPU test
-//   RequestsFromAnotherThreadNeverSplitOrRepeatAnInstruction fails so). Nor does Unicorn have
-//   another way in from outside: its run timeout is the same stop. So requests from anywhere only
-//   set flags; the block hook, run at the start of every block, acts on them.
+//   (most of 20,000 such stops of a two-block counting loop did, and the CPU test
+//   RequestsFromAnotherThreadNeverSplitOrRepeatAnInstruction fails when a request stops the run
+//   itself). Nor does Unicorn have
+//   another way in from outside: its run timeout is the same stop and breaks the same loop as
+//   often. So requests from anywhere only set flags; the block hook, run at the start of every
+//   block, acts on them.
 // - Whether a block calls the block hook is decided when it is translated, by the hooks' ranges:
 //   a block hook limited to a range costs nothing outside it (a four-instruction loop runs as
 //   fast as with no hook). One over all of memory, which the flags need, is a call out of
 //   translated code at every block: it about doubles a tight loop's time (200 million
 //   instructions: 0.07 to 0.09 s without, 0.15 to 0.2 s with an empty one), and that is most of
 //   what a loop here costs above the bare emulator. A PC's timer and keyboard need it.
-// - Registers cost about 5 ns each in a batch read (16 for an INT: about half of its time); an
-//   INT that reaches the hook costs about 80 ns of Unicorn's own.
+// - An INT that reaches an empty hook costs about 40 to 50 ns of Unicorn's own; reading the 16
+//   registers in one batch costs about 90 more (EFLAGS, which Unicorn computes, about 11 of
+//   them), so the register exchange is most of what an INT answered natively costs.
 // - A hook that writes EIP makes Unicorn drop a uc_emu_stop of the same round; the stop flag
 //   stays set, so the next block stops.
 // - HLT ends uc_emu_start with EIP past the HLT; the loop then waits or reports the hang.
