@@ -1,7 +1,15 @@
 // The x86 processor: a tight loop of simple 32-bit instructions, and INT 21h answered natively
-// from real code, the path every DOS call of a real program takes.
+// from real code, the path every DOS call of a real program takes; and what the machine's turns
+// (a host call requested from another thread once a timer tick, as the PC's ticker does) cost a
+// loop that never calls anything.
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/cpu/cpu.h"
 
@@ -30,6 +38,8 @@ struct VersionHost : pc::CpuHost {
     uint8_t In(uint16_t) override { return 0xFF; }
     void Out(uint16_t, uint8_t) override {}
     void WaitForEvent() override {}
+    void OnHostCall(CpuRegisters&) override { ++turns; }
+    int turns = 0;
 };
 
 CpuRegisters Start(uint32_t count) {
@@ -75,6 +85,46 @@ void BM_CpuInt21h1M(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CpuInt21h1M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The loop without and with a host call requested every 55 ms from another thread, paired in
+// each round; the ratio is what the turns cost (their own work aside).
+void BM_CpuLoopTickedAgainstUnticked(benchmark::State& state) {
+    pc::Memory memory;
+    memory.WriteBlock(Program, Loop, sizeof Loop);
+    VersionHost host;
+    pc::Cpu cpu(memory, host, ReturnAddress);
+    constexpr uint32_t rounds = 50'000'000;
+    using Clock = std::chrono::steady_clock;
+    auto run = [&] {
+        CpuRegisters regs = Start(rounds);
+        auto start = Clock::now();
+        if (!cpu.CallFar(Program, regs).Returned()) state.SkipWithError("the loop did not return");
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double plain = 0, ticked = 0;
+    for (auto _ : state) {
+        plain += run();
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool quit = false;
+        std::thread ticker([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!wake.wait_for(lock, std::chrono::milliseconds(55), [&] { return quit; })) cpu.RequestHostCall();
+        });
+        ticked += run();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        ticker.join();
+    }
+    state.counters["plain_s"] = plain / double(state.iterations());
+    state.counters["ticked_s"] = ticked / double(state.iterations());
+    state.counters["ticked_over_plain"] = ticked / plain;
+    state.counters["turns"] = host.turns;
+}
+BENCHMARK(BM_CpuLoopTickedAgainstUnticked)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

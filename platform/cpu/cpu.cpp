@@ -10,9 +10,23 @@
 // - uc_emu_stop is only safe where no translated block is half done: in the INT hook and in the
 //   block hook at the start of a block. Called from an IN or OUT hook or from another thread, it
 //   can end the run with EIP at the start of the block while the instructions before the stop
-//   have had their effects, so they would run twice. So requests from anywhere only set flags;
-//   the block hook, run at the start of every block, acts on them. It costs about a third of
-//   the speed of a tight loop; a PC's timer and keyboard need it.
+//   have had their effects, so they would run twice; from another thread it even ends runs
+//   between the instructions of a block with EIP at its start, with or without a block hook
+//   (most of 20,000 such stops of a two-block counting loop did, and the CPU test
+//   RequestsFromAnotherThreadNeverSplitOrRepeatAnInstruction fails when a request stops the run
+//   itself). Nor does Unicorn have
+//   another way in from outside: its run timeout is the same stop and breaks the same loop as
+//   often. So requests from anywhere only set flags; the block hook, run at the start of every
+//   block, acts on them.
+// - Whether a block calls the block hook is decided when it is translated, by the hooks' ranges:
+//   a block hook limited to a range costs nothing outside it (a four-instruction loop runs as
+//   fast as with no hook). One over all of memory, which the flags need, is a call out of
+//   translated code at every block: it about doubles a tight loop's time (200 million
+//   instructions: 0.07 to 0.09 s without, 0.15 to 0.2 s with an empty one), and that is most of
+//   what a loop here costs above the bare emulator. A PC's timer and keyboard need it.
+// - An INT that reaches an empty hook costs about 40 to 50 ns of Unicorn's own; reading the 16
+//   registers in one batch costs about 90 more (EFLAGS, which Unicorn computes, about 11 of
+//   them), so the register exchange is most of what an INT answered natively costs.
 // - A hook that writes EIP makes Unicorn drop a uc_emu_stop of the same round; the stop flag
 //   stays set, so the next block stops.
 // - HLT ends uc_emu_start with EIP past the HLT; the loop then waits or reports the hang.
@@ -42,21 +56,6 @@ constexpr std::array<int, RegisterCount> RegisterIds = {
     UC_X86_REG_ES,  UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS,
 };
 
-using RegisterValues = std::array<uint32_t, RegisterCount>;
-
-RegisterValues ToValues(const CpuRegisters& r) {
-    return {r.EAX, r.EBX, r.ECX, r.EDX, r.ESI, r.EDI, r.EBP, r.ESP, r.EIP, r.EFlags, r.CS, r.DS, r.ES, r.SS, r.FS, r.GS};
-}
-
-CpuRegisters FromValues(const RegisterValues& v) {
-    CpuRegisters r;
-    r.EAX = v[0], r.EBX = v[1], r.ECX = v[2], r.EDX = v[3], r.ESI = v[4], r.EDI = v[5], r.EBP = v[6], r.ESP = v[7];
-    r.EIP = v[8], r.EFlags = v[9];
-    r.CS = uint16_t(v[10]), r.DS = uint16_t(v[11]), r.ES = uint16_t(v[12]), r.SS = uint16_t(v[13]);
-    r.FS = uint16_t(v[14]), r.GS = uint16_t(v[15]);
-    return r;
-}
-
 uint32_t Linear(const CpuRegisters& r) { return uint32_t(r.CS) * 16u + uint16_t(r.EIP); }
 
 }  // namespace
@@ -77,9 +76,11 @@ const char* CpuStopText(CpuStop stop) {
 }
 
 struct Cpu::Engine {
-    Engine(Memory& pc_memory, CpuHost& cpu_host) : memory(pc_memory), host(cpu_host) {
-        for (int i = 0; i < RegisterCount; ++i) read_ptrs[i] = &read_values[i];
-    }
+    Engine(Memory& pc_memory, CpuHost& cpu_host)
+        : memory(pc_memory),
+          host(cpu_host),
+          read_ptrs{&read.EAX, &read.EBX, &read.ECX, &read.EDX, &read.ESI, &read.EDI, &read.EBP, &read.ESP,
+                    &read.EIP, &read.EFlags, &read.CS,  &read.DS,  &read.ES,  &read.SS,  &read.FS,  &read.GS} {}
 
     Memory& memory;
     CpuHost& host;
@@ -104,28 +105,48 @@ struct Cpu::Engine {
     uc_hook native_hook = 0;
     uint64_t native_begin = 0, native_end = 0;
 
-    // Where batch reads land; the pointers are set once.
-    RegisterValues read_values{};
-    std::array<void*, RegisterCount> read_ptrs{};
+    // Where batch reads land: Unicorn writes 32 bits of a general register, EIP and EFLAGS and
+    // 16 of a segment register, each into its own field of the width it has, so no read of them
+    // waits for a narrower store to reach memory. The pointers are set once.
+    CpuRegisters read;
+    std::array<void*, RegisterCount> read_ptrs;
 
     CpuRegisters ReadAll() {
-        read_values.fill(0);  // a 16-bit register fills only the low half
         uc_reg_read_batch(uc, const_cast<int*>(RegisterIds.data()), read_ptrs.data(), RegisterCount);
-        return FromValues(read_values);
+        return read;
     }
 
-    // Writes the registers of `now` that differ from `before` (all when `before` is null).
+    // Writes the registers of `now` that differ from `before` (all when `before` is null). Field
+    // by field, as the host has just stored them.
     void Write(const CpuRegisters& now, const CpuRegisters* before) {
-        RegisterValues values = ToValues(now);
-        RegisterValues old = before ? ToValues(*before) : RegisterValues{};
         std::array<int, RegisterCount> ids;
+        std::array<uint32_t, RegisterCount> values;
         std::array<void*, RegisterCount> ptrs;
         int n = 0;
-        for (int i = 0; i < RegisterCount; ++i) {
-            if (before && values[i] == old[i]) continue;
-            ids[n] = RegisterIds[i];
-            ptrs[n++] = &values[i];
-        }
+        auto put = [&](int index, uint32_t value, uint32_t old) {
+            if (before && value == old) return;
+            ids[n] = RegisterIds[index];
+            values[n] = value;
+            ptrs[n] = &values[n];
+            ++n;
+        };
+        const CpuRegisters& old = before ? *before : now;
+        put(0, now.EAX, old.EAX);
+        put(1, now.EBX, old.EBX);
+        put(2, now.ECX, old.ECX);
+        put(3, now.EDX, old.EDX);
+        put(4, now.ESI, old.ESI);
+        put(5, now.EDI, old.EDI);
+        put(6, now.EBP, old.EBP);
+        put(7, now.ESP, old.ESP);
+        put(8, now.EIP, old.EIP);
+        put(9, now.EFlags, old.EFlags);
+        put(10, now.CS, old.CS);
+        put(11, now.DS, old.DS);
+        put(12, now.ES, old.ES);
+        put(13, now.SS, old.SS);
+        put(14, now.FS, old.FS);
+        put(15, now.GS, old.GS);
         if (n > 0) uc_reg_write_batch(uc, ids.data(), ptrs.data(), n);
     }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -36,12 +37,14 @@ struct TestHost : pc::CpuHost {
     std::function<uint8_t(uint16_t)> in = [](uint16_t) { return uint8_t(0xFF); };
     std::function<void(uint16_t, uint8_t)> out = [](uint16_t, uint8_t) {};
     std::function<void()> wait = [] {};
+    std::function<void(CpuRegisters&)> host_call = [](CpuRegisters&) {};
 
     InterruptAction OnInterrupt(uint8_t number, CpuRegisters& regs) override { return interrupt(number, regs); }
     void OnNativeCode(FarPtr at, CpuRegisters& regs) override { native(at, regs); }
     uint8_t In(uint16_t port) override { return in(port); }
     void Out(uint16_t port, uint8_t value) override { out(port, value); }
     void WaitForEvent() override { wait(); }
+    void OnHostCall(CpuRegisters& regs) override { host_call(regs); }
 };
 
 class CpuTest : public ::testing::Test {
@@ -402,3 +405,65 @@ TEST_F(CpuTest, CodeWrittenFromNativeCodeRunsAfterCodeWritten) {
 }
 
 }  // namespace
+
+// Requests from another thread land between instructions: at every stop, host call and
+// hardware interrupt, lockstep's registers and memory agree on how far it got, so no
+// instruction ran twice or was lost, however often the requests come.
+TEST_F(CpuTest, RequestsFromAnotherThreadNeverSplitOrRepeatAnInstruction) {
+    Load("lockstep", Program);
+    constexpr FarPtr Counts(0x3000, 0x100);
+    int broken = 0;
+    auto check = [&](const CpuRegisters& regs) {
+        uint16_t first = memory.Read16(Counts), second = memory.Read16(Counts + 2);
+        bool agree = regs.CS == Program.Segment && uint16_t(regs.EBX) == first && uint16_t(regs.ESI) == second &&
+                     ((regs.IP() == 0 && first == second) || (regs.IP() == 0x40 && first == uint16_t(second + 1)));
+        if (!agree && ++broken <= 3)
+            ADD_FAILURE() << "at " << std::hex << regs.CS << ":" << regs.IP() << " [counts] " << first << " BX "
+                          << regs.BX() << " [counts+2] " << second << " SI " << uint16_t(regs.ESI);
+    };
+    int turns = 0;
+    host.host_call = [&](CpuRegisters& regs) {
+        ++turns;
+        check(regs);
+    };
+    host.interrupt = [&](uint8_t number, CpuRegisters& regs) {
+        EXPECT_EQ(number, 8);
+        ++turns;
+        check(regs);
+        return InterruptAction::Handled;
+    };
+    enum class Kind { Stop, HostCall, Interrupt };
+    for (Kind kind : {Kind::Stop, Kind::HostCall, Kind::Interrupt}) {
+        SCOPED_TRACE(int(kind));
+        constexpr int Requests = 3000;
+        turns = 0;
+        std::atomic<bool> finished{false};
+        std::thread requester([&] {
+            for (int i = 0; i < Requests; ++i) {
+                if (kind == Kind::Stop) cpu.RequestStop();
+                if (kind == Kind::HostCall) cpu.RequestHostCall();
+                if (kind == Kind::Interrupt) cpu.RequestInterrupt(8);
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            finished = true;
+            cpu.RequestStop();
+        });
+        CpuRegisters regs = Fresh();
+        regs.ES = Counts.Segment;
+        regs.EBX = regs.ESI = 0;
+        memory.Write16(Counts, 0);
+        memory.Write16(Counts + 2, 0);
+        int stops = 0;
+        auto result = cpu.CallFar(Program, regs);
+        while (result.Stop == CpuStop::Stopped) {
+            ++stops;
+            check(regs);
+            if (finished) break;
+            result = cpu.Run(regs);
+        }
+        requester.join();
+        EXPECT_EQ(result.Stop, CpuStop::Stopped);
+        EXPECT_GT(kind == Kind::Stop ? stops : turns, Requests / 10) << "the requests reached the run";
+    }
+    EXPECT_EQ(broken, 0);
+}
