@@ -152,10 +152,6 @@ HostStat StatOf(const struct stat& st) {
     return s;
 }
 
-// File systems stamp changes with a coarse clock (a timer tick of the kernel, at most 10 ms): a
-// stamp this much older than the moment it is read cannot be shared by a later change.
-constexpr int64_t SettleNanos = 100'000'000;
-
 DirStamp StampOf(const struct stat& st) {
     DirStamp stamp;
     stamp.Inode = uint64_t(st.st_ino);
@@ -164,7 +160,10 @@ DirStamp StampOf(const struct stat& st) {
     timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     int64_t now_nanos = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    // File systems stamp changes with a coarse clock: a stamp settled when it is read cannot be
+    // shared by a later change.
     stamp.Settled = now_nanos - stamp.ChangedNanos >= SettleNanos;
+    stamp.ReadNanos = now_nanos;
     return stamp;
 }
 
@@ -286,18 +285,16 @@ public:
     }
 
     HostResult<DirStamp> Stamp(int root, const std::string& directory) override {
-        Descriptor fd(OpenBeneath(root, directory, O_PATH | O_DIRECTORY));
-        if (fd.get() < 0) return FromErrno(-fd.get());
         struct stat st;
-        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        auto got = StatBeneath(root, directory, O_PATH | O_DIRECTORY, st);
+        if (!got.Ok()) return got.Error();
         return StampOf(st);
     }
 
     HostResult<HostStat> Stat(int root, const std::string& relative) override {
-        Descriptor fd(OpenBeneath(root, relative, O_PATH));
-        if (fd.get() < 0) return FromErrno(-fd.get());
         struct stat st;
-        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        auto got = StatBeneath(root, relative, O_PATH, st);
+        if (!got.Ok()) return got.Error();
         return StatOf(st);
     }
 
@@ -407,6 +404,19 @@ public:
     }
 
 private:
+    // The status of `relative` beneath the root, opened with `flags`; the root itself is the
+    // folder its own descriptor holds, asked without opening it again.
+    static HostResult<void> StatBeneath(int root, const std::string& relative, int flags, struct stat& st) {
+        if (relative.empty()) {
+            if (::fstat(root, &st) != 0) return FromErrno(errno);
+            return {};
+        }
+        Descriptor fd(OpenBeneath(root, relative, flags));
+        if (fd.get() < 0) return FromErrno(-fd.get());
+        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        return {};
+    }
+
     // The status Open took of the file it opened, which the opener asks for next: good until the
     // file is written, resized, stamped or closed.
     struct Opened {
