@@ -186,8 +186,8 @@ public:
         DropKept(root);
         // A file still open under the root is not kept once closed: the root's number may come
         // back for another folder.
-        for (auto& [fd, reading] : readings_)
-            if (reading.root == root) {
+        for (Reading& reading : readings_)
+            if (reading.active && reading.root == root) {
                 ReleaseSteps(reading);
                 reading.root = -1;
             }
@@ -217,18 +217,25 @@ public:
         }
         opened_ = Opened{fd, st};
         sizes_[fd] = uint64_t(st.st_size);
-        if (reads_only) readings_[fd] = Reading{root, relative, st, Unchanging(st), {}};
+        if (reads_only) {
+            Reading& reading = ReadingOf(fd);
+            reading.active = true;
+            reading.root = root;
+            reading.relative = relative;
+            reading.st = st;
+            reading.unchanging = Unchanging(st);
+            reading.steps.clear();
+        }
         return fd;
     }
     void Close(int file) override {
         Touched(file);
         sizes_.erase(file);
-        auto reading = readings_.find(file);
-        if (reading != readings_.end()) {
-            Reading r = std::move(reading->second);
-            readings_.erase(reading);
-            if (Keep(file, r)) return;
-            ReleaseSteps(r);
+        if (file >= 0 && size_t(file) < readings_.size() && readings_[size_t(file)].active) {
+            Reading& reading = readings_[size_t(file)];
+            reading.active = false;
+            if (Keep(file, reading)) return;
+            ReleaseSteps(reading);
         }
         ::close(file);
     }
@@ -468,13 +475,18 @@ private:
         DirStamp stamp;
     };
     struct Reading {
-        int root;  // -1: the root was closed meanwhile
+        bool active = false;  // the file is open
+        int root = -1;  // -1: the root was closed meanwhile
         std::string relative;
-        struct stat st;  // at its open
-        bool unchanging;  // its change time was settled at its open: a later change moves it
+        struct stat st {};  // at its open
+        bool unchanging = false;  // its change time was settled at its open: a later change moves it
         std::vector<Step> steps;  // the way to it, once known to hold
     };
-    std::unordered_map<int, Reading> readings_;  // the open files opened to be read only
+    std::vector<Reading> readings_;  // by descriptor: the open files opened to be read only
+    Reading& ReadingOf(int fd) {
+        if (size_t(fd) >= readings_.size()) readings_.resize(size_t(fd) + 1);
+        return readings_[size_t(fd)];
+    }
     struct Kept {
         int fd;
         Reading reading;
@@ -517,7 +529,8 @@ private:
             kept.reading.st = st;
             opened_ = Opened{kept.fd, st};
             sizes_[kept.fd] = uint64_t(st.st_size);
-            readings_[kept.fd] = std::move(kept.reading);
+            ReadingOf(kept.fd) = std::move(kept.reading);
+            readings_[size_t(kept.fd)].active = true;
             return kept.fd;
         }
         return -1;
