@@ -2,7 +2,8 @@
 // root descriptor with openat2(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS), so neither "..", an
 // absolute link nor a link that points out of the folder can leave it. On a kernel without
 // openat2 the fallback walks the path one component at a time with O_NOFOLLOW and refuses every
-// symbolic link on the way.
+// symbolic link on the way. A few files read again and again stay open between a close and the
+// next open of the same name, as long as the host has changed nothing on the way to them.
 
 #include <dirent.h>
 #include <fcntl.h>
