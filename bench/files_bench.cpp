@@ -1,5 +1,7 @@
 // Open, read and close of a small file through INT 21h on a mapped drive, next to the host's own
 // open, read and close of the same file; the ratio is printed at the end (target: within 1.3x).
+// The same for 64 small files opened in turn, none of them again soon enough to be kept open
+// between two reads: the cost of a fresh open of each.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,7 @@ struct Setup {
         if (!mkdtemp(pattern)) std::abort();
         folder = pattern;
         std::ofstream(folder + "/SMALL.TXT") << std::string(200, 'x');
+        for (int i = 0; i < Many; ++i) std::ofstream(folder + "/F" + std::to_string(i) + ".TXT") << std::string(200, 'x');
         machine = std::make_unique<pc::Machine>(pc::MachineConfig{}, programs);
         machine->dos().files().drives().Map('C', folder);
         pc::Regs r;
@@ -38,18 +41,23 @@ struct Setup {
         machine->Raise(0x21, r);
         scratch = r.AX;
         machine->memory.WriteString(pc::FarPtr(scratch, 0), "C:\\SMALL.TXT");
+        for (int i = 0; i < Many; ++i)
+            machine->memory.WriteString(pc::FarPtr(scratch, uint16_t(0x1000 + 16 * i)), "C:\\F" + std::to_string(i) + ".TXT");
     }
+    static constexpr int Many = 64;
+    int next = 0;
     ~Setup() {
         machine.reset();
         fs::remove_all(folder);
     }
 
-    // One open, read and close through INT 21h; false when a call failed.
-    bool DosRound() {
+    // One open, read and close through INT 21h (of SMALL.TXT, or of the next of the many files);
+    // false when a call failed.
+    bool DosRound(bool many = false) {
         pc::Regs r;
         r.AX = 0x3D00;
         r.DS = scratch;
-        r.DX = 0;
+        r.DX = many ? uint16_t(0x1000 + 16 * (next++ % Many)) : 0;
         machine->Raise(0x21, r);
         if (r.CF()) return false;
         uint16_t handle = r.AX;
@@ -64,9 +72,10 @@ struct Setup {
         machine->Raise(0x21, r);
         return !r.CF();
     }
-    bool HostRound() {
+    bool HostRound(bool many = false) {
         char buffer[512];
-        int fd = ::open((folder + "/SMALL.TXT").c_str(), O_RDONLY);
+        std::string name = many ? "/F" + std::to_string(next++ % Many) + ".TXT" : "/SMALL.TXT";
+        int fd = ::open((folder + name).c_str(), O_RDONLY);
         if (fd < 0) return false;
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         ::close(fd);
@@ -94,6 +103,20 @@ void BM_HostOpenReadClose(benchmark::State& state) {
 }
 BENCHMARK(BM_HostOpenReadClose);
 
+void BM_DosOpenReadCloseManyFiles(benchmark::State& state) {
+    Setup& s = TheSetup();
+    for (auto _ : state)
+        if (!s.DosRound(true)) state.SkipWithError("a DOS call failed");
+}
+BENCHMARK(BM_DosOpenReadCloseManyFiles);
+
+void BM_HostOpenReadCloseManyFiles(benchmark::State& state) {
+    Setup& s = TheSetup();
+    for (auto _ : state)
+        if (!s.HostRound(true)) state.SkipWithError("a host call failed");
+}
+BENCHMARK(BM_HostOpenReadCloseManyFiles);
+
 // Both rounds timed in the same run, interleaved, for the ratio.
 template <class F>
 double NanosPerRound(F round, int count) {
@@ -115,6 +138,13 @@ int main(int argc, char** argv) {
     }
     std::printf("open+read+close: INT 21h %.0f ns, host %.0f ns, ratio %.2fx (target within 1.3x)\n", dos / 5, host / 5,
                 dos / host);
+    dos = host = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        dos += NanosPerRound([&] { s.DosRound(true); }, 2000);
+        host += NanosPerRound([&] { s.HostRound(true); }, 2000);
+    }
+    std::printf("the same of %d files in turn: INT 21h %.0f ns, host %.0f ns, ratio %.2fx\n", Setup::Many, dos / 5,
+                host / 5, dos / host);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/dos/dos_names.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/bios/cp437.h"
@@ -9,25 +11,36 @@ namespace pc::dos::names {
 namespace {
 constexpr std::string_view Refused = "\"+,/:;<=>[\\]| .*?";
 
-bool IsPlain(uint8_t c) { return c >= 0x20 && Refused.find(char(c)) == std::string_view::npos; }
+// Which bytes may stand in a name, looked up once per byte: names are checked on every call.
+constexpr std::array<bool, 256> PlainBytes() {
+    std::array<bool, 256> plain{};
+    for (size_t c = 0x20; c < plain.size(); ++c) plain[c] = true;
+    for (char c : Refused) plain[uint8_t(c)] = false;
+    return plain;
+}
+constexpr std::array<bool, 256> Plain = PlainBytes();
 
-// Name or extension part: cut to `width`; "*" fills the rest with "?".
-std::optional<std::string> Part(std::string_view text, size_t width, Wildcards wildcards) {
-    std::string out;
+bool IsPlain(uint8_t c) { return Plain[c]; }
+
+// Name or extension part, appended to `out`: cut to `width`; "*" fills the rest with "?". False
+// when the part holds a byte DOS refuses.
+bool Part(std::string_view text, size_t width, Wildcards wildcards, std::string& out) {
+    size_t start = out.size();
+    auto size = [&] { return out.size() - start; };
     for (char ch : text) {
         uint8_t c = Upper(uint8_t(ch));
         if (wildcards == Wildcards::Allow && c == '*') {
-            while (out.size() < width) out.push_back('?');
+            out.append(width - std::min(width, size()), '?');
             break;
         }
         if (wildcards == Wildcards::Allow && c == '?') {
-            if (out.size() < width) out.push_back('?');
+            if (size() < width) out.push_back('?');
             continue;
         }
-        if (!IsPlain(c)) return std::nullopt;
-        if (out.size() < width) out.push_back(char(c));
+        if (!IsPlain(c)) return false;
+        if (size() < width) out.push_back(char(c));
     }
-    return out;
+    return true;
 }
 
 // A character of a host name as it goes into an alias basis; 0 drops it.
@@ -98,15 +111,28 @@ std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards w
     std::string_view base = part.substr(0, dot);
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
     if (ext.find('.') != std::string_view::npos) return std::nullopt;
-    auto name = Part(base, 8, wildcards);
-    auto extension = Part(ext, 3, wildcards);
-    if (!name || !extension || name->empty()) return std::nullopt;
-    return extension->empty() ? *name : *name + "." + *extension;
+    std::string out;
+    out.reserve(12);
+    if (!Part(base, 8, wildcards, out) || out.empty()) return std::nullopt;
+    out.push_back('.');
+    if (!Part(ext, 3, wildcards, out)) return std::nullopt;
+    if (out.back() == '.') out.pop_back();
+    return out;
 }
 
 bool IsFileName(std::string_view dos) {
-    auto normal = NormalizeComponent(dos, Wildcards::Refuse);
-    return normal && *normal == dos && dos != "." && dos != ".." && Device(dos) == DeviceKind::None;
+    // The name as DOS stores it is its own normal form: 1 to 8 plain upper-case bytes, and when
+    // there is a dot, 1 to 3 more after it.
+    size_t dot = dos.find('.');
+    size_t base = dot == std::string_view::npos ? dos.size() : dot;
+    size_t ext = dot == std::string_view::npos ? 0 : dos.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3 || (dot != std::string_view::npos && ext == 0)) return false;
+    for (size_t i = 0; i < dos.size(); ++i) {
+        if (i == dot) continue;
+        uint8_t c = uint8_t(dos[i]);
+        if (!IsPlain(c) || Upper(c) != c) return false;
+    }
+    return Device(dos) == DeviceKind::None;
 }
 
 std::optional<std::string> ShortForm(std::string_view host) {
@@ -185,11 +211,18 @@ bool Matches(const FcbName& pattern, const FcbName& name) {
     return true;
 }
 
-bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view name) {
+    for (char c : name)
+        if (c == '*' || c == '?') return true;
+    return false;
+}
 
 DeviceKind Device(std::string_view component) {
-    std::string base;
-    for (char c : component.substr(0, component.find('.'))) base.push_back(char(Upper(uint8_t(c))));
+    std::string_view name = component.substr(0, component.find('.'));
+    if (name.size() < 3 || name.size() > 6) return DeviceKind::None;  // CON to CLOCK$
+    char upper[6];
+    for (size_t i = 0; i < name.size(); ++i) upper[i] = char(Upper(uint8_t(name[i])));
+    std::string_view base(upper, name.size());
     if (base == "CON") return DeviceKind::Con;
     if (base == "AUX" || base == "COM1" || base == "COM2" || base == "COM3" || base == "COM4") return DeviceKind::Aux;
     if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3") return DeviceKind::Prn;

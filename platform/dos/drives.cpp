@@ -11,13 +11,29 @@ namespace {
 constexpr size_t MaxPathText = 127;
 }  // namespace
 
-std::string DosPath::PathText() const {
-    std::string out;
-    for (const std::string& p : Parts) out += "\\" + p;
-    return out.empty() ? std::string("\\") : out;
+size_t DosPath::TextSize() const {
+    size_t size = 2;  // "C:"
+    for (const std::string& p : Parts) size += 1 + p.size();
+    return Parts.empty() ? 3 : size;
 }
 
-std::string DosPath::Text() const { return std::string(1, char('A' + Drive)) + ":" + PathText(); }
+std::string DosPath::PathText() const {
+    if (Parts.empty()) return "\\";
+    std::string out;
+    out.reserve(TextSize() - 2);
+    for (const std::string& p : Parts) out.append(1, '\\').append(p);
+    return out;
+}
+
+std::string DosPath::Text() const {
+    std::string out;
+    out.reserve(TextSize());
+    out.push_back(char('A' + Drive));
+    out.push_back(':');
+    if (Parts.empty()) out.push_back('\\');
+    for (const std::string& p : Parts) out.append(1, '\\').append(p);
+    return out;
+}
 
 Drive::Drive(char letter, HostFs& fs, int root, std::string folder, DriveOptions options)
     : letter_(letter),
@@ -684,20 +700,14 @@ DosResult<DosPath> Drives::Canonicalize(std::string_view path, Wildcards wildcar
     // One separator at the end names the directory itself ("C:\DOS\").
     if (!path.empty() && separator(path.back())) path.remove_suffix(1);
 
-    std::vector<std::string_view> raw;
-    if (!path.empty()) {
-        size_t start = 0;
-        for (size_t i = 0; i <= path.size(); ++i) {
-            if (i == path.size() || separator(path[i])) {
-                raw.push_back(path.substr(start, i - start));
-                start = i + 1;
-            }
-        }
-    }
-    for (size_t i = 0; i < raw.size(); ++i) {
-        bool last = i + 1 == raw.size();
-        if (raw[i].empty()) return DosError::PathNotFound;
-        auto part = names::NormalizeComponent(raw[i], last ? wildcards : Wildcards::Refuse);
+    for (size_t start = 0; !path.empty() && start <= path.size();) {
+        size_t end = start;
+        while (end < path.size() && !separator(path[end])) ++end;
+        std::string_view raw = path.substr(start, end - start);
+        bool last = end == path.size();
+        start = end + 1;
+        if (raw.empty()) return DosError::PathNotFound;
+        auto part = names::NormalizeComponent(raw, last ? wildcards : Wildcards::Refuse);
         if (!part) return DosError::PathNotFound;
         if (*part == ".") continue;
         if (*part == "..") {
@@ -710,9 +720,9 @@ DosResult<DosPath> Drives::Canonicalize(std::string_view path, Wildcards wildcar
             if (!last) return DosError::PathNotFound;
             out.Device = names::Device(*part);
         }
-        out.Parts.push_back(*part);
+        out.Parts.push_back(std::move(*part));
     }
-    if (out.Text().size() > MaxPathText) return DosError::PathNotFound;
+    if (out.TextSize() > MaxPathText) return DosError::PathNotFound;
     return out;
 }
 

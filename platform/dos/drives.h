@@ -54,6 +54,8 @@ struct DosPath {
     std::string Text() const;
     // "\DIR\NAME.EXT".
     std::string PathText() const;
+    // The length of Text(), without making it.
+    size_t TextSize() const;
     std::string Name() const { return Parts.empty() ? std::string() : Parts.back(); }
 };
 
@@ -191,9 +193,14 @@ private:
     struct ShortForms {
         DirStamp Stamp;
         std::vector<uint64_t> Hashes;  // sorted
+        int64_t PassNanos = 0;  // when the pass over the directory read its stamp
     };
     static uint64_t ShortFormHash(const std::string& dos_name);
-    // The forms of `host_dir` when they still hold: taken at a settled stamp, which has not moved.
+    // The forms of `host_dir` when they still hold: the stamp has not moved (but for DOS's own
+    // changes), and it was settled at the pass, or the pass is younger than a settled stamp must
+    // be. A host change that shares the tick of an unsettled stamp is found by the next pass, made
+    // for a miss once the pass is that old: a directory DOS keeps changing is not read whole for
+    // each name it lacks.
     const ShortForms* KnownShortForms(const std::string& host_dir);
     // DOS made `host_name` in `host_dir`.
     void ShortFormAdded(const std::string& host_dir, const std::string& host_name);

@@ -165,7 +165,7 @@ DosResult<Files::OpenedFile> Files::Open(const std::string& name, uint8_t mode, 
     if ((mode & 0x07) > 2) return DosError::InvalidAccess;
     auto located = Locate(name, Wildcards::Allow);
     if (!located.Ok()) return located.Error();
-    Located at = located.Value();
+    Located at = std::move(located.Value());
 
     if (at.path.Device != DeviceKind::None) return OpenDevice(at.path.Device, creating ? uint8_t(2) : mode);
     if (at.path.Parts.empty()) return DosError::AccessDenied;

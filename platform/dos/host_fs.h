@@ -54,8 +54,13 @@ struct DirStamp {
     uint64_t Inode = 0;
     int64_t ChangedNanos = 0;
     bool Settled = false;
+    int64_t ReadNanos = 0;  // the host's real time when the stamp was read
     bool Same(const DirStamp& other) const { return Inode == other.Inode && ChangedNanos == other.ChangedNanos; }
 };
+
+// How much older than the moment it is read a stamp must be to be settled: far above the coarsest
+// clock a file system stamps changes with (a timer tick of the kernel, at most 10 ms).
+constexpr int64_t SettleNanos = 100'000'000;
 
 struct HostListing {
     std::vector<HostEntry> Entries;

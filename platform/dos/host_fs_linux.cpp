@@ -2,7 +2,8 @@
 // root descriptor with openat2(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS), so neither "..", an
 // absolute link nor a link that points out of the folder can leave it. On a kernel without
 // openat2 the fallback walks the path one component at a time with O_NOFOLLOW and refuses every
-// symbolic link on the way.
+// symbolic link on the way. A few files read again and again stay open between a close and the
+// next open of the same name, as long as the host has changed nothing on the way to them.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -152,10 +153,6 @@ HostStat StatOf(const struct stat& st) {
     return s;
 }
 
-// File systems stamp changes with a coarse clock (a timer tick of the kernel, at most 10 ms): a
-// stamp this much older than the moment it is read cannot be shared by a later change.
-constexpr int64_t SettleNanos = 100'000'000;
-
 DirStamp StampOf(const struct stat& st) {
     DirStamp stamp;
     stamp.Inode = uint64_t(st.st_ino);
@@ -164,7 +161,10 @@ DirStamp StampOf(const struct stat& st) {
     timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     int64_t now_nanos = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    // File systems stamp changes with a coarse clock: a stamp settled when it is read cannot be
+    // shared by a later change.
     stamp.Settled = now_nanos - stamp.ChangedNanos >= SettleNanos;
+    stamp.ReadNanos = now_nanos;
     return stamp;
 }
 
@@ -183,9 +183,26 @@ public:
         if (fd < 0) return FromErrno(errno);
         return fd;
     }
-    void CloseRoot(int root) override { ::close(root); }
+    void CloseRoot(int root) override {
+        DropKept(root);
+        // A file still open under the root is not kept once closed: the root's number may come
+        // back for another folder.
+        for (Reading& reading : readings_)
+            if (reading.active && reading.root == root) {
+                ReleaseSteps(reading);
+                reading.root = -1;
+            }
+        ::close(root);
+    }
+
+    ~LinuxHostFs() override {
+        for (Kept& kept : kept_) Release(kept.fd, kept.reading);
+    }
 
     HostResult<int> Open(int root, const std::string& relative, const HostOpen& how) override {
+        bool reads_only = how.Access == HostAccess::Read && !how.Create && !how.Exclusive && !how.Truncate;
+        if (reads_only)
+            if (int fd = Reopen(root, relative); fd >= 0) return fd;
         int flags = how.Access == HostAccess::Read ? O_RDONLY : how.Access == HostAccess::Write ? O_WRONLY : O_RDWR;
         // Non-blocking so that a FIFO in the folder cannot hang the PC; refused below anyway.
         flags |= O_NONBLOCK;
@@ -201,11 +218,26 @@ public:
         }
         opened_ = Opened{fd, st};
         sizes_[fd] = uint64_t(st.st_size);
+        if (reads_only) {
+            Reading& reading = ReadingOf(fd);
+            reading.active = true;
+            reading.root = root;
+            reading.relative = relative;
+            reading.st = st;
+            reading.unchanging = Unchanging(st);
+            reading.steps.clear();
+        }
         return fd;
     }
     void Close(int file) override {
         Touched(file);
         sizes_.erase(file);
+        if (file >= 0 && size_t(file) < readings_.size() && readings_[size_t(file)].active) {
+            Reading& reading = readings_[size_t(file)];
+            reading.active = false;
+            if (Keep(file, reading)) return;
+            ReleaseSteps(reading);
+        }
         ::close(file);
     }
 
@@ -286,18 +318,16 @@ public:
     }
 
     HostResult<DirStamp> Stamp(int root, const std::string& directory) override {
-        Descriptor fd(OpenBeneath(root, directory, O_PATH | O_DIRECTORY));
-        if (fd.get() < 0) return FromErrno(-fd.get());
         struct stat st;
-        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        auto got = StatBeneath(root, directory, O_PATH | O_DIRECTORY, st);
+        if (!got.Ok()) return got.Error();
         return StampOf(st);
     }
 
     HostResult<HostStat> Stat(int root, const std::string& relative) override {
-        Descriptor fd(OpenBeneath(root, relative, O_PATH));
-        if (fd.get() < 0) return FromErrno(-fd.get());
         struct stat st;
-        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        auto got = StatBeneath(root, relative, O_PATH, st);
+        if (!got.Ok()) return got.Error();
         return StatOf(st);
     }
 
@@ -314,6 +344,7 @@ public:
     HostResult<void> Remove(int root, const std::string& relative) override { return Unlink(root, relative, 0); }
 
     HostResult<void> Rename(int root, const std::string& from, const std::string& to) override {
+        DropKept(root);
         Parent a = OpenParent(root, from);
         if (a.fd < 0) return FromErrno(-a.fd);
         Descriptor pa(a.fd);
@@ -407,6 +438,19 @@ public:
     }
 
 private:
+    // The status of `relative` beneath the root, opened with `flags`; the root itself is the
+    // folder its own descriptor holds, asked without opening it again.
+    static HostResult<void> StatBeneath(int root, const std::string& relative, int flags, struct stat& st) {
+        if (relative.empty()) {
+            if (::fstat(root, &st) != 0) return FromErrno(errno);
+            return {};
+        }
+        Descriptor fd(OpenBeneath(root, relative, flags));
+        if (fd.get() < 0) return FromErrno(-fd.get());
+        if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+        return {};
+    }
+
     // The status Open took of the file it opened, which the opener asks for next: good until the
     // file is written, resized, stamped or closed.
     struct Opened {
@@ -419,6 +463,148 @@ private:
     std::unordered_map<int, uint64_t> sizes_;
     void Touched(int file) {
         if (opened_ && opened_->fd == file) opened_.reset();
+    }
+
+    // A file read again and again (a program opening, reading and closing it each time) is kept
+    // open once DOS closes it, and opened again by its descriptor while nothing on the way to it
+    // has changed: each folder on the way keeps the stamp it had before the next name was looked
+    // up in it, and the file itself its change time. A file changed, renamed, replaced or removed
+    // on the host is opened afresh, as it would be without the keeping; as a fresh open does, the
+    // keeping only ever holds files opened beneath the root.
+    struct Step {
+        int fd;  // the folder's descriptor (the root's own for the root)
+        DirStamp stamp;
+    };
+    struct Reading {
+        bool active = false;  // the file is open
+        int root = -1;  // -1: the root was closed meanwhile
+        std::string relative;
+        struct stat st {};  // at its open
+        bool unchanging = false;  // its change time was settled at its open: a later change moves it
+        std::vector<Step> steps;  // the way to it, once known to hold
+    };
+    std::vector<Reading> readings_;  // by descriptor: the open files opened to be read only
+    Reading& ReadingOf(int fd) {
+        if (size_t(fd) >= readings_.size()) readings_.resize(size_t(fd) + 1);
+        return readings_[size_t(fd)];
+    }
+    struct Kept {
+        int fd;
+        Reading reading;
+    };
+    std::vector<Kept> kept_;  // oldest first
+    static constexpr size_t MostKept = 4;
+    // The files read and closed lately: the second close of one keeps it.
+    std::vector<std::pair<int, std::string>> closed_;
+    size_t next_closed_ = 0;
+    static constexpr size_t MostClosed = 8;
+
+    static bool Unchanging(const struct stat& st) {
+        timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        int64_t now_nanos = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        return now_nanos - (int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec) >= SettleNanos;
+    }
+
+    // The kept file `relative`, opened again, when nothing on the way to it changed; -1 otherwise
+    // (and it is no longer kept).
+    int Reopen(int root, const std::string& relative) {
+        for (size_t i = 0; i < kept_.size(); ++i) {
+            if (kept_[i].reading.root != root || kept_[i].reading.relative != relative) continue;
+            Kept kept = std::move(kept_[i]);
+            kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+            bool holds = true;
+            for (const Step& step : kept.reading.steps) {
+                struct stat dir;
+                holds = holds && ::fstat(step.fd, &dir) == 0 && StampOf(dir).Same(step.stamp);
+            }
+            struct stat st;
+            const struct stat& was = kept.reading.st;
+            holds = holds && ::fstat(kept.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == was.st_ino &&
+                    st.st_dev == was.st_dev && st.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+                    st.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+            if (!holds) {
+                Release(kept.fd, kept.reading);
+                return -1;
+            }
+            kept.reading.st = st;
+            opened_ = Opened{kept.fd, st};
+            sizes_[kept.fd] = uint64_t(st.st_size);
+            ReadingOf(kept.fd) = std::move(kept.reading);
+            readings_[size_t(kept.fd)].active = true;
+            return kept.fd;
+        }
+        return -1;
+    }
+
+    // Keeps the file `fd`, read only, that DOS closes; false when it is not kept.
+    bool Keep(int fd, Reading& reading) {
+        if (reading.root < 0 || !reading.unchanging) return false;
+        if (reading.steps.empty() && (!ClosedBefore(reading) || !FindWay(reading))) return false;
+        if (kept_.size() >= MostKept) {
+            Release(kept_.front().fd, kept_.front().reading);
+            kept_.erase(kept_.begin());
+        }
+        kept_.push_back(Kept{fd, std::move(reading)});
+        return true;
+    }
+
+    // Whether the file was read and closed lately; notes it when not.
+    bool ClosedBefore(const Reading& reading) {
+        for (const auto& [root, relative] : closed_)
+            if (root == reading.root && relative == reading.relative) return true;
+        if (closed_.size() < MostClosed) closed_.emplace_back(reading.root, reading.relative);
+        else closed_[next_closed_] = {reading.root, reading.relative};
+        next_closed_ = (next_closed_ + 1) % MostClosed;
+        return false;
+    }
+
+    // The way to the open file: each folder from the root on, its stamp read (and settled) before
+    // the next name is looked up in it, and the file's own name last, which must still name the
+    // file open.
+    bool FindWay(Reading& reading) {
+        const std::string& relative = reading.relative;
+        int dir = reading.root;
+        size_t start = 0;
+        for (;;) {
+            struct stat st;
+            if (::fstat(dir, &st) != 0) break;
+            DirStamp stamp = StampOf(st);
+            reading.steps.push_back(Step{dir, stamp});
+            if (!stamp.Settled) break;
+            size_t slash = relative.find('/', start);
+            if (slash == std::string::npos) {
+                struct stat named;
+                if (::fstatat(dir, relative.c_str() + start, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    named.st_dev != reading.st.st_dev || named.st_ino != reading.st.st_ino)
+                    break;
+                return true;
+            }
+            dir = OpenBeneath(reading.root, relative.substr(0, slash), O_PATH | O_DIRECTORY);
+            if (dir < 0) break;
+            start = slash + 1;
+        }
+        ReleaseSteps(reading);
+        return false;
+    }
+
+    static void ReleaseSteps(Reading& reading) {
+        for (size_t i = 1; i < reading.steps.size(); ++i) ::close(reading.steps[i].fd);
+        reading.steps.clear();
+    }
+    static void Release(int fd, Reading& reading) {
+        ReleaseSteps(reading);
+        ::close(fd);
+    }
+    void DropKept(int root) {
+        for (auto it = kept_.begin(); it != kept_.end();) {
+            if (it->reading.root != root) {
+                ++it;
+                continue;
+            }
+            Release(it->fd, it->reading);
+            it = kept_.erase(it);
+        }
     }
 
     // The entries of `directory` into `listing`, only those `wanted` accepts when it is given: a
@@ -467,6 +653,7 @@ private:
     }
 
     HostResult<void> Unlink(int root, const std::string& relative, int flags) {
+        DropKept(root);  // a file removed is not held on to
         Parent p = OpenParent(root, relative);
         if (p.fd < 0) return FromErrno(-p.fd);
         Descriptor parent(p.fd);

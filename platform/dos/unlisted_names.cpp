@@ -54,6 +54,7 @@ std::optional<const DirSlot*> Drive::FindUnlisted(const std::string& host_dir, c
     if (!found.Ok()) return std::nullopt;
     std::sort(fresh.Hashes.begin(), fresh.Hashes.end());
     fresh.Stamp = found.Value().Stamp;
+    fresh.PassNanos = fresh.Stamp.ReadNanos;
     short_forms_[host_dir] = std::move(fresh);
     const std::vector<HostEntry>& entries = found.Value().Entries;
     if (entries.size() > 1) return std::nullopt;
@@ -66,9 +67,10 @@ uint64_t Drive::ShortFormHash(const std::string& dos_name) { return std::hash<st
 
 const Drive::ShortForms* Drive::KnownShortForms(const std::string& host_dir) {
     auto it = short_forms_.find(host_dir);
-    if (it == short_forms_.end() || !it->second.Stamp.Settled) return nullptr;
+    if (it == short_forms_.end()) return nullptr;
     auto stamp = fs_.Stamp(root_, host_dir);
-    if (!stamp.Ok() || !stamp.Value().Same(it->second.Stamp)) {
+    if (!stamp.Ok() || !stamp.Value().Same(it->second.Stamp) ||
+        (!it->second.Stamp.Settled && stamp.Value().ReadNanos - it->second.PassNanos >= SettleNanos)) {
         short_forms_.erase(it);
         return nullptr;
     }

@@ -4,6 +4,7 @@
 // before the first listing lists after the files already there.
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/platform/files_fixture.h"
 
@@ -13,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 
-// The host file system, counting the listings of whole directories.
+// The host file system, counting the listings of whole directories and the passes over them;
+// it can pass every stamp off as just changed, and its clock can be put forward.
 class CountingFs : public pc::dos::ForwardingHostFs {
 public:
     CountingFs() : ForwardingHostFs(pc::dos::MakeHostFs()) {}
@@ -21,7 +23,28 @@ public:
         ++Lists;
         return ForwardingHostFs::List(root, directory);
     }
+    pc::dos::HostResult<pc::dos::HostListing> ListMatching(
+        int root, const std::string& directory, const std::function<bool(const std::string&)>& wanted) override {
+        ++Passes;
+        auto listing = ForwardingHostFs::ListMatching(root, directory, wanted);
+        if (listing.Ok()) Adjust(listing.Value().Stamp);
+        return listing;
+    }
+    pc::dos::HostResult<pc::dos::DirStamp> Stamp(int root, const std::string& directory) override {
+        auto stamp = ForwardingHostFs::Stamp(root, directory);
+        if (stamp.Ok()) Adjust(stamp.Value());
+        return stamp;
+    }
     int Lists = 0;
+    int Passes = 0;
+    bool Unsettled = false;
+    int64_t Later = 0;
+
+private:
+    void Adjust(pc::dos::DirStamp& stamp) const {
+        stamp.ReadNanos += Later;
+        if (Unsettled) stamp.Settled = false;
+    }
 };
 
 class UnlistedTest : public FilesTest {
@@ -103,6 +126,31 @@ TEST_F(UnlistedTest, ANameMissingAtFirstIsFoundOnceTheHostOrDosMakesIt) {
     ASSERT_TRUE(made.ok);
     Close(made.ax);
     EXPECT_EQ(ReadAll("D:\\MADE.TXT"), "");
+    EXPECT_EQ(fs_.Lists, 0);
+}
+
+// A folder changed a moment ago, as one is while DOS copies files into it: its names are read
+// whole for the first miss, and again for a miss only once that pass is as old as a settled stamp
+// must be; what the host makes meanwhile is still found at once.
+TEST_F(UnlistedTest, AFolderJustChangedIsReadWholeForAMissOnlyOnceThePassIsOld) {
+    fs_.Unsettled = true;
+    EXPECT_EQ(ReadAll("D:\\NONE.TXT"), "(error 2)");
+    EXPECT_EQ(fs_.Passes, 1);
+    for (const char* name : {"D:\\MADE1.TXT", "D:\\MADE2.TXT"}) {
+        EXPECT_EQ(ReadAll(name), "(error 2)") << name;
+        Call made = Create(name);
+        ASSERT_TRUE(made.ok) << name;
+        Close(made.ax);
+        EXPECT_EQ(ReadAll(name), "") << name;
+    }
+    EXPECT_EQ(fs_.Passes, 1);
+    pc_.WriteHostFile('C', "d/host.txt", "host");
+    EXPECT_EQ(ReadAll("D:\\HOST.TXT"), "host");
+    EXPECT_EQ(ReadAll("D:\\NONE.TXT"), "(error 2)");
+    int passes = fs_.Passes;
+    fs_.Later += pc::dos::SettleNanos;
+    EXPECT_EQ(ReadAll("D:\\NONE.TXT"), "(error 2)");
+    EXPECT_EQ(fs_.Passes, passes + 1);
     EXPECT_EQ(fs_.Lists, 0);
 }
 
