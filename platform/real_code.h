@@ -55,6 +55,9 @@ public:
 
     // Real code is on the host's stack: a run of the processor is in progress.
     bool Running() const { return runs_.load(std::memory_order_relaxed) > 0; }
+    // The registers of the innermost real code waiting for the native code that runs now (at an
+    // INT: CS:IP past it), or null when native code was not entered from real code.
+    const CpuRegisters* WaitingCaller() const { return callers_.empty() ? nullptr : &callers_.back(); }
     // Where a program may have code (DOS's memory blocks that have an owner, DOS itself);
     // without one, all of memory but the vector table and the BIOS data.
     using CodeOwner = std::function<bool(uint32_t linear, uint32_t& begin, uint32_t& end)>;

@@ -281,8 +281,13 @@ void Processes::FinishReal(Process& process, const ProgramExit& exit) {
     // lead there after.
     std::vector<std::pair<uint32_t, uint32_t>> freed;
     if (auto chain = dos_.blocks().Walk(); chain && exit.Kind != ExitKind::Resident) {
+        std::vector<uint16_t> owners{process.Psp};
+        for (size_t i = 0; i < owners.size(); ++i) {
+            std::vector<uint16_t> children = LoadedChildren(owners[i]);
+            owners.insert(owners.end(), children.begin(), children.end());
+        }
         for (const BlockInfo& block : *chain)
-            if (block.Owner == process.Psp)
+            if (std::find(owners.begin(), owners.end(), block.Owner) != owners.end())
                 freed.emplace_back(uint32_t(block.Segment()) * 16, (uint32_t(block.Segment()) + block.Size) * 16);
     }
     std::string name = FileName(process.Path);
@@ -310,16 +315,57 @@ ProgramExit Processes::RunReal(Process& process) {
     regs.ESP = process.Stack.Offset;
     regs.DS = regs.ES = process.Psp;
     std::string stop;
-    try {
-        CpuResult result = dos_.machine().real_code().RunProgram(regs);
-        stop = DescribeStop(result);
-    } catch (const RealCodeStopped& stopped) {
-        stop = stopped.what();
+    for (;;) {
+        try {
+            CpuResult result = dos_.machine().real_code().RunProgram(regs);
+            stop = DescribeStop(result);
+        } catch (const RealCodeStopped& stopped) {
+            stop = stopped.what();
+        } catch (const ProgramExit& exit) {
+            // A program this one loaded and started itself ended: this one goes on.
+            Process* child = RunningInCaller(process);
+            if (!child) throw;
+            ResumeCaller(*child, exit, regs);
+            continue;
+        }
+        break;
     }
     // The processor stopped where a PC would have crashed or hung: the program ends, its memory
-    // is given back, and the prompt comes back.
-    dos_.console().WriteHandle(2, FileName(process.Path) + " stopped: " + stop + "\r\n");
+    // is given back, and the prompt comes back. The line names the program whose code ran.
+    Process* child = RunningInCaller(process);
+    std::string name = FileName((child ? *child : process).Path);
+    dos_.console().WriteHandle(2, name + " stopped: " + stop + "\r\n");
     return ProgramExit{0xFF, ExitKind::Normal, 0};
+}
+
+Process* Processes::RunningInCaller(const Process& process) {
+    Process* current = ByPsp(dos_.CurrentPsp());
+    for (Process* p = current; p && p->RunsInCaller; p = ByPsp(p->Parent))
+        if (p->Parent == process.Psp) return current;
+    return nullptr;
+}
+
+void Processes::ResumeCaller(Process& child, const ProgramExit& exit, CpuRegisters& regs) {
+    Memory& m = dos_.machine().memory;
+    // DOS goes back to the terminate address in the PSP (a debugger puts its own there) on the
+    // stack the parent had at its last DOS call; the other registers are the exec call's.
+    FarPtr back = m.ReadFar(FarPtr(child.Psp, offsetof(Psp, TerminateVector)));
+    uint16_t parent = child.Parent;
+    regs = child.Resume;
+    FinishReal(child, exit);
+    FarPtr stack = m.ReadFar(FarPtr(parent, offsetof(Psp, SavedStack)));
+    regs.SS = stack.Segment;
+    regs.ESP = stack.Offset;
+    regs.SetCodeAt(back);
+    regs.EFlags |= flags::Interrupt;
+    dos_.SetInDos(0);
+}
+
+std::vector<uint16_t> Processes::LoadedChildren(uint16_t psp) const {
+    std::vector<uint16_t> children;
+    for (const auto& [child_psp, child] : processes_)
+        if (child->Parent == psp && child_psp != psp && !child->Resident) children.push_back(child_psp);
+    return children;
 }
 
 void Processes::CheckAfterRealProgram(const std::string& name, const std::vector<std::pair<uint32_t, uint32_t>>& freed) {
@@ -358,6 +404,9 @@ void Processes::Finish(Process& process, const ProgramExit& exit) {
         dos_.blocks().Resize(process.Psp, keep, largest);
         process.Resident = true;
     } else {
+        // A program it loaded and that never ended goes with it.
+        for (uint16_t child : LoadedChildren(process.Psp))
+            if (Process* p = ByPsp(child)) Finish(*p, ProgramExit{0, ExitKind::Normal, 0});
         dos_.blocks().FreeOwnedBy(process.Psp);
         processes_.erase(process.Psp);
     }
@@ -383,6 +432,16 @@ DosResult<void> Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
             m.Write16(stack, 0);
             m.WriteStruct(params + offsetof(ExecParams, InitialStack), LeFar(stack));
             m.WriteStruct(params + offsetof(ExecParams, EntryPoint), LeFar(process.Start));
+            if (const CpuRegisters* caller = dos_.machine().real_code().WaitingCaller()) {
+                // Real code runs it itself; when it ends, DOS returns to the address after this
+                // call (unless the caller puts another into the PSP) on the caller's stack.
+                process.RunsInCaller = true;
+                process.Resume = *caller;
+                m.WriteStruct(FarPtr(process.Psp, offsetof(Psp, TerminateVector)), LeFar(caller->CodeAt()));
+                m.WriteStruct(FarPtr(process.Parent, offsetof(Psp, SavedStack)), LeFar(caller->StackTop()));
+            }
+            // It has the parent's handles from now on, as DOS gives them at the load.
+            if (dos_.observer()) dos_.observer()->ProcessStarted(process.Psp, process.Parent);
             dos_.SetCurrentPsp(process.Psp);
             return {};
         }

@@ -74,6 +74,13 @@ const ProgramCase Cases[] = {
      LineOrder::AsPrinted,
      {"child tail [  one TWO.TXT three] length 19 fcb [ONE        ]", "exit code 42, type 0",
       "child tail [] length 0 fcb [           ]", "EXEC failed, error 2"}},
+    // LOADRUN loads CHILD without running it (4B01h) and runs it itself, as a debugger does.
+    {"LoadWithoutRunning",
+     {"loadrun child.com  one TWO>LOADRUN.OUT"},
+     {"LOADRUN.OUT"},
+     LineOrder::AsPrinted,
+     {"loaded, current PSP: the child's", "start at PSP+0000:0100", "child tail [  one TWO] length 9 fcb [           ]",
+      "child ended, exit code 42, type 0", "current PSP: the loader's", "child's memory given back: yes"}},
     {"MzExeWithRelocations",
      {"run mzdemo.exe hello  world>MZDEMO.OUT"},
      {"MZDEMO.OUT"},
@@ -121,7 +128,7 @@ const char* const RecordedPrograms[] = {"RUN", "HANDLES", "FCB", "CTOOL"};
 // Every program of the corpus, as the build makes them.
 const char* const ProgramFiles[] = {"HANDLES.COM", "FCB.COM",    "FINDALL.COM", "RUN.COM",   "CHILD.COM",
                                     "OPENCNT.COM", "STAY27.COM", "OPENQ.COM",   "VIDEO.COM", "SCRDUMP.COM",
-                                    "KEYS.COM",    "MZDEMO.EXE", "CTOOL.COM"};
+                                    "KEYS.COM",    "MZDEMO.EXE", "CTOOL.COM",   "LOADRUN.COM"};
 
 // What both drives C: hold before the first step, beside the programs and the package's two.
 const std::pair<const char*, const char*> InputFiles[] = {
