@@ -152,6 +152,12 @@ void RealCode::WaitForEvent() { machine_.WaitForInput(); }
 bool RealCode::CodeExtent(uint32_t linear, uint32_t& begin, uint32_t& end) {
     // The vector table and the BIOS's data hold no code; nor do the video and adapter areas.
     constexpr uint32_t LowData = 0x500, AdapterBegin = 0xA0000, BiosBegin = 0xF0000, BiosEnd = 0x100000;
+    for (const auto& [from, to] : allowed_code_) {
+        if (linear < from || linear >= to) continue;
+        begin = from;
+        end = to;
+        return true;
+    }
     if (linear < LowData || (linear >= AdapterBegin && linear < BiosBegin) || linear >= BiosEnd) return false;
     if (linear >= BiosBegin) {
         begin = BiosBegin;

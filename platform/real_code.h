@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu/cpu.h"
@@ -62,6 +63,8 @@ public:
     // without one, all of memory but the vector table and the BIOS data.
     using CodeOwner = std::function<bool(uint32_t linear, uint32_t& begin, uint32_t& end)>;
     void SetCodeOwner(CodeOwner owner) { code_owner_ = std::move(owner); }
+    // [begin, end) holds code where none would be looked for (the vector table, above 1 MiB).
+    void AllowCode(uint32_t begin, uint32_t end) { allowed_code_.emplace_back(begin, end); }
     // Native code wrote bytes that real code may have been translated from.
     void CodeWritten(uint32_t linear, uint32_t length);
 
@@ -113,6 +116,7 @@ private:
     int masked_turns_ = 0;
 
     CodeOwner code_owner_;
+    std::vector<std::pair<uint32_t, uint32_t>> allowed_code_;
     std::thread ticker_;
     std::mutex ticker_mutex_;
     std::condition_variable ticker_wake_;

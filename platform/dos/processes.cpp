@@ -131,6 +131,10 @@ void Processes::BuildPsp(Process& process, uint16_t block_size, FarPtr params) {
     psp.Int20[1] = 0x20;
     psp.MemoryTop = uint16_t(process.Psp + block_size);
     psp.FarCallDos[0] = 0x9A;
+    psp.FarCallDos[1] = uint8_t(CpmCallTarget.Offset);
+    psp.FarCallDos[2] = uint8_t(CpmCallTarget.Offset >> 8);
+    psp.FarCallDos[3] = uint8_t(CpmCallTarget.Segment);
+    psp.FarCallDos[4] = uint8_t(CpmCallTarget.Segment >> 8);
     psp.TerminateVector = ints.Vector(0x22);
     psp.BreakVector = ints.Vector(0x23);
     psp.CriticalErrorVector = ints.Vector(0x24);
@@ -372,6 +376,8 @@ void Processes::CheckAfterRealProgram(const std::string& name, const std::vector
     if (!dos_.blocks().Walk()) throw MachineFault(name + " damaged DOS's chain of memory blocks");
     Interrupts& ints = dos_.machine().interrupts;
     for (int number = 0; number < 256; ++number) {
+        // The bytes of INT 30h and 31h are the CP/M call's far jump.
+        if (number == 0x30 || number == 0x31) continue;
         FarPtr target = ints.Vector(uint8_t(number));
         uint32_t at = target.Linear();
         if (ints.IsBound(target)) continue;

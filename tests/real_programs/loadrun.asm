@@ -61,7 +61,7 @@ start:
     mov byte [di], 13
     mov [tail], bl
 
-    mov word [block + 2], tail  ; environment 0: the parent's copy; two blank FCBs
+    mov word [block + 2], tail  ; environment 0: the parent's copy; two empty FCBs
     mov [block + 4], ds
     mov word [block + 6], fcb1
     mov [block + 8], ds
@@ -200,8 +200,8 @@ saved_sp    dw 0
 block       times 22 db 0
 path        times 80 db 0
 tail        times 130 db 0
-fcb1        db 0, "           ", 0, 0, 0, 0
-fcb2        db 0, "           ", 0, 0, 0, 0
+fcb1        times 16 db 0
+fcb2        times 16 db 0
             times 256 db 0
 stack_top:
 program_end:
