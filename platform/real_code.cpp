@@ -20,14 +20,19 @@ constexpr int MaskedTurnsPerLimitCheck = 4;
 // A Ctrl+Break that no DOS call of the program follows within this many turns ends it.
 constexpr int BreakTurns = 4;
 
+// A .COM's stack below this offset of its PSP lies over the fields DOS keeps there.
+constexpr uint16_t PspFieldsEnd = 0x40;
+
 FarPtr Bda(uint16_t offset) { return FarPtr(0x0040, offset); }
+
+std::string Where(FarPtr at) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", at.Segment, at.Offset);
+    return text;
+}
 }  // namespace
 
-std::string DescribeStop(const CpuResult& result) {
-    char at[16];
-    std::snprintf(at, sizeof at, "%04X:%04X", result.At.Segment, result.At.Offset);
-    return std::string(CpuStopText(result.Stop)) + " at " + at;
-}
+std::string DescribeStop(const CpuResult& result) { return std::string(CpuStopText(result.Stop)) + " at " + Where(result.At); }
 
 RealCode::RealCode(Machine& machine) : machine_(machine) {}
 
@@ -101,7 +106,20 @@ void RealCode::RunRealCode(FarPtr target, Regs& regs, int number) {
     regs = ToRegs(cpu);
 }
 
+void RealCode::CheckStack(const CpuRegisters& regs) const {
+    const StackBounds& b = stack_bounds_;
+    if (regs.SS != b.Segment || b.Segment == 0) return;
+    uint16_t sp = regs.SP();
+    uint32_t linear = regs.StackTop().Linear();
+    // A stack that starts at 0 has the whole segment.
+    bool wrapped = b.StartSp != 0 && sp > b.StartSp && (linear < b.BlockBegin || linear >= b.BlockEnd);
+    bool over_psp = b.Com && sp < PspFieldsEnd;
+    if (wrapped || over_psp)
+        throw RealCodeStopped(CpuResult{CpuStop::Stopped, regs.CodeAt()}, "stack overflow at " + Where(regs.CodeAt()));
+}
+
 InterruptAction RealCode::OnInterrupt(uint8_t number, CpuRegisters& regs) {
+    CheckStack(regs);
     if (number == 3) {
         // INT 3 on a native binding's address: real code jumped or called to the binding.
         FarPtr stub(regs.CS, uint16_t(regs.IP() - 1));
@@ -171,6 +189,7 @@ bool RealCode::CodeExtent(uint32_t linear, uint32_t& begin, uint32_t& end) {
 }
 
 void RealCode::OnHostCall(CpuRegisters& regs) {
+    CheckStack(regs);
     bool masked = !regs.InterruptsEnabled();
     if (masked && ++masked_turns_ < MaskedTurnsPerLimitCheck) return;
     masked_turns_ = 0;

@@ -41,6 +41,18 @@ private:
 // "invalid opcode at 1234:0056"
 std::string DescribeStop(const CpuResult& result);
 
+// The stack DOS gave the real program that runs now, which the machine looks at whenever the
+// processor comes to it (an INT, its turn): with SS still `Segment`, a stack pointer above where
+// it started and outside the program's memory [BlockBegin, BlockEnd) has passed 0 and wrapped;
+// a .COM's (`Com`: SS the PSP) that is down among the PSP's fields has run over all of the
+// program. Segment 0: none is looked at.
+struct StackBounds {
+    uint16_t Segment = 0;
+    uint16_t StartSp = 0;
+    uint32_t BlockBegin = 0, BlockEnd = 0;
+    bool Com = false;
+};
+
 class RealCode final : public RealCodeRunner, public CpuHost {
 public:
     explicit RealCode(Machine& machine);
@@ -67,6 +79,8 @@ public:
     void AllowCode(uint32_t begin, uint32_t end) { allowed_code_.emplace_back(begin, end); }
     // Native code wrote bytes that real code may have been translated from.
     void CodeWritten(uint32_t linear, uint32_t length);
+    // The running program's stack; the one before is given back.
+    StackBounds SetStackBounds(const StackBounds& bounds) { return std::exchange(stack_bounds_, bounds); }
 
 private:
     InterruptAction OnInterrupt(uint8_t number, CpuRegisters& regs) override;
@@ -103,6 +117,8 @@ private:
         std::vector<CpuRegisters>& callers_;
     };
     void Tick();
+    // Throws RealCodeStopped when `regs` show the running program's stack overflowed.
+    void CheckStack(const CpuRegisters& regs) const;
 
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
@@ -117,6 +133,7 @@ private:
 
     CodeOwner code_owner_;
     std::vector<std::pair<uint32_t, uint32_t>> allowed_code_;
+    StackBounds stack_bounds_;
     std::thread ticker_;
     std::mutex ticker_mutex_;
     std::condition_variable ticker_wake_;

@@ -318,10 +318,20 @@ ProgramExit Processes::RunReal(Process& process) {
     regs.SS = process.Stack.Segment;
     regs.ESP = process.Stack.Offset;
     regs.DS = regs.ES = process.Psp;
+    // Its stack is looked at whenever the processor comes to the machine.
+    uint16_t block_size = dos_.machine().memory.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+    StackBounds bounds{process.Stack.Segment, process.Stack.Offset, uint32_t(process.Psp) * 16,
+                       (uint32_t(process.Psp) + block_size) * 16, process.Stack.Segment == process.Psp};
+    RealCode& real = dos_.machine().real_code();
+    struct Bounded {
+        RealCode& real;
+        StackBounds outer;
+        ~Bounded() { real.SetStackBounds(outer); }
+    } bounded{real, real.SetStackBounds(bounds)};
     std::string stop;
     for (;;) {
         try {
-            CpuResult result = dos_.machine().real_code().RunProgram(regs);
+            CpuResult result = real.RunProgram(regs);
             stop = DescribeStop(result);
         } catch (const RealCodeStopped& stopped) {
             stop = stopped.what();

@@ -32,6 +32,8 @@ const BadCase Cases[] = {
     {"HaltWithInterruptsOff", "CLIHLT", {}, "CLIHLT.COM stopped: halted with interrupts disabled at ", true, 0},
     {"NeverCallsDosUntilCtrlBreak", "SPIN", {"--keys", "{Ctrl+Break}"}, "^C", true, 0},
     {"NeverCallsDosWithInterruptsOff", "CLISPIN", {"--time-limit", "1"}, "kupc: the time limit of 1 s is over", false, 97},
+    {"StackRunsOverTheProgramIntoItsPsp", "STACKCOM", {}, "STACKCOM.COM stopped: stack overflow at ", true, 0},
+    {"StackPointerPassesZero", "STACKEXE", {}, "STACKEXE.EXE stopped: stack overflow at ", true, 0},
     {"LeavesAVectorInFreedMemory", "IVTLEAVE", {},
      "kupc: the PC stopped: IVTLEAVE.COM ended and left INT 1Ch in the memory it gave back", false, 98},
     {"DamagesTheMemoryChain", "MCBSMASH", {}, "kupc: the PC stopped: MCBSMASH.COM damaged DOS's chain of memory blocks",
