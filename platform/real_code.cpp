@@ -1,7 +1,12 @@
 #include "platform/real_code.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/machine.h"
 #include "program_interface/layouts.h"
@@ -24,6 +29,52 @@ constexpr int BreakTurns = 4;
 constexpr uint16_t PspFieldsEnd = 0x40;
 
 FarPtr Bda(uint16_t offset) { return FarPtr(0x0040, offset); }
+
+// The emulator can crash on some code (a fault inside it, not the program's): then the PC can no
+// longer be trusted. While real code runs on a thread the PC's SIGSEGV says so in one line and
+// ends kupc with the machine-fault code; DOS has no host write half done then, as its writes
+// are made on this thread, between runs, and the drives' own files are replaced whole. Anywhere
+// else the signal goes to the handler there was before.
+constexpr int EmulatorCrashExit = 98;
+thread_local bool in_emulator = false;
+// The line to say, made before the run: nothing may be formatted in the signal handler.
+char crash_line[128] = "kupc: the PC stopped: the x86 emulator crashed\n";
+struct sigaction previous_segv;
+
+void OnSegv(int number) {
+    if (!in_emulator) {
+        // Back to the handler before; the faulting instruction runs again and meets it.
+        sigaction(number, &previous_segv, nullptr);
+        return;
+    }
+    ssize_t ignored = write(STDERR_FILENO, crash_line, std::strlen(crash_line));
+    (void)ignored;
+    // exit rather than _exit: the terminal is put back and the host's output is flushed.
+    std::exit(EmulatorCrashExit);
+}
+
+void CatchEmulatorCrashes() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = OnSegv;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &previous_segv);
+}
+
+// Real code runs in the emulator on this thread from construction to destruction (or stops for
+// native code it called, with `running` false).
+class EmulatorScope {
+public:
+    explicit EmulatorScope(bool running) : outer_(in_emulator) { in_emulator = running; }
+    ~EmulatorScope() { in_emulator = outer_; }
+    EmulatorScope(const EmulatorScope&) = delete;
+    EmulatorScope& operator=(const EmulatorScope&) = delete;
+
+private:
+    bool outer_;
+};
 
 std::string Where(FarPtr at) {
     char text[16];
@@ -50,6 +101,7 @@ RealCode::~RealCode() {
 Cpu& RealCode::Processor() {
     if (cpu_) return *cpu_;
     cpu_ = std::make_unique<Cpu>(machine_.memory, *this, ReturnAddress);
+    CatchEmulatorCrashes();
     machine_.memory.Write8(ReturnAddress, 0xF4);
     ticker_ = std::thread([this] {
         std::unique_lock<std::mutex> lock(ticker_mutex_);
@@ -76,13 +128,26 @@ CpuResult RealCode::Enter(F&& run) {
         explicit Counted(std::atomic<int>& count) : runs(count) { ++runs; }
         ~Counted() { --runs; }
     } counted(runs_);
+    EmulatorScope emulator(true);
     return run(cpu);
 }
 
-RealCode::CallerScope::CallerScope(RealCode& real, const CpuRegisters& regs) : callers_(real.callers_) {
+RealCode::CallerScope::CallerScope(RealCode& real, const CpuRegisters& regs)
+    : callers_(real.callers_), emulator_(in_emulator) {
     callers_.push_back(regs);
+    in_emulator = false;
 }
-RealCode::CallerScope::~CallerScope() { callers_.pop_back(); }
+RealCode::CallerScope::~CallerScope() {
+    in_emulator = emulator_;
+    callers_.pop_back();
+}
+
+std::string RealCode::SetRunningName(const std::string& name) {
+    std::string outer = std::exchange(running_name_, name);
+    std::snprintf(crash_line, sizeof crash_line, "kupc: the PC stopped: the x86 emulator crashed while %s ran\n",
+                  name.empty() ? "real code" : name.c_str());
+    return outer;
+}
 
 CpuResult RealCode::RunProgram(CpuRegisters& regs) {
     return Enter([&](Cpu& cpu) { return cpu.Run(regs); });

@@ -79,6 +79,9 @@ public:
     void AllowCode(uint32_t begin, uint32_t end) { allowed_code_.emplace_back(begin, end); }
     // Native code wrote bytes that real code may have been translated from.
     void CodeWritten(uint32_t linear, uint32_t length);
+    // The program whose real code runs, named in the line said if the emulator itself crashes.
+    // The name before is given back.
+    std::string SetRunningName(const std::string& name);
     // The running program's stack; the one before is given back.
     StackBounds SetStackBounds(const StackBounds& bounds) { return std::exchange(stack_bounds_, bounds); }
 
@@ -115,6 +118,7 @@ private:
 
     private:
         std::vector<CpuRegisters>& callers_;
+        bool emulator_;
     };
     void Tick();
     // Throws RealCodeStopped when `regs` show the running program's stack overflowed.
@@ -134,6 +138,7 @@ private:
     CodeOwner code_owner_;
     std::vector<std::pair<uint32_t, uint32_t>> allowed_code_;
     StackBounds stack_bounds_;
+    std::string running_name_;
     std::thread ticker_;
     std::mutex ticker_mutex_;
     std::condition_variable ticker_wake_;

@@ -326,8 +326,12 @@ ProgramExit Processes::RunReal(Process& process) {
     struct Bounded {
         RealCode& real;
         StackBounds outer;
-        ~Bounded() { real.SetStackBounds(outer); }
-    } bounded{real, real.SetStackBounds(bounds)};
+        std::string outer_name;
+        ~Bounded() {
+            real.SetStackBounds(outer);
+            real.SetRunningName(outer_name);
+        }
+    } bounded{real, real.SetStackBounds(bounds), real.SetRunningName(FileName(process.Path))};
     std::string stop;
     for (;;) {
         try {

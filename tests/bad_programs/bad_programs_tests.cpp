@@ -34,6 +34,8 @@ const BadCase Cases[] = {
     {"NeverCallsDosWithInterruptsOff", "CLISPIN", {"--time-limit", "1"}, "kupc: the time limit of 1 s is over", false, 97},
     {"StackRunsOverTheProgramIntoItsPsp", "STACKCOM", {}, "STACKCOM.COM stopped: stack overflow at ", true, 0},
     {"StackPointerPassesZero", "STACKEXE", {}, "STACKEXE.EXE stopped: stack overflow at ", true, 0},
+    {"RunsPastTheEndOfItsSegment", "PASTEND", {}, "PASTEND.COM stopped: code ran past the end of its segment at ",
+     true, 0},
     {"LeavesAVectorInFreedMemory", "IVTLEAVE", {},
      "kupc: the PC stopped: IVTLEAVE.COM ended and left INT 1Ch in the memory it gave back", false, 98},
     {"DamagesTheMemoryChain", "MCBSMASH", {}, "kupc: the PC stopped: MCBSMASH.COM damaged DOS's chain of memory blocks",
