@@ -1,7 +1,12 @@
 #include "platform/real_code.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/machine.h"
 #include "program_interface/layouts.h"
@@ -20,14 +25,65 @@ constexpr int MaskedTurnsPerLimitCheck = 4;
 // A Ctrl+Break that no DOS call of the program follows within this many turns ends it.
 constexpr int BreakTurns = 4;
 
+// A .COM's stack below this offset of its PSP lies over the fields DOS keeps there.
+constexpr uint16_t PspFieldsEnd = 0x40;
+
 FarPtr Bda(uint16_t offset) { return FarPtr(0x0040, offset); }
+
+// The emulator can crash on some code (a fault inside it, not the program's): then the PC can no
+// longer be trusted. While real code runs on a thread the PC's SIGSEGV says so in one line and
+// ends kupc with the machine-fault code; DOS has no host write half done then, as its writes
+// are made on this thread, between runs, and the drives' own files are replaced whole. Anywhere
+// else the signal goes to the handler there was before.
+constexpr int EmulatorCrashExit = 98;
+thread_local bool in_emulator = false;
+// The line to say, made before the run: nothing may be formatted in the signal handler.
+char crash_line[128] = "kupc: the PC stopped: the x86 emulator crashed\n";
+struct sigaction previous_segv;
+
+void OnSegv(int number) {
+    if (!in_emulator) {
+        // Back to the handler before; the faulting instruction runs again and meets it.
+        sigaction(number, &previous_segv, nullptr);
+        return;
+    }
+    ssize_t ignored = write(STDERR_FILENO, crash_line, std::strlen(crash_line));
+    (void)ignored;
+    // exit rather than _exit: the terminal is put back and the host's output is flushed.
+    std::exit(EmulatorCrashExit);
+}
+
+void CatchEmulatorCrashes() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = OnSegv;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &previous_segv);
+}
+
+// Real code runs in the emulator on this thread from construction to destruction (or stops for
+// native code it called, with `running` false).
+class EmulatorScope {
+public:
+    explicit EmulatorScope(bool running) : outer_(in_emulator) { in_emulator = running; }
+    ~EmulatorScope() { in_emulator = outer_; }
+    EmulatorScope(const EmulatorScope&) = delete;
+    EmulatorScope& operator=(const EmulatorScope&) = delete;
+
+private:
+    bool outer_;
+};
+
+std::string Where(FarPtr at) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", at.Segment, at.Offset);
+    return text;
+}
 }  // namespace
 
-std::string DescribeStop(const CpuResult& result) {
-    char at[16];
-    std::snprintf(at, sizeof at, "%04X:%04X", result.At.Segment, result.At.Offset);
-    return std::string(CpuStopText(result.Stop)) + " at " + at;
-}
+std::string DescribeStop(const CpuResult& result) { return std::string(CpuStopText(result.Stop)) + " at " + Where(result.At); }
 
 RealCode::RealCode(Machine& machine) : machine_(machine) {}
 
@@ -45,6 +101,7 @@ RealCode::~RealCode() {
 Cpu& RealCode::Processor() {
     if (cpu_) return *cpu_;
     cpu_ = std::make_unique<Cpu>(machine_.memory, *this, ReturnAddress);
+    CatchEmulatorCrashes();
     machine_.memory.Write8(ReturnAddress, 0xF4);
     ticker_ = std::thread([this] {
         std::unique_lock<std::mutex> lock(ticker_mutex_);
@@ -71,13 +128,26 @@ CpuResult RealCode::Enter(F&& run) {
         explicit Counted(std::atomic<int>& count) : runs(count) { ++runs; }
         ~Counted() { --runs; }
     } counted(runs_);
+    EmulatorScope emulator(true);
     return run(cpu);
 }
 
-RealCode::CallerScope::CallerScope(RealCode& real, const CpuRegisters& regs) : callers_(real.callers_) {
+RealCode::CallerScope::CallerScope(RealCode& real, const CpuRegisters& regs)
+    : callers_(real.callers_), emulator_(in_emulator) {
     callers_.push_back(regs);
+    in_emulator = false;
 }
-RealCode::CallerScope::~CallerScope() { callers_.pop_back(); }
+RealCode::CallerScope::~CallerScope() {
+    in_emulator = emulator_;
+    callers_.pop_back();
+}
+
+std::string RealCode::SetRunningName(const std::string& name) {
+    std::string outer = std::exchange(running_name_, name);
+    std::snprintf(crash_line, sizeof crash_line, "kupc: the PC stopped: the x86 emulator crashed while %s ran\n",
+                  name.empty() ? "real code" : name.c_str());
+    return outer;
+}
 
 CpuResult RealCode::RunProgram(CpuRegisters& regs) {
     return Enter([&](Cpu& cpu) { return cpu.Run(regs); });
@@ -101,7 +171,20 @@ void RealCode::RunRealCode(FarPtr target, Regs& regs, int number) {
     regs = ToRegs(cpu);
 }
 
+void RealCode::CheckStack(const CpuRegisters& regs) const {
+    const StackBounds& b = stack_bounds_;
+    if (regs.SS != b.Segment || b.Segment == 0) return;
+    uint16_t sp = regs.SP();
+    uint32_t linear = regs.StackTop().Linear();
+    // A stack that starts at 0 has the whole segment.
+    bool wrapped = b.StartSp != 0 && sp > b.StartSp && (linear < b.BlockBegin || linear >= b.BlockEnd);
+    bool over_psp = b.Com && sp < PspFieldsEnd;
+    if (wrapped || over_psp)
+        throw RealCodeStopped(CpuResult{CpuStop::Stopped, regs.CodeAt()}, "stack overflow at " + Where(regs.CodeAt()));
+}
+
 InterruptAction RealCode::OnInterrupt(uint8_t number, CpuRegisters& regs) {
+    CheckStack(regs);
     if (number == 3) {
         // INT 3 on a native binding's address: real code jumped or called to the binding.
         FarPtr stub(regs.CS, uint16_t(regs.IP() - 1));
@@ -152,6 +235,12 @@ void RealCode::WaitForEvent() { machine_.WaitForInput(); }
 bool RealCode::CodeExtent(uint32_t linear, uint32_t& begin, uint32_t& end) {
     // The vector table and the BIOS's data hold no code; nor do the video and adapter areas.
     constexpr uint32_t LowData = 0x500, AdapterBegin = 0xA0000, BiosBegin = 0xF0000, BiosEnd = 0x100000;
+    for (const auto& [from, to] : allowed_code_) {
+        if (linear < from || linear >= to) continue;
+        begin = from;
+        end = to;
+        return true;
+    }
     if (linear < LowData || (linear >= AdapterBegin && linear < BiosBegin) || linear >= BiosEnd) return false;
     if (linear >= BiosBegin) {
         begin = BiosBegin;
@@ -165,6 +254,7 @@ bool RealCode::CodeExtent(uint32_t linear, uint32_t& begin, uint32_t& end) {
 }
 
 void RealCode::OnHostCall(CpuRegisters& regs) {
+    CheckStack(regs);
     bool masked = !regs.InterruptsEnabled();
     if (masked && ++masked_turns_ < MaskedTurnsPerLimitCheck) return;
     masked_turns_ = 0;

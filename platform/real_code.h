@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu/cpu.h"
@@ -40,6 +41,18 @@ private:
 // "invalid opcode at 1234:0056"
 std::string DescribeStop(const CpuResult& result);
 
+// The stack DOS gave the real program that runs now, which the machine looks at whenever the
+// processor comes to it (an INT, its turn): with SS still `Segment`, a stack pointer above where
+// it started and outside the program's memory [BlockBegin, BlockEnd) has passed 0 and wrapped;
+// a .COM's (`Com`: SS the PSP) that is down among the PSP's fields has run over all of the
+// program. Segment 0: none is looked at.
+struct StackBounds {
+    uint16_t Segment = 0;
+    uint16_t StartSp = 0;
+    uint32_t BlockBegin = 0, BlockEnd = 0;
+    bool Com = false;
+};
+
 class RealCode final : public RealCodeRunner, public CpuHost {
 public:
     explicit RealCode(Machine& machine);
@@ -55,12 +68,22 @@ public:
 
     // Real code is on the host's stack: a run of the processor is in progress.
     bool Running() const { return runs_.load(std::memory_order_relaxed) > 0; }
+    // The registers of the innermost real code waiting for the native code that runs now (at an
+    // INT: CS:IP past it), or null when native code was not entered from real code.
+    const CpuRegisters* WaitingCaller() const { return callers_.empty() ? nullptr : &callers_.back(); }
     // Where a program may have code (DOS's memory blocks that have an owner, DOS itself);
     // without one, all of memory but the vector table and the BIOS data.
     using CodeOwner = std::function<bool(uint32_t linear, uint32_t& begin, uint32_t& end)>;
     void SetCodeOwner(CodeOwner owner) { code_owner_ = std::move(owner); }
+    // [begin, end) holds code where none would be looked for (the vector table, above 1 MiB).
+    void AllowCode(uint32_t begin, uint32_t end) { allowed_code_.emplace_back(begin, end); }
     // Native code wrote bytes that real code may have been translated from.
     void CodeWritten(uint32_t linear, uint32_t length);
+    // The program whose real code runs, named in the line said if the emulator itself crashes.
+    // The name before is given back.
+    std::string SetRunningName(const std::string& name);
+    // The running program's stack; the one before is given back.
+    StackBounds SetStackBounds(const StackBounds& bounds) { return std::exchange(stack_bounds_, bounds); }
 
 private:
     InterruptAction OnInterrupt(uint8_t number, CpuRegisters& regs) override;
@@ -95,8 +118,11 @@ private:
 
     private:
         std::vector<CpuRegisters>& callers_;
+        bool emulator_;
     };
     void Tick();
+    // Throws RealCodeStopped when `regs` show the running program's stack overflowed.
+    void CheckStack(const CpuRegisters& regs) const;
 
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
@@ -110,6 +136,9 @@ private:
     int masked_turns_ = 0;
 
     CodeOwner code_owner_;
+    std::vector<std::pair<uint32_t, uint32_t>> allowed_code_;
+    StackBounds stack_bounds_;
+    std::string running_name_;
     std::thread ticker_;
     std::mutex ticker_mutex_;
     std::condition_variable ticker_wake_;

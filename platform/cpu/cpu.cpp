@@ -31,6 +31,9 @@
 //   stays set, so the next block stops.
 // - HLT ends uc_emu_start with EIP past the HLT; the loop then waits or reports the hang.
 // - Writes to memory from C++ are not seen by code already translated: CodeWritten drops it.
+// - Straight-line code is not held to its segment: EIP goes on past FFFFh (a 386 would fault, an
+//   8086 wrap). Going on from such an EIP after a stop, with code that writes where code was
+//   translated, crashes Unicorn (SIGSEGV in page_collection_lock), so a run ends there instead.
 
 #include <unicorn/unicorn.h>
 
@@ -70,6 +73,7 @@ const char* CpuStopText(CpuStop stop) {
         case CpuStop::UnmappedAccess: return "memory access outside memory";
         case CpuStop::TooDeep: return "calls nested too deeply";
         case CpuStop::NoCode: return "jump to where no program is";
+        case CpuStop::PastSegment: return "code ran past the end of its segment";
         case CpuStop::Failed: break;
     }
     return "processor failure";
@@ -217,6 +221,10 @@ struct Cpu::Engine {
         Engine& e = *static_cast<Engine*>(user);
         e.Guarded([&] {
             CpuRegisters before = e.ReadAll();
+            if (before.EIP > 0xFFFF) {
+                e.StopFromHook();
+                return;
+            }
             CpuRegisters regs = before;
             e.Dispatch(uint8_t(number), regs);
             if (e.attention.load(std::memory_order_relaxed)) e.DeliverPending(regs);
@@ -409,6 +417,7 @@ CpuResult Cpu::Engine::Loop(CpuRegisters& regs) {
             case UC_ERR_WRITE_PROT: return CpuResult{CpuStop::UnmappedAccess, regs.CodeAt()};
             default: return CpuResult{CpuStop::Failed, regs.CodeAt()};
         }
+        if (regs.EIP > 0xFFFF) return CpuResult{CpuStop::PastSegment, FarPtr(regs.CS, 0xFFFF)};
         uint32_t now = Linear(regs);
         if (now == until || stopped_by_hook || stop) continue;
         // Nothing else ends a run of Unicorn without an error but HLT.

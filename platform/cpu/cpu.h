@@ -24,6 +24,7 @@ enum class CpuStop {
     UnmappedAccess, // data read or written past the end of memory
     TooDeep,        // runs nested through host callbacks past the limit
     NoCode,         // code reached memory that holds no program (CpuHost::CodeExtent)
+    PastSegment,    // code ran on past offset FFFFh of its segment; At is CS:FFFF
     Failed,         // any other failure of the emulator
 };
 

@@ -9,6 +9,7 @@
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/processes.h"
 #include "platform/dos/service_table.h"
+#include "platform/real_code.h"
 #include "program_interface/layouts.h"
 
 namespace pc::dos {
@@ -77,6 +78,42 @@ void Dos::BindKernelVector(uint8_t vector, HostHandler handler) {
     machine_.interrupts.SetVector(vector, entry);
 }
 
+void Dos::InstallCpmCall() {
+    // With the far call's and the CALL 5's return addresses on the stack, the routine leaves an
+    // interrupt's frame (the CALL 5's return, the program's CS, FLAGS) and calls INT 21h through
+    // its vector, so that what hooks it sees the call; a function past 24h returns AL 0.
+    static constexpr uint8_t Routine[] = {
+        0x55,              // push bp
+        0x89, 0xE5,        // mov bp, sp
+        0x50,              // push ax
+        0x8B, 0x46, 0x06,  // mov ax, [bp+6]    the CALL 5's return
+        0x89, 0x46, 0x02,  // mov [bp+2], ax    over the far call's offset
+        0x9C,              // pushf
+        0x58,              // pop ax
+        0x89, 0x46, 0x06,  // mov [bp+6], ax    FLAGS where the CALL 5's return was
+        0x58,              // pop ax
+        0x5D,              // pop bp
+        0x80, 0xF9, 0x24,  // cmp cl, 24h
+        0x77, 0x07,        // ja beyond
+        0x88, 0xCC,        // mov ah, cl
+        0xCD, 0x21,        // int 21h
+        0xCA, 0x02, 0x00,  // retf 2            with the flags DOS returned
+        0xB0, 0x00,        // beyond: mov al, 0
+        0xCF,              // iret
+    };
+    Memory& m = machine_.memory;
+    FarPtr routine(KernelCodeSegment, CpmEntryOffset);
+    m.WriteBlock(routine, Routine, sizeof Routine);
+    uint8_t jump[5] = {0xEA, uint8_t(routine.Offset), uint8_t(routine.Offset >> 8), uint8_t(routine.Segment),
+                       uint8_t(routine.Segment >> 8)};
+    uint32_t wrapped = CpmCallTarget.Linear() & 0xFFFFF;
+    for (uint32_t at : {wrapped, CpmCallTarget.Linear()}) {
+        FarPtr place = at < 0x100000 ? FarPtr(0, uint16_t(at)) : FarPtr(0xFFFF, uint16_t(at - 0xFFFF0));
+        m.WriteBlock(place, jump, sizeof jump);
+        machine_.real_code().AllowCode(at, at + sizeof jump);
+    }
+}
+
 HandlerResult Dos::Entry(void* self, Regs& regs) {
     static_cast<Dos*>(self)->Dispatch(regs);
     return HandlerResult::Answered;
@@ -141,6 +178,7 @@ void Dos::Install() {
         processes_->Terminate(0, ExitKind::Resident, uint16_t((uint32_t(r.DX) + 15) / 16));
     });
     BindKernelVector(0x28, [](Regs&) { return HandlerResult::Answered; });  // DOS idle
+    InstallCpmCall();
     BindKernelVector(0x2F, [this](Regs& r) {                               // Multiplex
         if (r.AX == 0x1226) {
             // DOS-internal open: DS:DX the name, CL the access mode; as function 3Dh.

@@ -23,6 +23,13 @@ constexpr uint16_t KernelDataSegment = 0x00C0;
 constexpr uint16_t FirstBlockSegment = 0x0200;
 constexpr uint16_t MemoryEndSegment = 0xA000;
 
+// The call of CP/M programs: CALL 5 reaches the PSP's far call to F01D:FEF0 (its word at 06h is
+// the size of the program's segment, as CP/M kept it there). That is 0000:00C0 on a PC whose
+// address line 20 is off and FFFF:00D0 where it is on; a far jump at both (over the vectors of
+// INT 30h and 31h) leads to DOS's routine in its code segment, which calls INT 21h function CL.
+constexpr FarPtr CpmCallTarget(0xF01D, 0xFEF0);
+constexpr uint16_t CpmEntryOffset = 0x0000;
+
 // Offsets in the kernel data segment. It begins with DOS's swappable data area (5D06h), laid out
 // as in DOS 4 and later, whose first two bytes are the critical-error flag and InDOS; then the
 // list of lists (52h) and the current-directory table it points to. A resident program reads
@@ -157,6 +164,8 @@ public:
 
 private:
     static HandlerResult Entry(void* self, Regs& regs);
+    // The far jumps and the routine of the CP/M call.
+    void InstallCpmCall();
     // Brings the swappable data area and the current-directory table up to date when the date
     // or the drives changed.
     void PublishState();

@@ -131,6 +131,10 @@ void Processes::BuildPsp(Process& process, uint16_t block_size, FarPtr params) {
     psp.Int20[1] = 0x20;
     psp.MemoryTop = uint16_t(process.Psp + block_size);
     psp.FarCallDos[0] = 0x9A;
+    psp.FarCallDos[1] = uint8_t(CpmCallTarget.Offset);
+    psp.FarCallDos[2] = uint8_t(CpmCallTarget.Offset >> 8);
+    psp.FarCallDos[3] = uint8_t(CpmCallTarget.Segment);
+    psp.FarCallDos[4] = uint8_t(CpmCallTarget.Segment >> 8);
     psp.TerminateVector = ints.Vector(0x22);
     psp.BreakVector = ints.Vector(0x23);
     psp.CriticalErrorVector = ints.Vector(0x24);
@@ -281,8 +285,13 @@ void Processes::FinishReal(Process& process, const ProgramExit& exit) {
     // lead there after.
     std::vector<std::pair<uint32_t, uint32_t>> freed;
     if (auto chain = dos_.blocks().Walk(); chain && exit.Kind != ExitKind::Resident) {
+        std::vector<uint16_t> owners{process.Psp};
+        for (size_t i = 0; i < owners.size(); ++i) {
+            std::vector<uint16_t> children = LoadedChildren(owners[i]);
+            owners.insert(owners.end(), children.begin(), children.end());
+        }
         for (const BlockInfo& block : *chain)
-            if (block.Owner == process.Psp)
+            if (std::find(owners.begin(), owners.end(), block.Owner) != owners.end())
                 freed.emplace_back(uint32_t(block.Segment()) * 16, (uint32_t(block.Segment()) + block.Size) * 16);
     }
     std::string name = FileName(process.Path);
@@ -309,23 +318,80 @@ ProgramExit Processes::RunReal(Process& process) {
     regs.SS = process.Stack.Segment;
     regs.ESP = process.Stack.Offset;
     regs.DS = regs.ES = process.Psp;
+    // Its stack is looked at whenever the processor comes to the machine.
+    uint16_t block_size = dos_.machine().memory.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+    StackBounds bounds{process.Stack.Segment, process.Stack.Offset, uint32_t(process.Psp) * 16,
+                       (uint32_t(process.Psp) + block_size) * 16, process.Stack.Segment == process.Psp};
+    RealCode& real = dos_.machine().real_code();
+    struct Bounded {
+        RealCode& real;
+        StackBounds outer;
+        std::string outer_name;
+        ~Bounded() {
+            real.SetStackBounds(outer);
+            real.SetRunningName(outer_name);
+        }
+    } bounded{real, real.SetStackBounds(bounds), real.SetRunningName(FileName(process.Path))};
     std::string stop;
-    try {
-        CpuResult result = dos_.machine().real_code().RunProgram(regs);
-        stop = DescribeStop(result);
-    } catch (const RealCodeStopped& stopped) {
-        stop = stopped.what();
+    for (;;) {
+        try {
+            CpuResult result = real.RunProgram(regs);
+            stop = DescribeStop(result);
+        } catch (const RealCodeStopped& stopped) {
+            stop = stopped.what();
+        } catch (const ProgramExit& exit) {
+            // A program this one loaded and started itself ended: this one goes on.
+            Process* child = RunningInCaller(process);
+            if (!child) throw;
+            ResumeCaller(*child, exit, regs);
+            continue;
+        }
+        break;
     }
     // The processor stopped where a PC would have crashed or hung: the program ends, its memory
-    // is given back, and the prompt comes back.
-    dos_.console().WriteHandle(2, FileName(process.Path) + " stopped: " + stop + "\r\n");
+    // is given back, and the prompt comes back. The line names the program whose code ran.
+    Process* child = RunningInCaller(process);
+    std::string name = FileName((child ? *child : process).Path);
+    dos_.console().WriteHandle(2, name + " stopped: " + stop + "\r\n");
     return ProgramExit{0xFF, ExitKind::Normal, 0};
+}
+
+Process* Processes::RunningInCaller(const Process& process) {
+    Process* current = ByPsp(dos_.CurrentPsp());
+    for (Process* p = current; p && p->RunsInCaller; p = ByPsp(p->Parent))
+        if (p->Parent == process.Psp) return current;
+    return nullptr;
+}
+
+void Processes::ResumeCaller(Process& child, const ProgramExit& exit, CpuRegisters& regs) {
+    Memory& m = dos_.machine().memory;
+    // DOS goes back to the terminate address in the PSP (a debugger puts its own there) on the
+    // stack the parent had at its last DOS call; the other registers are the exec call's.
+    FarPtr back = m.ReadFar(FarPtr(child.Psp, offsetof(Psp, TerminateVector)));
+    uint16_t parent = child.Parent;
+    regs = child.Resume;
+    FinishReal(child, exit);
+    FarPtr stack = m.ReadFar(FarPtr(parent, offsetof(Psp, SavedStack)));
+    regs.SS = stack.Segment;
+    regs.ESP = stack.Offset;
+    regs.SetCodeAt(back);
+    regs.EFlags |= flags::Interrupt;
+    dos_.SetInDos(0);
+}
+
+std::vector<uint16_t> Processes::LoadedChildren(uint16_t psp) const {
+    std::vector<uint16_t> children;
+    for (const auto& [child_psp, child] : processes_)
+        if (child->Parent == psp && child_psp != psp && !child->Resident) children.push_back(child_psp);
+    return children;
 }
 
 void Processes::CheckAfterRealProgram(const std::string& name, const std::vector<std::pair<uint32_t, uint32_t>>& freed) {
     if (!dos_.blocks().Walk()) throw MachineFault(name + " damaged DOS's chain of memory blocks");
     Interrupts& ints = dos_.machine().interrupts;
     for (int number = 0; number < 256; ++number) {
+        // The bytes of INT 30h and 31h are the CP/M call's far jump.
+        if (number == 0x30 || number == 0x31) continue;
         FarPtr target = ints.Vector(uint8_t(number));
         uint32_t at = target.Linear();
         if (ints.IsBound(target)) continue;
@@ -358,6 +424,9 @@ void Processes::Finish(Process& process, const ProgramExit& exit) {
         dos_.blocks().Resize(process.Psp, keep, largest);
         process.Resident = true;
     } else {
+        // A program it loaded and that never ended goes with it.
+        for (uint16_t child : LoadedChildren(process.Psp))
+            if (Process* p = ByPsp(child)) Finish(*p, ProgramExit{0, ExitKind::Normal, 0});
         dos_.blocks().FreeOwnedBy(process.Psp);
         processes_.erase(process.Psp);
     }
@@ -383,6 +452,16 @@ DosResult<void> Processes::Exec(uint8_t mode, FarPtr path, FarPtr params) {
             m.Write16(stack, 0);
             m.WriteStruct(params + offsetof(ExecParams, InitialStack), LeFar(stack));
             m.WriteStruct(params + offsetof(ExecParams, EntryPoint), LeFar(process.Start));
+            if (const CpuRegisters* caller = dos_.machine().real_code().WaitingCaller()) {
+                // Real code runs it itself; when it ends, DOS returns to the address after this
+                // call (unless the caller puts another into the PSP) on the caller's stack.
+                process.RunsInCaller = true;
+                process.Resume = *caller;
+                m.WriteStruct(FarPtr(process.Psp, offsetof(Psp, TerminateVector)), LeFar(caller->CodeAt()));
+                m.WriteStruct(FarPtr(process.Parent, offsetof(Psp, SavedStack)), LeFar(caller->StackTop()));
+            }
+            // It has the parent's handles from now on, as DOS gives them at the load.
+            if (dos_.observer()) dos_.observer()->ProcessStarted(process.Psp, process.Parent);
             dos_.SetCurrentPsp(process.Psp);
             return {};
         }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cpu/cpu_registers.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/result.h"
 #include "platform/program_registry.h"
@@ -42,6 +43,11 @@ struct Process {
     bool RealCode = false;
     FarPtr Start;
     FarPtr Stack;
+    // Loaded without running (4B01h) by real code, which runs it in its own run of the processor:
+    // when it ends, that caller goes on at the PSP's terminate address with the registers of its
+    // exec call (`Resume`) and the stack its PSP kept.
+    bool RunsInCaller = false;
+    CpuRegisters Resume;
 };
 
 class Processes {
@@ -100,6 +106,12 @@ private:
     void Run(Process& process);
     ProgramExit RunNative(Process& process);
     ProgramExit RunReal(Process& process);
+    // The real program that runs in the run of `process` now and was loaded by 4B01h, if any.
+    Process* RunningInCaller(const Process& process);
+    // It ended: it is finished, and its caller goes on as DOS returns to it, with `regs`.
+    void ResumeCaller(Process& child, const ProgramExit& exit, CpuRegisters& regs);
+    // The processes `psp` loaded that have not ended and are not resident.
+    std::vector<uint16_t> LoadedChildren(uint16_t psp) const;
     void Finish(Process& process, const ProgramExit& exit);
     void FinishReal(Process& process, const ProgramExit& exit);
     // After a real program: DOS's memory chain whole, and no vector left in memory it gave back

@@ -74,6 +74,14 @@ const ProgramCase Cases[] = {
      LineOrder::AsPrinted,
      {"child tail [  one TWO.TXT three] length 19 fcb [ONE        ]", "exit code 42, type 0",
       "child tail [] length 0 fcb [           ]", "EXEC failed, error 2"}},
+    // LOADRUN loads CHILD without running it (4B01h) and runs it itself, as a debugger does. Its
+    // FCBs are empty: DOSBox copies none at that load, and CHILD prints the first one's name.
+    {"LoadWithoutRunning",
+     {"loadrun child.com  one TWO>LOADRUN.OUT"},
+     {"LOADRUN.OUT"},
+     LineOrder::AsPrinted,
+     {"loaded, current PSP: the child's", "start at PSP+0000:0100",
+      "child ended, exit code 42, type 0", "current PSP: the loader's", "child's memory given back: yes"}},
     {"MzExeWithRelocations",
      {"run mzdemo.exe hello  world>MZDEMO.OUT"},
      {"MZDEMO.OUT"},
@@ -121,7 +129,7 @@ const char* const RecordedPrograms[] = {"RUN", "HANDLES", "FCB", "CTOOL"};
 // Every program of the corpus, as the build makes them.
 const char* const ProgramFiles[] = {"HANDLES.COM", "FCB.COM",    "FINDALL.COM", "RUN.COM",   "CHILD.COM",
                                     "OPENCNT.COM", "STAY27.COM", "OPENQ.COM",   "VIDEO.COM", "SCRDUMP.COM",
-                                    "KEYS.COM",    "MZDEMO.EXE", "CTOOL.COM"};
+                                    "KEYS.COM",    "MZDEMO.EXE", "CTOOL.COM",   "LOADRUN.COM"};
 
 // What both drives C: hold before the first step, beside the programs and the package's two.
 const std::pair<const char*, const char*> InputFiles[] = {
@@ -245,6 +253,22 @@ bool IsCaseOutput(const std::string& name) {
         for (const char* output : c.Outputs)
             if (name == output) return true;
     return false;
+}
+
+// The call of CP/M programs, which DOSBox leaves out: CALL 5 with the function in CL reaches
+// INT 21h, the PSP holds DOS's far call at 05h, and function 00h through it ends the program.
+TEST(RealProgramCorpus, KupcTakesTheCallOfCpmPrograms) {
+    KupcRun kupc("callfive", KU_KUPC_PATH);
+    kupc.CopyIn(std::string(KU_REAL_PROGRAM_DIR) + "/RUN.COM");
+    kupc.CopyIn(std::string(KU_REAL_PROGRAM_DIR) + "/CALLFIVE.COM");
+    kupc.Run({"run callfive.com > CPM.OUT"});
+    ASSERT_TRUE(kupc.Succeeded()) << kupc.Failure();
+    EXPECT_EQ(kupc.ReadFile("CPM.OUT").value_or("(no CPM.OUT)"),
+              "PSP 05h: 9A F0 FE 1D F0 \r\n"
+              "* through CALL 5\r\n"
+              "function 30h: AL 00, BX SI 1234 5678\r\n"
+              "exit code 0, type 0\r\n")
+        << kupc.Output();
 }
 
 // Every file of a drive by its upper-cased path, with its bytes, but for the cases' outputs and
