@@ -49,7 +49,10 @@ void OnSegv(int number) {
     }
     ssize_t ignored = write(STDERR_FILENO, crash_line, std::strlen(crash_line));
     (void)ignored;
-    // exit rather than _exit: the terminal is put back and the host's output is flushed.
+    // exit rather than _exit: the terminal is put back and the host's output is flushed. Should
+    // the emulator have died holding a lock that exit needs, the alarm ends the process anyway.
+    signal(SIGALRM, SIG_DFL);
+    alarm(2);
     std::exit(EmulatorCrashExit);
 }
 
