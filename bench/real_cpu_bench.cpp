@@ -2,12 +2,15 @@
 // process on the same program: 200 million simple instructions (LOOP200.COM: add, xor, dec, jnz)
 // and one million INT 21h AH=30h (DOSVER1M.COM). A start costs far more than either program's
 // setting up, so each round also starts both with NOTHING.COM, and the difference is the
-// program's own time. The rounds pair the two PCs, so that machine noise hits both alike. DOSBox
+// program's own time. The rounds pair the two PCs, so that machine noise hits both alike; the
+// mean of the rounds and the fastest round of each side are both reported. DOSBox
 // not printing what the program prints ends the benchmark with an error; kupc not printing it
 // (without a processor it says "EXEC failure") leaves DOSBox's figures, with kupc's output as the
 // label.
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <stdexcept>
@@ -51,6 +54,9 @@ double KupcSeconds(const std::string& program, std::string& output) {
 struct Round {
     double DosBox = 0;
     double Kupc = 0;
+    // The fastest round of each side: the one least disturbed by whatever else the machine runs.
+    double DosBoxBest = 1e300;
+    double KupcBest = 1e300;
     std::string KupcFault;  // what kupc printed instead of the program's output, once it has
 };
 
@@ -66,6 +72,7 @@ bool AddRound(benchmark::State& state, const std::string& program, const std::st
             return false;
         }
         total.DosBox += dosbox;
+        total.DosBoxBest = std::min(total.DosBoxBest, dosbox);
         if (!total.KupcFault.empty()) return true;
         std::string kupc_output;
         double kupc = KupcSeconds(program, kupc_output) - KupcSeconds("NOTHING.COM", ignored);
@@ -75,6 +82,7 @@ bool AddRound(benchmark::State& state, const std::string& program, const std::st
             total.KupcFault = "kupc printed \"" + kupc_output + "\" for " + program;
         }
         total.Kupc += kupc;
+        total.KupcBest = std::min(total.KupcBest, kupc);
         return true;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -92,6 +100,9 @@ void Report(benchmark::State& state, const Round& total, double per, const char*
     }
     state.counters[std::string("kupc_") + unit] = total.Kupc / rounds / per;
     state.counters["x_faster_than_dosbox"] = total.DosBox / total.Kupc;
+    state.counters[std::string("best_dosbox_") + unit] = total.DosBoxBest / per;
+    state.counters[std::string("best_kupc_") + unit] = total.KupcBest / per;
+    state.counters["best_x_faster"] = total.DosBoxBest / total.KupcBest;
 }
 
 // The sum LOOP200.COM prints: EAX alternates 1 and 1 ^ 5A5A5A5Ah over 50 million rounds.
@@ -103,7 +114,7 @@ void BM_Instructions200Million(benchmark::State& state) {
         if (!AddRound(state, "LOOP200.COM", LoopSum, total)) return;
     Report(state, total, 1, "s");
 }
-BENCHMARK(BM_Instructions200Million)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Instructions200Million)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr double DosCalls = 1e6;
 
@@ -113,7 +124,7 @@ void BM_DosVersionCallsMillion(benchmark::State& state) {
         if (!AddRound(state, "DOSVER1M.COM", "5.0\r\n", total)) return;
     Report(state, total, DosCalls / 1e9, "ns_per_call");
 }
-BENCHMARK(BM_DosVersionCallsMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DosVersionCallsMillion)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The monitor recording a real program's 10,000 opens: the package's real KURES.EXE on the
 // processor against the native KuRes, both in kupc, paired in each round; less the same run
