@@ -9,18 +9,12 @@ pc::FarPtr Field(pc::FarPtr header, size_t offset) { return header + uint16_t(of
 }  // namespace
 
 int FindEntry(pc::FarPtr table, uint16_t count, const EntryKey& key) {
-    // Records come over in runs of a few, and the file name, which tells most records apart,
-    // is compared first; the whole key only where the name matches.
-    constexpr uint16_t RunRecords = 8;
-    uint8_t run[RunRecords * resident::EntryBytes];
-    for (uint16_t first = 0; first < count; first = uint16_t(first + RunRecords)) {
-        uint16_t in_run = uint16_t(count - first < RunRecords ? count - first : RunRecords);
-        pc::ReadBlock(table + uint16_t(first * resident::EntryBytes), run, uint16_t(in_run * resident::EntryBytes));
-        for (uint16_t j = 0; j < in_run; ++j) {
-            const uint8_t* record = run + j * resident::EntryBytes;
-            if (!EqualBytes(record + offsetof(DirEntry, FileName), key.FileName, sizeof key.FileName)) continue;
-            if (EqualBytes(record + EntryKeyOffset, &key, sizeof key)) return int(first + j);
-        }
+    // Compared in place. The file name, which tells most records apart, goes first; the whole
+    // key only where the name matches.
+    pc::FarPtr record = table;
+    for (uint16_t i = 0; i < count; ++i, record = record + resident::EntryBytes) {
+        if (!pc::EqualFar(Field(record, offsetof(DirEntry, FileName)), key.FileName, sizeof key.FileName)) continue;
+        if (pc::EqualFar(record + EntryKeyOffset, &key, sizeof key)) return int(i);
     }
     return -1;
 }

@@ -3,6 +3,9 @@
 
 #include "program_interface/program_api.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/program_stats.h"
 
 #include "platform/dos/dos.h"
@@ -48,6 +51,19 @@ void ReadBlock(FarPtr from, void* to, uint16_t size) { Ram().ReadBlock(from, to,
 void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     CountVideo(to, size, true);
     Ram().WriteBlock(to, from, size);
+}
+bool EqualFar(FarPtr at, const void* near, uint16_t size) {
+    const uint8_t* bytes = Ram().Raw();
+    const auto* in = static_cast<const uint8_t*>(near);
+    uint32_t left = size;
+    while (left > 0) {
+        uint32_t run = std::min<uint32_t>(left, 0x10000u - at.Offset);
+        if (std::memcmp(bytes + at.Linear(), in, run) != 0) return false;
+        in += run;
+        left -= run;
+        at = FarPtr(at.Segment, uint16_t(at.Offset + run));
+    }
+    return true;
 }
 
 const ProgramStats& ProgramWrites() { return stats; }

@@ -68,6 +68,9 @@ void Write8(FarPtr at, uint8_t value);
 void Write16(FarPtr at, uint16_t value);
 void ReadBlock(FarPtr from, void* to, uint16_t size);
 void WriteBlock(FarPtr to, const void* from, uint16_t size);
+// Whether the `size` bytes at `at` are the bytes at `near`, compared in place: a lookup in a far
+// table needs no copy of it. Offsets wrap inside the segment; zero bytes are always equal.
+bool EqualFar(FarPtr at, const void* near, uint16_t size);
 inline FarPtr ReadFar(FarPtr at) { return FarPtr(Read16(at + 2), Read16(at)); }
 inline void WriteFar(FarPtr at, FarPtr value) {
     Write16(at, value.Offset);

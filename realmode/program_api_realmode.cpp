@@ -1,6 +1,6 @@
-// The program interface on a real PC under DOS: far memory through FS, ports through IN and OUT,
-// interrupts raised as a far call through the vector table, and handlers bound to the entries of
-// start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
+// The program interface on a real PC under DOS: far memory through FS (compared in place with
+// REPE CMPSB), ports through IN and OUT, interrupts raised as a far call through the vector
+// table, and handlers bound to the entries of start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
 // another, with DS = ES = SS = the data segment whenever C++ code runs.
 
 #include "program_interface/program_api.h"
@@ -129,6 +129,23 @@ void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     asm volatile("" ::: "memory");
     ku_far_copy(Packed(to), Packed(Near(from)), size);
     asm volatile("" ::: "memory");
+}
+
+// REPE CMPSB with the far bytes through FS and the near ones at ES:DI, ES being the data segment.
+// Zero bytes leave the flags of the CMP before it, which says equal.
+bool EqualFar(FarPtr at, const void* near, uint16_t size) {
+    uint16_t si = at.Offset;
+    uint16_t di = Offset(near);
+    uint16_t cx = size;
+    bool equal;
+    asm volatile("movw %w[segment], %%fs\n\t"
+                 "cmpw %%cx, %%cx\n\t"
+                 "repe cmpsb %%es:(%%di), %%fs:(%%si)\n\t"
+                 "sete %[equal]"
+                 : [equal] "=q"(equal), "+S"(si), "+D"(di), "+c"(cx)
+                 : [segment] "r"(at.Segment)
+                 : "cc", "memory");
+    return equal;
 }
 
 uint8_t InPort(uint16_t port) {
