@@ -9,12 +9,15 @@ pc::FarPtr Field(pc::FarPtr header, size_t offset) { return header + uint16_t(of
 }  // namespace
 
 int FindEntry(pc::FarPtr table, uint16_t count, const EntryKey& key) {
-    // Compared in place. The file name, which tells most records apart, goes first; the whole
-    // key only where the name matches.
-    pc::FarPtr record = table;
-    for (uint16_t i = 0; i < count; ++i, record = record + resident::EntryBytes) {
-        if (!pc::EqualFar(Field(record, offsetof(DirEntry, FileName)), key.FileName, sizeof key.FileName)) continue;
-        if (pc::EqualFar(record + EntryKeyOffset, &key, sizeof key)) return int(i);
+    // Compared in place: the file name, which tells most records apart, finds the candidates;
+    // the whole key decides.
+    uint16_t i = 0;
+    while (i < count) {
+        pc::FarPtr names = Field(table + uint16_t(i * resident::EntryBytes), offsetof(DirEntry, FileName));
+        i = uint16_t(i + pc::FindFar(names, uint16_t(count - i), resident::EntryBytes, key.FileName, sizeof key.FileName));
+        if (i >= count) break;
+        if (pc::EqualFar(table + uint16_t(i * resident::EntryBytes + EntryKeyOffset), &key, sizeof key)) return int(i);
+        ++i;
     }
     return -1;
 }

@@ -3,7 +3,6 @@
 
 #include "program_interface/program_api.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/program_stats.h"
@@ -52,18 +51,31 @@ void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     CountVideo(to, size, true);
     Ram().WriteBlock(to, from, size);
 }
-bool EqualFar(FarPtr at, const void* near, uint16_t size) {
-    const uint8_t* bytes = Ram().Raw();
-    const auto* in = static_cast<const uint8_t*>(near);
-    uint32_t left = size;
-    while (left > 0) {
-        uint32_t run = std::min<uint32_t>(left, 0x10000u - at.Offset);
-        if (std::memcmp(bytes + at.Linear(), in, run) != 0) return false;
-        in += run;
-        left -= run;
-        at = FarPtr(at.Segment, uint16_t(at.Offset + run));
+uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) {
+    const uint8_t* segment = Ram().Raw() + uint32_t(first.Segment) * 16;
+    const auto* wanted = static_cast<const uint8_t*>(key);
+    // The first 8 bytes of a record are compared as one word: most records differ there. A
+    // word read near the segment's end stays inside the mapped memory, which goes on past it.
+    uint32_t head_bytes = size < 8 ? size : 8;
+    uint64_t head = 0;
+    std::memcpy(&head, wanted, head_bytes);
+    uint64_t mask = head_bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * head_bytes)) - 1;
+    uint32_t whole = size > 8 ? size : 8;
+    uint16_t offset = first.Offset;
+    for (uint16_t i = 0; i < count; ++i, offset = uint16_t(offset + stride)) {
+        if (offset + whole <= 0x10000u) {
+            uint64_t bytes;
+            std::memcpy(&bytes, segment + offset, 8);
+            if ((bytes & mask) != head) continue;
+            if (std::memcmp(segment + offset + head_bytes, wanted + head_bytes, size - head_bytes) == 0) return i;
+            continue;
+        }
+        // A record that passes the end of the segment goes on at its start.
+        uint16_t k = 0;
+        while (k < size && segment[uint16_t(offset + k)] == wanted[k]) ++k;
+        if (k == size) return i;
     }
-    return true;
+    return count;
 }
 
 const ProgramStats& ProgramWrites() { return stats; }

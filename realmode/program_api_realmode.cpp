@@ -1,6 +1,6 @@
-// The program interface on a real PC under DOS: far memory through FS (compared in place with
-// REPE CMPSB), ports through IN and OUT, interrupts raised as a far call through the vector
-// table, and handlers bound to the entries of start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
+// The program interface on a real PC under DOS: far memory through FS (and the copy and the
+// lookup of start.asm), ports through IN and OUT, interrupts raised as a far call through the
+// vector table, and handlers bound to the entries of start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
 // another, with DS = ES = SS = the data segment whenever C++ code runs.
 
 #include "program_interface/program_api.h"
@@ -11,6 +11,7 @@ extern "C" {
 // start.asm
 void ku_far_call(pc::Regs* regs, uint32_t target, uint32_t mode);
 void ku_far_copy(uint32_t to, uint32_t from, uint32_t count);
+uint32_t ku_far_find(uint32_t first, uint32_t count, uint32_t stride, uint32_t key, uint32_t size);
 extern const char ku_entries[];      // code-segment labels: their addresses are CS offsets
 extern const char ku_entries_end[];
 extern uint16_t ku_psp;
@@ -131,21 +132,11 @@ void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     asm volatile("" ::: "memory");
 }
 
-// REPE CMPSB with the far bytes through FS and the near ones at ES:DI, ES being the data segment.
-// Zero bytes leave the flags of the CMP before it, which says equal.
-bool EqualFar(FarPtr at, const void* near, uint16_t size) {
-    uint16_t si = at.Offset;
-    uint16_t di = Offset(near);
-    uint16_t cx = size;
-    bool equal;
-    asm volatile("movw %w[segment], %%fs\n\t"
-                 "cmpw %%cx, %%cx\n\t"
-                 "repe cmpsb %%es:(%%di), %%fs:(%%si)\n\t"
-                 "sete %[equal]"
-                 : [equal] "=q"(equal), "+S"(si), "+D"(di), "+c"(cx)
-                 : [segment] "r"(at.Segment)
-                 : "cc", "memory");
-    return equal;
+// The key is read through the program's own buffer's address: the barrier makes sure its bytes
+// are in memory.
+uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) {
+    asm volatile("" ::: "memory");
+    return uint16_t(ku_far_find(Packed(first), count, stride, Offset(key), size));
 }
 
 uint8_t InPort(uint16_t port) {

@@ -1,6 +1,6 @@
 ; The machine side of the real-mode runtime: the start-up code of an MZ program, the interrupt
-; entries and the thunk behind them, the far call that raises an interrupt, the far copy, and the
-; byte routines that g++ may call. Knows nothing of any program; the C++ side
+; entries and the thunk behind them, the far call that raises an interrupt, the far copy and the
+; far lookup, and the byte routines that g++ may call. Knows nothing of any program; the C++ side
 ; (program_api_realmode.cpp) owns the bindings and the program object.
 ;
 ; The code runs in real mode on a 386 or later; the first instructions of the start-up code, which
@@ -16,7 +16,7 @@ extern ku_run_program            ; C++: runs the constructors' program and ends 
 extern ku_dispatch               ; C++: uint32_t ku_dispatch(uint32_t return_offset, Regs* regs)
 extern __bss_start, __bss_end, __stack_top, __init_array_start, __init_array_end
 
-global ku_start, ku_entries, ku_entries_end, ku_far_call, ku_far_copy, ku_private_sp, ku_psp
+global ku_start, ku_entries, ku_entries_end, ku_far_call, ku_far_copy, ku_far_find, ku_private_sp, ku_psp
 global memcpy, memmove, memset, memcmp
 
 EntryCount equ 16                ; as MaxBindings in program_api_realmode.cpp
@@ -363,6 +363,40 @@ ku_far_copy:
     rep movsb
     pop es
     pop ds
+    pop edi
+    pop esi
+    pop ebp
+    o32 ret
+
+; uint32_t ku_far_find(uint32_t first, uint32_t count, uint32_t stride, uint32_t key, uint32_t size)
+; The index of the first of `count` records, `stride` bytes apart from the far pointer `first` on,
+; whose first `size` bytes are those at `key` (an offset in the data segment, which ES holds);
+; `count` when none is. Compared in place with REPE CMPSB; offsets wrap inside the segment.
+ku_far_find:
+    push ebp
+    mov ebp, esp
+    push esi
+    push edi
+    push ebx
+    push ds
+    lds bx, [bp+8]                   ; DS:BX the first record; [bp+...] is reached through SS
+    xor ax, ax                       ; the index
+.record:
+    cmp ax, [bp+12]
+    jae .done                        ; none: AX is `count`
+    mov si, bx
+    mov di, [bp+20]
+    mov cx, [bp+24]
+    cmp cx, cx                       ; ZF set: no bytes match
+    repe cmpsb
+    je .done
+    add bx, [bp+16]
+    inc ax
+    jmp .record
+.done:
+    movzx eax, ax
+    pop ds
+    pop ebx
     pop edi
     pop esi
     pop ebp
