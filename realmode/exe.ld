@@ -12,6 +12,7 @@ ENTRY(ku_start)
 /* The 28 bytes every MZ header has, then room for the mark by which kupc's loader knows a
    program of the package: four paragraphs. */
 HeaderBytes = 64;
+WrittenDataGap = 4096;
 
 SECTIONS
 {
@@ -47,6 +48,10 @@ SECTIONS
   .data 0 : AT(HeaderBytes + __code_bytes)
   {
     *(.rodata .rodata.*)
+    /* Nothing written lies within 4 KB of the code, whatever paragraph DOS loads the program
+       at, so no 4 KB page holds both: a processor that translates code takes a slow path for
+       every write into a page with translated code. The read-only data is part of the gap. */
+    . = MAX(., WrittenDataGap);
     *(.data .data.*)
     . = ALIGN(4);
     __init_array_start = .;

@@ -349,7 +349,9 @@ ku_far_call:
 
 ; void ku_far_copy(uint32_t to, uint32_t from, uint32_t count)
 ; `to` and `from` are far pointers (segment in the high word). Offsets wrap inside their
-; segments, as 16-bit string instructions wrap them.
+; segments, as 16-bit string instructions wrap them. Where neither side reaches the end of its
+; segment the copy goes by dwords: a processor that translates code pays for each store, so a
+; quarter of the stores is a quarter of the cost. (A dword across a segment's end would fault.)
 ku_far_copy:
     push ebp
     mov ebp, esp
@@ -360,6 +362,18 @@ ku_far_copy:
     les di, [bp+8]
     mov cx, [bp+16]
     lds si, [bp+12]
+    mov ax, si
+    add ax, cx
+    jc .bytes
+    mov ax, di
+    add ax, cx
+    jc .bytes
+    mov ax, cx
+    shr cx, 2
+    rep movsd
+    mov cx, ax
+    and cx, 3
+.bytes:
     rep movsb
     pop es
     pop ds
@@ -403,7 +417,7 @@ ku_far_find:
     o32 ret
 
 ; The byte routines of the C library that g++ may call for copies and fills of its own, on
-; memory in the data segment.
+; memory in the data segment. Forward copies and fills go by dwords, as ku_far_copy does.
 memcpy:
 memmove:
     push ebp
@@ -424,6 +438,11 @@ memmove:
     cld
     jmp .done
 .forward:
+    mov ax, cx
+    shr cx, 2
+    rep movsd
+    mov cx, ax
+    and cx, 3
     rep movsb
 .done:
     mov eax, [bp+8]
@@ -437,8 +456,14 @@ memset:
     mov ebp, esp
     push edi
     mov di, [bp+8]
-    mov al, [bp+12]
+    movzx eax, byte [bp+12]
+    imul eax, eax, 01010101h
     mov cx, [bp+16]
+    mov dx, cx
+    shr cx, 2
+    rep stosd
+    mov cx, dx
+    and cx, 3
     rep stosb
     mov eax, [bp+8]
     pop edi
