@@ -51,6 +51,14 @@ void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     CountVideo(to, size, true);
     Ram().WriteBlock(to, from, size);
 }
+namespace {
+uint64_t Word(const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+}  // namespace
+
 uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) {
     const uint8_t* segment = Ram().Raw() + uint32_t(first.Segment) * 16;
     const auto* wanted = static_cast<const uint8_t*>(key);
@@ -61,20 +69,32 @@ uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key,
     std::memcpy(&head, wanted, head_bytes);
     uint64_t mask = head_bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * head_bytes)) - 1;
     uint32_t whole = size > 8 ? size : 8;
-    uint16_t offset = first.Offset;
-    for (uint16_t i = 0; i < count; ++i, offset = uint16_t(offset + stride)) {
-        if (offset + whole <= 0x10000u) {
-            uint64_t bytes;
-            std::memcpy(&bytes, segment + offset, 8);
-            if ((bytes & mask) != head) continue;
-            if (std::memcmp(segment + offset + head_bytes, wanted + head_bytes, size - head_bytes) == 0) return i;
-            continue;
-        }
+    auto matches = [&](uint16_t offset) {
+        if (offset + whole <= 0x10000u)
+            return (Word(segment + offset) & mask) == head &&
+                   std::memcmp(segment + offset + head_bytes, wanted + head_bytes, size - head_bytes) == 0;
         // A record that passes the end of the segment goes on at its start.
         uint16_t k = 0;
         while (k < size && segment[uint16_t(offset + k)] == wanted[k]) ++k;
-        if (k == size) return i;
+        return k == size;
+    };
+
+    uint16_t i = 0;
+    uint32_t offset = first.Offset;
+    // Four records a round while all four lie before the segment's end: their words are read
+    // together, and one test covers them.
+    if (stride > 0) {
+        while (i + 4u <= count && offset + 3u * stride + whole <= 0x10000u) {
+            const uint8_t* at = segment + offset;
+            bool any = ((Word(at) & mask) == head) | ((Word(at + stride) & mask) == head) |
+                       ((Word(at + 2 * stride) & mask) == head) | ((Word(at + 3 * stride) & mask) == head);
+            if (any) break;
+            i = uint16_t(i + 4);
+            offset += 4u * stride;
+        }
     }
+    for (; i < count; ++i, offset += stride)
+        if (matches(uint16_t(offset))) return i;
     return count;
 }
 

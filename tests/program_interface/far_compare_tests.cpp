@@ -47,6 +47,8 @@ const Case Cases[] = {
     {"FindsTheFirstOfTwoMatches", 0x0120, 3, 4, "xxxxABxxABxx", "", "AB", 2, 1},
     {"FindsTheLastRecord", 0x0120, 3, 4, "AxxxxBxxABxx", "", "AB", 2, 2},
     {"NoneMatches", 0x0120, 3, 4, "AxxxxBxxxxxx", "", "AB", 2, 3},
+    {"FindsAMatchAmongSix", 0x0120, 6, 4, "xxxxxxxxABxxABxxxxxxxxxx", "", "AB", 2, 2},
+    {"FindsTheLastOfSix", 0x0120, 6, 4, "AxxxxBxxxxxxxxxxxxxxABxx", "", "AB", 2, 5},
     {"NoRecords", 0x0120, 0, 4, "ABxx", "", "AB", 2, 0},
     {"RecordsWrapToTheSegmentStart", 0xFFF8, 2, 8, "xxxxxxxxABxx", "xxxx", "AB", 2, 1},
 };
