@@ -12,7 +12,6 @@ ENTRY(ku_start)
 /* The 28 bytes every MZ header has, then room for the mark by which kupc's loader knows a
    program of the package: four paragraphs. */
 HeaderBytes = 64;
-WrittenDataGap = 4096;
 
 SECTIONS
 {
@@ -48,10 +47,11 @@ SECTIONS
   .data 0 : AT(HeaderBytes + __code_bytes)
   {
     *(.rodata .rodata.*)
-    /* Nothing written lies within 4 KB of the code, whatever paragraph DOS loads the program
-       at, so no 4 KB page holds both: a processor that translates code takes a slow path for
-       every write into a page with translated code. The read-only data is part of the gap. */
-    . = MAX(., WrittenDataGap);
+    /* A program linked with --defsym=ku_written_data_gap=N writes nothing within N bytes of
+       its code, whatever paragraph DOS loads it at: with 4096 no 4 KB page holds both, as a
+       processor that translates code takes a slow path for every write into a page with
+       translated code. The read-only data is part of the gap. */
+    . = MAX(., DEFINED(ku_written_data_gap) ? ku_written_data_gap : 0);
     *(.data .data.*)
     . = ALIGN(4);
     __init_array_start = .;
