@@ -82,10 +82,13 @@ uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key,
     uint16_t i = 0;
     uint32_t offset = first.Offset;
     // Four records a round while all four lie before the segment's end: their words are read
-    // together, and one test covers them.
+    // together, and one test covers them. The records a few rounds on are asked for meanwhile:
+    // a table of 700 spans 65 KB, more than the first-level cache holds.
     if (stride > 0) {
         while (i + 4u <= count && offset + 3u * stride + whole <= 0x10000u) {
             const uint8_t* at = segment + offset;
+            __builtin_prefetch(segment + uint16_t(offset + 16u * stride));
+            __builtin_prefetch(segment + uint16_t(offset + 18u * stride));
             bool any = ((Word(at) & mask) == head) | ((Word(at + stride) & mask) == head) |
                        ((Word(at + 2 * stride) & mask) == head) | ((Word(at + 3 * stride) & mask) == head);
             if (any) break;
