@@ -8,19 +8,19 @@ namespace {
 pc::FarPtr Field(pc::FarPtr header, size_t offset) { return header + uint16_t(offset); }
 }  // namespace
 
-int FindEntry(pc::FarPtr table, uint16_t count, const EntryKey& key) {
-    // Records come over in runs of a few, and the file name, which tells most records apart,
-    // is compared first; the whole key only where the name matches.
-    constexpr uint16_t RunRecords = 8;
-    uint8_t run[RunRecords * resident::EntryBytes];
-    for (uint16_t first = 0; first < count; first = uint16_t(first + RunRecords)) {
-        uint16_t in_run = uint16_t(count - first < RunRecords ? count - first : RunRecords);
-        pc::ReadBlock(table + uint16_t(first * resident::EntryBytes), run, uint16_t(in_run * resident::EntryBytes));
-        for (uint16_t j = 0; j < in_run; ++j) {
-            const uint8_t* record = run + j * resident::EntryBytes;
-            if (!EqualBytes(record + offsetof(DirEntry, FileName), key.FileName, sizeof key.FileName)) continue;
-            if (EqualBytes(record + EntryKeyOffset, &key, sizeof key)) return int(first + j);
-        }
+int FindEntry(pc::FarPtr table, uint16_t count, const DirEntry& record) {
+    // Compared in place: the file name, which tells most records apart, finds the candidates;
+    // the whole key decides.
+    const uint8_t* key = reinterpret_cast<const uint8_t*>(&record) + EntryKeyOffset;
+    uint16_t i = 0;
+    while (i < count) {
+        pc::FarPtr names = Field(table + uint16_t(i * resident::EntryBytes), offsetof(DirEntry, FileName));
+        i = uint16_t(i + pc::FindFar(names, uint16_t(count - i), resident::EntryBytes, record.FileName,
+                                     sizeof record.FileName));
+        if (i >= count) break;
+        if (pc::EqualFar(table + uint16_t(i * resident::EntryBytes + EntryKeyOffset), key, sizeof(EntryKey)))
+            return int(i);
+        ++i;
     }
     return -1;
 }
@@ -32,9 +32,7 @@ StoreOutcome StoreAccess(pc::FarPtr header, DirEntry& record, uint8_t flags) {
     // The viewer may write EntryCount; never look or write past the table's block.
     if (count > capacity) count = capacity;
 
-    EntryKey key;
-    CopyBytes(&key, reinterpret_cast<const uint8_t*>(&record) + EntryKeyOffset, sizeof key);
-    int found = FindEntry(table, count, key);
+    int found = FindEntry(table, count, record);
     if (found >= 0) {
         pc::FarPtr at = table + uint16_t(uint16_t(found) * resident::EntryBytes);
         DirEntry old;

@@ -20,7 +20,7 @@ constexpr uint16_t MaxUsageCount = 9999;
 // appended while there is room; a full table drops the access.
 StoreOutcome StoreAccess(pc::FarPtr header, DirEntry& record, uint8_t flags);
 
-// The index of the record with the EntryKey `key`, or -1.
-int FindEntry(pc::FarPtr table, uint16_t count, const EntryKey& key);
+// The index of the table's record with the EntryKey of `record`, or -1.
+int FindEntry(pc::FarPtr table, uint16_t count, const DirEntry& record);
 
 }  // namespace ku::monitor

@@ -17,6 +17,30 @@ constexpr uint16_t EnvironmentLimit = 0x8000;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 uint16_t OwnerOfBlockAt(uint16_t segment) { return pc::MemoryBlockView::OfBlock(segment).Owner(); }
+
+// The offset of the empty string that ends an environment's strings, or `limit` when none does
+// before it. Read a run at a time: on a processor that translates code, a call for each byte
+// costs more than the scan.
+uint16_t EndOfStrings(uint16_t environment, uint16_t limit) {
+    char run[32];
+    bool string_start = true;
+    for (uint16_t at = 0; at < limit;) {
+        uint16_t left = uint16_t(limit - at);
+        uint16_t n = left < uint16_t(sizeof run) ? left : uint16_t(sizeof run);
+        pc::ReadBlock(pc::FarPtr(environment, at), run, n);
+        for (uint16_t k = 0; k < n; ++k) {
+            if (run[k] != 0) {
+                string_start = false;
+            } else if (string_start) {
+                return uint16_t(at + k);
+            } else {
+                string_start = true;
+            }
+        }
+        at = uint16_t(at + n);
+    }
+    return limit;
+}
 }  // namespace
 
 // Every DOS call passes here. An unwatched call costs a look at its kind and a compare.
@@ -258,11 +282,7 @@ bool Monitor::FindProgramName() {
     // Skip the strings up to the empty one, within the environment's own block.
     uint32_t block_bytes = pc::MemoryBlockView::OfBlock(environment).SizeBytes();
     uint16_t limit = uint16_t(block_bytes < EnvironmentLimit ? block_bytes : EnvironmentLimit);
-    uint16_t at = 0;
-    while (at < limit && pc::Read8(pc::FarPtr(environment, at)) != 0) {
-        while (at < limit && pc::Read8(pc::FarPtr(environment, at)) != 0) ++at;
-        ++at;
-    }
+    uint16_t at = EndOfStrings(environment, limit);
     if (uint32_t(at) + 3 >= limit) return false;
     uint16_t count = pc::Read16(pc::FarPtr(environment, uint16_t(at + 1)));
     if (count < 1 || count >= 10) return false;

@@ -3,6 +3,8 @@
 
 #include "program_interface/program_api.h"
 
+#include <cstring>
+
 #include "platform/program_stats.h"
 
 #include "platform/dos/dos.h"
@@ -48,6 +50,55 @@ void ReadBlock(FarPtr from, void* to, uint16_t size) { Ram().ReadBlock(from, to,
 void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     CountVideo(to, size, true);
     Ram().WriteBlock(to, from, size);
+}
+namespace {
+uint64_t Word(const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+}  // namespace
+
+uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) {
+    const uint8_t* segment = Ram().Raw() + uint32_t(first.Segment) * 16;
+    const auto* wanted = static_cast<const uint8_t*>(key);
+    // The first 8 bytes of a record are compared as one word: most records differ there. A
+    // word read near the segment's end stays inside the mapped memory, which goes on past it.
+    uint32_t head_bytes = size < 8 ? size : 8;
+    uint64_t head = 0;
+    std::memcpy(&head, wanted, head_bytes);
+    uint64_t mask = head_bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * head_bytes)) - 1;
+    uint32_t whole = size > 8 ? size : 8;
+    auto matches = [&](uint16_t offset) {
+        if (offset + whole <= 0x10000u)
+            return (Word(segment + offset) & mask) == head &&
+                   std::memcmp(segment + offset + head_bytes, wanted + head_bytes, size - head_bytes) == 0;
+        // A record that passes the end of the segment goes on at its start.
+        uint16_t k = 0;
+        while (k < size && segment[uint16_t(offset + k)] == wanted[k]) ++k;
+        return k == size;
+    };
+
+    uint16_t i = 0;
+    uint32_t offset = first.Offset;
+    // Four records a round while all four lie before the segment's end: their words are read
+    // together, and one test covers them. The records a few rounds on are asked for meanwhile:
+    // a table of 700 spans 65 KB, more than the first-level cache holds.
+    if (stride > 0) {
+        while (i + 4u <= count && offset + 3u * stride + whole <= 0x10000u) {
+            const uint8_t* at = segment + offset;
+            __builtin_prefetch(segment + uint16_t(offset + 16u * stride));
+            __builtin_prefetch(segment + uint16_t(offset + 18u * stride));
+            bool any = ((Word(at) & mask) == head) | ((Word(at + stride) & mask) == head) |
+                       ((Word(at + 2 * stride) & mask) == head) | ((Word(at + 3 * stride) & mask) == head);
+            if (any) break;
+            i = uint16_t(i + 4);
+            offset += 4u * stride;
+        }
+    }
+    for (; i < count; ++i, offset += stride)
+        if (matches(uint16_t(offset))) return i;
+    return count;
 }
 
 const ProgramStats& ProgramWrites() { return stats; }

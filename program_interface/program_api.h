@@ -68,6 +68,12 @@ void Write8(FarPtr at, uint8_t value);
 void Write16(FarPtr at, uint16_t value);
 void ReadBlock(FarPtr from, void* to, uint16_t size);
 void WriteBlock(FarPtr to, const void* from, uint16_t size);
+// A lookup in a far table, compared in place: the index of the first of `count` records, `stride`
+// bytes apart from `first` on, whose first `size` bytes are the bytes at `key`; `count` when none
+// is. Offsets wrap inside the segment; zero bytes match any record.
+uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size);
+// Whether the `size` bytes at `at` are the bytes at `near`.
+inline bool EqualFar(FarPtr at, const void* near, uint16_t size) { return FindFar(at, 1, 0, near, size) == 0; }
 inline FarPtr ReadFar(FarPtr at) { return FarPtr(Read16(at + 2), Read16(at)); }
 inline void WriteFar(FarPtr at, FarPtr value) {
     Write16(at, value.Offset);

@@ -1,6 +1,6 @@
-// The program interface on a real PC under DOS: far memory through FS, ports through IN and OUT,
-// interrupts raised as a far call through the vector table, and handlers bound to the entries of
-// start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
+// The program interface on a real PC under DOS: far memory through FS (and the copy and the
+// lookup of start.asm), ports through IN and OUT, interrupts raised as a far call through the
+// vector table, and handlers bound to the entries of start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
 // another, with DS = ES = SS = the data segment whenever C++ code runs.
 
 #include "program_interface/program_api.h"
@@ -11,6 +11,7 @@ extern "C" {
 // start.asm
 void ku_far_call(pc::Regs* regs, uint32_t target, uint32_t mode);
 void ku_far_copy(uint32_t to, uint32_t from, uint32_t count);
+uint32_t ku_far_find(uint32_t first, uint32_t count, uint32_t stride, uint32_t key, uint32_t size);
 extern const char ku_entries[];      // code-segment labels: their addresses are CS offsets
 extern const char ku_entries_end[];
 extern uint16_t ku_psp;
@@ -68,9 +69,52 @@ FarPtr Near(const void* p) { return FarPtr(DataSegment(), Offset(p)); }
 }
 
 
+uint16_t CurrentFlags() {
+    uint16_t value;
+    asm volatile("pushfw\n\tpopw %0" : "=r"(value) : : "memory");
+    return value;
+}
+
+void SetInterruptFlag(uint16_t flags_image) {
+    if ((flags_image & flags::Interrupt) != 0)
+        asm volatile("sti" ::: "memory");
+    else
+        asm volatile("cli" ::: "memory");
+}
+
+// The binding whose entry `target` is, or MaxBindings.
+uint16_t OwnSlot(FarPtr target) {
+    if (target.Segment != CodeSegment()) return MaxBindings;
+    uint16_t first = Offset(ku_entries);
+    if (target.Offset < first) return MaxBindings;
+    uint16_t distance = uint16_t(target.Offset - first);
+    uint16_t slot = uint16_t(distance / EntryBytes);
+    if (distance % EntryBytes != 0 || slot >= binding_count) return MaxBindings;
+    return slot;
+}
+
+// An interrupt raised by the program itself whose vector holds one of its own entries runs that
+// entry's handler here, as the thunk would run it (interrupts off, the registers and the flags
+// of the call), and passes the call on the same way: the thunk's saving and restoring of every
+// register is stores a processor that translates code pays for one by one.
 void RaiseInterrupt(uint8_t number, Regs& regs, uint32_t mode) {
-    FarPtr vector = ReadFar(FarPtr(0, uint16_t(number * 4)));
-    ku_far_call(&regs, Packed(vector), mode);
+    FarPtr target = ReadFar(FarPtr(0, uint16_t(number * 4)));
+    if (mode == AsInterrupt) {
+        // The flags of the frame the next handler returns with.
+        uint16_t frame = CurrentFlags();
+        for (uint16_t slot = OwnSlot(target); slot < MaxBindings; slot = OwnSlot(target)) {
+            const Binding& binding = bindings[slot];
+            regs.Flags = frame;
+            asm volatile("cli" ::: "memory");
+            HandlerResult result = binding.Fn(binding.Context, regs);
+            FarPtr next = *binding.Chain;
+            SetInterruptFlag(regs.Flags);
+            if (result == HandlerResult::Answered || next.IsNull()) return;
+            frame = regs.Flags;
+            target = next;
+        }
+    }
+    ku_far_call(&regs, Packed(target), mode);
 }
 }  // namespace
 
@@ -129,6 +173,13 @@ void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     asm volatile("" ::: "memory");
     ku_far_copy(Packed(to), Packed(Near(from)), size);
     asm volatile("" ::: "memory");
+}
+
+// The key is read through the program's own buffer's address: the barrier makes sure its bytes
+// are in memory.
+uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) {
+    asm volatile("" ::: "memory");
+    return uint16_t(ku_far_find(Packed(first), count, stride, Offset(key), size));
 }
 
 uint8_t InPort(uint16_t port) {

@@ -1,6 +1,6 @@
 ; The machine side of the real-mode runtime: the start-up code of an MZ program, the interrupt
-; entries and the thunk behind them, the far call that raises an interrupt, the far copy, and the
-; byte routines that g++ may call. Knows nothing of any program; the C++ side
+; entries and the thunk behind them, the far call that raises an interrupt, the far copy and the
+; far lookup, and the byte routines that g++ may call. Knows nothing of any program; the C++ side
 ; (program_api_realmode.cpp) owns the bindings and the program object.
 ;
 ; The code runs in real mode on a 386 or later; the first instructions of the start-up code, which
@@ -16,7 +16,7 @@ extern ku_run_program            ; C++: runs the constructors' program and ends 
 extern ku_dispatch               ; C++: uint32_t ku_dispatch(uint32_t return_offset, Regs* regs)
 extern __bss_start, __bss_end, __stack_top, __init_array_start, __init_array_end
 
-global ku_start, ku_entries, ku_entries_end, ku_far_call, ku_far_copy, ku_private_sp, ku_psp
+global ku_start, ku_entries, ku_entries_end, ku_far_call, ku_far_copy, ku_far_find, ku_private_sp, ku_psp
 global memcpy, memmove, memset, memcmp
 
 EntryCount equ 16                ; as MaxBindings in program_api_realmode.cpp
@@ -349,7 +349,9 @@ ku_far_call:
 
 ; void ku_far_copy(uint32_t to, uint32_t from, uint32_t count)
 ; `to` and `from` are far pointers (segment in the high word). Offsets wrap inside their
-; segments, as 16-bit string instructions wrap them.
+; segments, as 16-bit string instructions wrap them. Where neither side reaches the end of its
+; segment the copy goes by dwords: a processor that translates code pays for each store, so a
+; quarter of the stores is a quarter of the cost. (A dword across a segment's end would fault.)
 ku_far_copy:
     push ebp
     mov ebp, esp
@@ -360,6 +362,18 @@ ku_far_copy:
     les di, [bp+8]
     mov cx, [bp+16]
     lds si, [bp+12]
+    mov ax, si
+    add ax, cx
+    jc .bytes
+    mov ax, di
+    add ax, cx
+    jc .bytes
+    mov ax, cx
+    shr cx, 2
+    rep movsd
+    mov cx, ax
+    and cx, 3
+.bytes:
     rep movsb
     pop es
     pop ds
@@ -368,8 +382,42 @@ ku_far_copy:
     pop ebp
     o32 ret
 
+; uint32_t ku_far_find(uint32_t first, uint32_t count, uint32_t stride, uint32_t key, uint32_t size)
+; The index of the first of `count` records, `stride` bytes apart from the far pointer `first` on,
+; whose first `size` bytes are those at `key` (an offset in the data segment, which ES holds);
+; `count` when none is. Compared in place with REPE CMPSB; offsets wrap inside the segment.
+ku_far_find:
+    push ebp
+    mov ebp, esp
+    push esi
+    push edi
+    push ebx
+    push ds
+    lds bx, [bp+8]                   ; DS:BX the first record; [bp+...] is reached through SS
+    xor ax, ax                       ; the index
+.record:
+    cmp ax, [bp+12]
+    jae .done                        ; none: AX is `count`
+    mov si, bx
+    mov di, [bp+20]
+    mov cx, [bp+24]
+    cmp cx, cx                       ; ZF set: no bytes match
+    repe cmpsb
+    je .done
+    add bx, [bp+16]
+    inc ax
+    jmp .record
+.done:
+    movzx eax, ax
+    pop ds
+    pop ebx
+    pop edi
+    pop esi
+    pop ebp
+    o32 ret
+
 ; The byte routines of the C library that g++ may call for copies and fills of its own, on
-; memory in the data segment.
+; memory in the data segment. Forward copies and fills go by dwords, as ku_far_copy does.
 memcpy:
 memmove:
     push ebp
@@ -390,6 +438,11 @@ memmove:
     cld
     jmp .done
 .forward:
+    mov ax, cx
+    shr cx, 2
+    rep movsd
+    mov cx, ax
+    and cx, 3
     rep movsb
 .done:
     mov eax, [bp+8]
@@ -403,8 +456,14 @@ memset:
     mov ebp, esp
     push edi
     mov di, [bp+8]
-    mov al, [bp+12]
+    movzx eax, byte [bp+12]
+    imul eax, eax, 01010101h
     mov cx, [bp+16]
+    mov dx, cx
+    shr cx, 2
+    rep stosd
+    mov cx, dx
+    and cx, 3
     rep stosb
     mov eax, [bp+8]
     pop edi
