@@ -104,6 +104,9 @@ t send-keys -t e2e C-]
 wait_for 'kupc ended 0'
 wait_for 'terminal cooked'
 [ "$(t display -p -t e2e '#{alternate_on}')" = "0" ] || { echo "FAIL: still on the alternate screen"; exit 1; }
+# A second session keeps the server up: killing its only session makes the server exit, and a
+# new session asked for meanwhile reaches the server as it goes ("server exited unexpectedly").
+t new-session -d -s keep 'sleep 600'
 t kill-session -t e2e
 
 # Killed by a signal: the terminal is restored all the same.
