@@ -1,7 +1,8 @@
 // The program interface on a real PC under DOS: far memory through FS (and the copy and the
 // lookup of start.asm), ports through IN and OUT, interrupts raised as a far call through the
-// vector table, and handlers bound to the entries of start.asm. The program runs as an MZ executable: code in one segment, data, .bss and stack in
-// another, with DS = ES = SS = the data segment whenever C++ code runs.
+// vector table, and handlers bound to the entries of start.asm. The program runs as an MZ
+// executable: code in one segment, data, .bss and stack in another, with DS = ES = SS = the data
+// segment whenever C++ code runs.
 
 #include "program_interface/program_api.h"
 

@@ -5,6 +5,7 @@
 #include "shell/batch_state.h"
 
 #include "common/text.h"
+#include "program_interface/layouts.h"
 #include "shell/shell_transfer_area.h"
 
 namespace ku::shell {
@@ -27,9 +28,9 @@ bool LabelIs(const char* line, const char* label) {
     return true;
 }
 
-// The BIOS tick count (0040:006C), which the timer interrupt advances.
+// The BIOS tick count, which the timer interrupt advances.
 uint32_t TickCount() {
-    pc::FarPtr at(0x40, 0x6C);
+    pc::FarPtr at(pc::bda::Segment, pc::bda::TickCount);
     return uint32_t(pc::Read16(at)) | uint32_t(pc::Read16(at + 2)) << 16;
 }
 

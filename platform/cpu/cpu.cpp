@@ -14,10 +14,9 @@
 //   between the instructions of a block with EIP at its start, with or without a block hook
 //   (most of 20,000 such stops of a two-block counting loop did, and the CPU test
 //   RequestsFromAnotherThreadNeverSplitOrRepeatAnInstruction fails when a request stops the run
-//   itself). Nor does Unicorn have
-//   another way in from outside: its run timeout is the same stop and breaks the same loop as
-//   often. So requests from anywhere only set flags; the block hook, run at the start of every
-//   block, acts on them.
+//   itself). Nor does Unicorn have another way in from outside: its run timeout is the same stop
+//   and breaks the same loop as often. So requests from anywhere only set flags; the block hook,
+//   run at the start of every block, acts on them.
 // - Whether a block calls the block hook is decided when it is translated, by the hooks' ranges:
 //   a block hook limited to a range costs nothing outside it (a four-instruction loop runs as
 //   fast as with no hook). One over all of memory, which the flags need, is a call out of

@@ -224,7 +224,7 @@ public:
             reading.root = root;
             reading.relative = relative;
             reading.st = st;
-            reading.unchanging = Unchanging(st);
+            reading.unchanging = StampOf(st).Settled;
             reading.steps.clear();
         }
         return fd;
@@ -498,13 +498,6 @@ private:
     std::vector<std::pair<int, std::string>> closed_;
     size_t next_closed_ = 0;
     static constexpr size_t MostClosed = 8;
-
-    static bool Unchanging(const struct stat& st) {
-        timespec now;
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        int64_t now_nanos = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-        return now_nanos - (int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec) >= SettleNanos;
-    }
 
     // The kept file `relative`, opened again, when nothing on the way to it changed; -1 otherwise
     // (and it is no longer kept).

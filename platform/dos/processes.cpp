@@ -21,6 +21,11 @@ constexpr uint16_t EnvironmentLimit = 0x8000;
 
 uint16_t Paragraphs(uint32_t bytes) { return uint16_t((bytes + 15) / 16); }
 
+// The paragraphs of the memory block at `segment`, as its header says.
+uint16_t BlockParagraphs(const Memory& m, uint16_t segment) {
+    return m.Read16(FarPtr(uint16_t(segment - 1), offsetof(MemoryBlockHeader, Size)));
+}
+
 // "PROG.EXE" of "C:\\DIR\\PROG.EXE".
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of("\\:") + 1); }
 
@@ -206,7 +211,7 @@ DosResult<Process*> Processes::Load(FarPtr path_ptr, FarPtr params) {
     dos_.blocks().SetOwner(env, psp);
     dos_.blocks().SetOwner(psp, psp);
     dos_.blocks().SetName(psp, BaseName(file.Value().CanonicalPath));
-    BuildPsp(*process, m.Read16(FarPtr(uint16_t(psp - 1), 3)), params);
+    BuildPsp(*process, BlockParagraphs(m, psp), params);
     // A native program's image stands in for its bytes: an INT 3 filler in the code area.
     if (entry) m.Fill(FarPtr(psp, 0x100), 0xCC, entry->Layout.CodeBytes);
     Process* raw = process.get();
@@ -301,7 +306,7 @@ void Processes::FinishReal(Process& process, const ProgramExit& exit) {
 
 ProgramExit Processes::RunNative(Process& process) {
     uint32_t need = process.Entry->Layout.MemoryBytes();
-    uint16_t block_size = dos_.machine().memory.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+    uint16_t block_size = BlockParagraphs(dos_.machine().memory, process.Psp);
     if (uint32_t(block_size) * 16 < need) {
         // What a C start-up does when its data and stack do not fit the block it was given.
         dos_.console().WriteHandle(2, "Abnormal program termination\r\n");
@@ -319,7 +324,7 @@ ProgramExit Processes::RunReal(Process& process) {
     regs.ESP = process.Stack.Offset;
     regs.DS = regs.ES = process.Psp;
     // Its stack is looked at whenever the processor comes to the machine.
-    uint16_t block_size = dos_.machine().memory.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+    uint16_t block_size = BlockParagraphs(dos_.machine().memory, process.Psp);
     StackBounds bounds{process.Stack.Segment, process.Stack.Offset, uint32_t(process.Psp) * 16,
                        (uint32_t(process.Psp) + block_size) * 16, process.Stack.Segment == process.Psp};
     RealCode& real = dos_.machine().real_code();
@@ -419,7 +424,7 @@ void Processes::Finish(Process& process, const ProgramExit& exit) {
     if (resident) {
         uint16_t largest;
         // DOS keeps at least the PSP's six paragraphs... and never more than the block has.
-        uint16_t size = m.Read16(FarPtr(uint16_t(process.Psp - 1), 3));
+        uint16_t size = BlockParagraphs(m, process.Psp);
         uint16_t keep = std::clamp<uint16_t>(exit.KeepParagraphs, 6, size);
         dos_.blocks().Resize(process.Psp, keep, largest);
         process.Resident = true;
