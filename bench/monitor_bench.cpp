@@ -1,17 +1,20 @@
 // What the monitor costs a program: an open of a file through INT 21h (with its close) on a PC
 // without the monitor, with the monitor and an empty table, and with a full table of 700 records
-// whose match is the last one; and calls the monitor does not watch (30h, the cheapest DOS has,
-// and 42h on an open file), without and with it.
-// The counter `x_plain` is the ratio to the same call on the PC without the monitor.
+// whose match is the last one (also in paired rounds on one PC, and the lookup alone); and calls
+// the monitor does not watch (30h, the cheapest DOS has, and 42h on an open file), without and
+// with it. The counter `x_plain` is the ratio to the same call on the PC without the monitor.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/resident_layout.h"
+#include "monitor/directory_table.h"
 #include "monitor/monitor.h"
 #include "tests/support/test_pc.h"
 
@@ -30,8 +33,10 @@ public:
         pc_.AddProgramFile("C:\\KURES.COM", "KURES");
         pc_.WriteHostFile('C', "DATA/FILE.TXT", "some bytes");
         pc_.memory().WriteString(NameArea, FileName);
+        dos_entry_ = pc_.machine().interrupts.Vector(0x21);
         if (setup == Setup::Plain) return;
         if (pc_.Run("C:\\KURES.COM", "700") != 0x0300) throw std::runtime_error("KuRes did not install");
+        monitor_entry_ = pc_.machine().interrupts.Vector(0x21);
         pc_.memory().WriteBlock(NameArea + 0x40, ku::resident::SignatureText, 8);
         header_ = ku::MultiplexProbeAt(NameArea + 0x40).Header;
         if (setup == Setup::FullTable) FillTable();
@@ -62,9 +67,13 @@ public:
         return open.AX;
     }
 
+    // The monitor taken out of the INT 21h chain and put back, as between two runs of the same PC.
+    void Monitored(bool on) { pc_.machine().interrupts.SetVector(0x21, on ? monitor_entry_ : dos_entry_); }
+
     bool MonitorFirstInChain() { return pc_.machine().interrupts.Vector(0x21).Segment == header_.Segment; }
     void EmptyTheTable() { pc_.memory().Write16(header_ + 10, 0); }
     uint16_t EntryCount() { return pc_.memory().Read16(header_ + 10); }
+    pc::FarPtr Table() { return pc_.memory().ReadFar(header_ + 120); }
 
 private:
     // 699 other files of the same directory, then the file itself: every lookup compares deep
@@ -86,6 +95,8 @@ private:
 
     ku::test::TestPc pc_;
     pc::FarPtr header_;
+    pc::FarPtr dos_entry_;
+    pc::FarPtr monitor_entry_;
 };
 
 // Seconds per iteration of the plain case of each kind, measured first.
@@ -135,6 +146,64 @@ void BM_OpenWithMonitor700EntriesLastMatches(benchmark::State& state) {
     if (pc.EntryCount() != 700) state.SkipWithError("the open was not matched to the last record");
 }
 BENCHMARK(BM_OpenWithMonitor700EntriesLastMatches);
+
+// The same opens on the same PC, with the monitor in the chain and out of it by turns, 100 opens
+// a turn: what the monitor adds, free of the drift of the machine between benchmarks. `x_plain`
+// is the ratio of the sums, `x_median` the median of the rounds' ratios.
+void PairedRounds(benchmark::State& state, BenchPc& pc) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int Batch = 100;
+    auto time_batch = [&](bool monitored) {
+        pc.Monitored(monitored);
+        auto start = Clock::now();
+        for (int i = 0; i < Batch; ++i) pc.OpenAndClose();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double plain = 0, monitored = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double p = time_batch(false);
+        double m = time_batch(true);
+        plain += p;
+        monitored += m;
+        ratios.push_back(m / p);
+    }
+    pc.Monitored(true);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["x_plain"] = monitored / plain;
+    state.counters["x_median"] = ratios[ratios.size() / 2];
+    state.counters["plain_ns"] = plain / double(state.iterations() * Batch) * 1e9;
+}
+
+// With the 700 records, the match the last: the goal is x_plain <= 1.4.
+void BM_OpenWithMonitor700EntriesPaired(benchmark::State& state) {
+    BenchPc pc(Setup::FullTable);
+    PairedRounds(state, pc);
+    if (pc.EntryCount() != 700) state.SkipWithError("the open was not matched to the last record");
+}
+BENCHMARK(BM_OpenWithMonitor700EntriesPaired);
+
+// With the file's record alone: the monitor's own work without the lookup's.
+void BM_OpenWithMonitorOneEntryPaired(benchmark::State& state) {
+    BenchPc pc(Setup::FullTable);
+    pc.EmptyTheTable();
+    PairedRounds(state, pc);
+    if (pc.EntryCount() != 1) state.SkipWithError("the open was not matched to its record");
+}
+BENCHMARK(BM_OpenWithMonitorOneEntryPaired);
+
+// The lookup alone, as the open above makes it: 700 records, the match the last.
+void BM_LookupOfTheLastOf700(benchmark::State& state) {
+    BenchPc pc(Setup::FullTable);
+    ku::DirEntry key{};
+    key.Drive = 'C';
+    std::memcpy(key.Directory, "\\DATA\\", 6);
+    std::memcpy(key.FileName, "FILE", 4);
+    std::memcpy(key.Extension, "TXT", 3);
+    for (auto _ : state) benchmark::DoNotOptimize(ku::monitor::FindEntry(pc.Table(), 700, key));
+    if (ku::monitor::FindEntry(pc.Table(), 700, key) != 699) state.SkipWithError("the last record was not found");
+}
+BENCHMARK(BM_LookupOfTheLastOf700);
 
 // INT 21h 30h, which the monitor passes straight on.
 void UnwatchedCall() {

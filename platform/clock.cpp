@@ -64,8 +64,8 @@ DateTime Clock::Now() const {
 
 uint8_t Clock::Weekday() const {
     // Zeller-style count from 1 January 1980, a Tuesday.
-    uint32_t days = 0;
-    for (uint16_t y = 1980; y < year_; ++y) days += Leap(y) ? 366 : 365;
+    auto leap_years_to = [](uint32_t y) { return y / 4 - y / 100 + y / 400; };  // years 1 to y
+    uint32_t days = 365u * (year_ - 1980u) + leap_years_to(year_ - 1u) - leap_years_to(1979);
     for (uint8_t m = 1; m < month_; ++m) days += DaysIn(year_, m);
     days += day_ - 1;
     return uint8_t((days + 2) % 7);

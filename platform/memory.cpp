@@ -66,12 +66,32 @@ void Memory::NoteBlockWrite(uint32_t linear, uint32_t size) {
     written_[nearest].End = std::max(written_[nearest].End, add.End);
 }
 
+size_t Memory::ReadText(FarPtr from, char* out, size_t limit) const {
+    // A run at a time up to the segment's end, where the text goes on at the segment's start.
+    size_t size = 0;
+    while (size < limit) {
+        size_t run = std::min<size_t>(limit - size, 0x10000u - from.Offset);
+        const auto* at = reinterpret_cast<const char*>(&bytes_[from.Linear()]);
+        const void* end = std::memchr(at, 0, run);
+        size_t text = end != nullptr ? size_t(static_cast<const char*>(end) - at) : run;
+        std::memcpy(out + size, at, text);
+        size += text;
+        if (end != nullptr) break;
+        from = FarPtr(from.Segment, uint16_t(from.Offset + run));
+    }
+    return size;
+}
+
 std::string Memory::ReadString(FarPtr from, size_t limit) const {
     std::string text;
-    for (size_t i = 0; i < limit; ++i) {
-        uint8_t c = Read8(from + uint16_t(i));
-        if (c == 0) break;
-        text.push_back(char(c));
+    char chunk[256];
+    while (limit > 0) {
+        size_t want = std::min(limit, sizeof chunk);
+        size_t got = ReadText(from, chunk, want);
+        text.append(chunk, got);
+        if (got < want) break;  // its NUL
+        limit -= got;
+        from = FarPtr(from.Segment, uint16_t(from.Offset + got));
     }
     return text;
 }

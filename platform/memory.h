@@ -80,6 +80,8 @@ public:
 
     // A NUL-terminated string of at most `limit` bytes (without the NUL).
     std::string ReadString(FarPtr from, size_t limit = 255) const;
+    // The same into `out`, which has room for `limit` bytes: the length of the text.
+    size_t ReadText(FarPtr from, char* out, size_t limit) const;
     // Writes `text` and a NUL.
     void WriteString(FarPtr to, const std::string& text);
 

@@ -81,20 +81,21 @@ uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key,
 
     uint16_t i = 0;
     uint32_t offset = first.Offset;
-    // Four records a round while all four lie before the segment's end: their words are read
-    // together, and one test covers them. The records a few rounds on are asked for meanwhile:
-    // a table of 700 spans 65 KB, more than the first-level cache holds.
+    // The records that lie wholly before the segment's end are passed over four at a time, each
+    // a load, a compare and a branch that is not taken; the first whose head matches, and any
+    // record that wraps, are left to the careful compare below.
     if (stride > 0) {
-        while (i + 4u <= count && offset + 3u * stride + whole <= 0x10000u) {
-            const uint8_t* at = segment + offset;
-            __builtin_prefetch(segment + uint16_t(offset + 16u * stride));
-            __builtin_prefetch(segment + uint16_t(offset + 18u * stride));
-            bool any = ((Word(at) & mask) == head) | ((Word(at + stride) & mask) == head) |
-                       ((Word(at + 2 * stride) & mask) == head) | ((Word(at + 3 * stride) & mask) == head);
-            if (any) break;
+        uint32_t room = 0x10000u - offset;
+        uint32_t fit = room >= whole ? (room - whole) / stride + 1 : 0;
+        uint32_t before_end = fit < count ? fit : count;
+        const uint8_t* at = segment + offset;
+        auto differs = [&](const uint8_t* record) { return (Word(record) & mask) != head; };
+        while (i + 4u <= before_end && differs(at) && differs(at + stride) && differs(at + 2 * stride) &&
+               differs(at + 3 * stride)) {
             i = uint16_t(i + 4);
-            offset += 4u * stride;
+            at += 4u * stride;
         }
+        offset += uint32_t(i) * stride;
     }
     for (; i < count; ++i, offset += stride)
         if (matches(uint16_t(offset))) return i;

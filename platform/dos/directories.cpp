@@ -257,7 +257,12 @@ void Files::CanonicalName(Regs& r) {
     if (!canonical.Ok()) return Dos::Fail(r, DosError::PathNotFound);
     // A file of a drive on a folder another drive reaches too is named through the outer drive,
     // as DOS names a substituted drive's files: one file, one name.
-    m.WriteString(FarPtr(r.ES, r.DI), drives_.TrueName(canonical.Value()).Text());
+    DosPath name = drives_.TrueName(std::move(canonical.Value()));
+    char text[128];
+    if (name.TextSize() >= sizeof text) return Dos::Fail(r, DosError::PathNotFound);
+    size_t size = name.CopyText(text);
+    text[size] = 0;
+    m.WriteBlock(FarPtr(r.ES, r.DI), text, uint32_t(size + 1));
     Dos::Succeed(r);
 }
 

@@ -22,25 +22,42 @@ constexpr std::array<bool, 256> Plain = PlainBytes();
 
 bool IsPlain(uint8_t c) { return Plain[c]; }
 
-// Name or extension part, appended to `out`: cut to `width`; "*" fills the rest with "?". False
-// when the part holds a byte DOS refuses.
-bool Part(std::string_view text, size_t width, Wildcards wildcards, std::string& out) {
-    size_t start = out.size();
-    auto size = [&] { return out.size() - start; };
+// The upper case of every byte: letters, and the accented letters of code page 437 that have
+// an upper case.
+constexpr std::array<uint8_t, 256> UpperBytes() {
+    std::array<uint8_t, 256> upper{};
+    for (size_t c = 0; c < upper.size(); ++c) upper[c] = uint8_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    upper[0x81] = 0x9A;  // u umlaut
+    upper[0x82] = 0x90;  // e acute
+    upper[0x84] = 0x8E;  // a umlaut
+    upper[0x86] = 0x8F;  // a ring
+    upper[0x87] = 0x80;  // c cedilla
+    upper[0x91] = 0x92;  // ae
+    upper[0x94] = 0x99;  // o umlaut
+    upper[0xA4] = 0xA5;  // n tilde
+    return upper;
+}
+constexpr std::array<uint8_t, 256> UpperOf = UpperBytes();
+
+// Name or extension part, written at `out`, which has room for `width`: cut to `width`; "*" fills
+// the rest with "?". The count written, or -1 when the part holds a byte DOS refuses.
+int Part(std::string_view text, size_t width, Wildcards wildcards, char* out) {
+    bool allow = wildcards == Wildcards::Allow;
+    size_t n = 0;
     for (char ch : text) {
-        uint8_t c = Upper(uint8_t(ch));
-        if (wildcards == Wildcards::Allow && c == '*') {
-            out.append(width - std::min(width, size()), '?');
+        uint8_t c = UpperOf[uint8_t(ch)];
+        if (allow && c == '*') {
+            while (n < width) out[n++] = '?';
             break;
         }
-        if (wildcards == Wildcards::Allow && c == '?') {
-            if (size() < width) out.push_back('?');
+        if (allow && c == '?') {
+            if (n < width) out[n++] = '?';
             continue;
         }
-        if (!IsPlain(c)) return false;
-        if (size() < width) out.push_back(char(c));
+        if (!IsPlain(c)) return -1;
+        if (n < width) out[n++] = char(c);
     }
-    return true;
+    return int(n);
 }
 
 // A character of a host name as it goes into an alias basis; 0 drops it.
@@ -62,20 +79,7 @@ void ForEachChar(std::string_view text, F f) {
 }
 }  // namespace
 
-uint8_t Upper(uint8_t c) {
-    if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
-    switch (c) {
-    case 0x81: return 0x9A;  // u umlaut
-    case 0x82: return 0x90;  // e acute
-    case 0x84: return 0x8E;  // a umlaut
-    case 0x86: return 0x8F;  // a ring
-    case 0x87: return 0x80;  // c cedilla
-    case 0x91: return 0x92;  // ae
-    case 0x94: return 0x99;  // o umlaut
-    case 0xA4: return 0xA5;  // n tilde
-    default: return c;
-    }
-}
+uint8_t Upper(uint8_t c) { return UpperOf[c]; }
 
 std::string DosToHost(std::string_view dos) {
     std::string out;
@@ -107,17 +111,18 @@ bool IsNameChar(uint8_t c) { return IsPlain(Upper(c)); }
 
 std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards wildcards) {
     if (part == "." || part == "..") return std::string(part);
-    size_t dot = part.find('.');
+    size_t dot = 0;
+    while (dot < part.size() && part[dot] != '.') ++dot;
     std::string_view base = part.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
+    std::string_view ext = dot < part.size() ? part.substr(dot + 1) : std::string_view();
     if (ext.find('.') != std::string_view::npos) return std::nullopt;
-    std::string out;
-    out.reserve(12);
-    if (!Part(base, 8, wildcards, out) || out.empty()) return std::nullopt;
-    out.push_back('.');
-    if (!Part(ext, 3, wildcards, out)) return std::nullopt;
-    if (out.back() == '.') out.pop_back();
-    return out;
+    char out[12];
+    int base_size = Part(base, 8, wildcards, out);
+    if (base_size <= 0) return std::nullopt;
+    int ext_size = Part(ext, 3, wildcards, out + base_size + 1);
+    if (ext_size < 0) return std::nullopt;
+    out[base_size] = '.';
+    return std::string(out, size_t(base_size + (ext_size > 0 ? 1 + ext_size : 0)));
 }
 
 bool IsFileName(std::string_view dos) {
@@ -220,6 +225,10 @@ bool HasWildcards(std::string_view name) {
 DeviceKind Device(std::string_view component) {
     std::string_view name = component.substr(0, component.find('.'));
     if (name.size() < 3 || name.size() > 6) return DeviceKind::None;  // CON to CLOCK$
+    switch (Upper(uint8_t(name[0]))) {
+    case 'A': case 'C': case 'L': case 'N': case 'P': break;
+    default: return DeviceKind::None;
+    }
     char upper[6];
     for (size_t i = 0; i < name.size(); ++i) upper[i] = char(Upper(uint8_t(name[i])));
     std::string_view base(upper, name.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace pc::dos {
 
@@ -25,13 +26,22 @@ std::string DosPath::PathText() const {
     return out;
 }
 
+size_t DosPath::CopyText(char* out) const {
+    size_t n = 0;
+    out[n++] = char('A' + Drive);
+    out[n++] = ':';
+    if (Parts.empty()) out[n++] = '\\';
+    for (const std::string& p : Parts) {
+        out[n++] = '\\';
+        std::memcpy(out + n, p.data(), p.size());
+        n += p.size();
+    }
+    return n;
+}
+
 std::string DosPath::Text() const {
-    std::string out;
-    out.reserve(TextSize());
-    out.push_back(char('A' + Drive));
-    out.push_back(':');
-    if (Parts.empty()) out.push_back('\\');
-    for (const std::string& p : Parts) out.append(1, '\\').append(p);
+    std::string out(TextSize(), '\0');
+    CopyText(out.data());
     return out;
 }
 
@@ -629,9 +639,9 @@ void Drives::FindOverlaps() {
     }
 }
 
-DosPath Drives::TrueName(const DosPath& path) { return TrueName(path, OverlapsFound::Before); }
+DosPath Drives::TrueName(DosPath path) { return TrueName(std::move(path), OverlapsFound::Before); }
 
-DosPath Drives::TrueName(const DosPath& path, OverlapsFound found) {
+DosPath Drives::TrueName(DosPath path, OverlapsFound found) {
     if (path.Device != DeviceKind::None) return path;
     const DriveOverlap* overlap = nullptr;
     for (const DriveOverlap& o : overlaps_)
@@ -647,7 +657,7 @@ DosPath Drives::TrueName(const DosPath& path, OverlapsFound found) {
         there.Value().Inode != overlap->Inode) {
         if (found == OverlapsFound::Now) return path;
         FindOverlaps();
-        return TrueName(path, OverlapsFound::Now);
+        return TrueName(std::move(path), OverlapsFound::Now);
     }
     // The host names of the components that exist; what follows is named as given.
     std::string host;
@@ -695,8 +705,10 @@ DosResult<DosPath> Drives::Canonicalize(std::string_view path, Wildcards wildcar
         out.Parts = drive->Current();
         return out;
     }
+    // Room for a usual depth at once, rather than a growth at each component.
+    out.Parts.reserve(drive->Current().size() + 4);
     if (separator(path.front())) path.remove_prefix(1);
-    else out.Parts = drive->Current();
+    else out.Parts.assign(drive->Current().begin(), drive->Current().end());
     // One separator at the end names the directory itself ("C:\DOS\").
     if (!path.empty() && separator(path.back())) path.remove_suffix(1);
 
@@ -709,16 +721,17 @@ DosResult<DosPath> Drives::Canonicalize(std::string_view path, Wildcards wildcar
         if (raw.empty()) return DosError::PathNotFound;
         auto part = names::NormalizeComponent(raw, last ? wildcards : Wildcards::Refuse);
         if (!part) return DosError::PathNotFound;
-        if (*part == ".") continue;
-        if (*part == "..") {
+        if (*part == std::string_view(".")) continue;
+        if (*part == std::string_view("..")) {
             // Above the root there is nothing: DOS refuses the path.
             if (out.Parts.empty()) return DosError::PathNotFound;
             out.Parts.pop_back();
             continue;
         }
-        if (names::Device(*part) != DeviceKind::None) {
+        DeviceKind device = names::Device(*part);
+        if (device != DeviceKind::None) {
             if (!last) return DosError::PathNotFound;
-            out.Device = names::Device(*part);
+            out.Device = device;
         }
         out.Parts.push_back(std::move(*part));
     }

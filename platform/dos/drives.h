@@ -52,11 +52,16 @@ struct DosPath {
 
     // "C:\DIR\NAME.EXT"; "C:\" for the root.
     std::string Text() const;
+    // The same into `out`, which has room for TextSize(): the count written.
+    size_t CopyText(char* out) const;
     // "\DIR\NAME.EXT".
     std::string PathText() const;
     // The length of Text(), without making it.
     size_t TextSize() const;
-    std::string Name() const { return Parts.empty() ? std::string() : Parts.back(); }
+    const std::string& Name() const {
+        static const std::string none;
+        return Parts.empty() ? none : Parts.back();
+    }
 };
 
 // One entry of a directory as DOS sees it. Slots are only ever appended, so a slot's number
@@ -301,7 +306,7 @@ public:
     // drive that overlaps an outer one, the outer drive's path of the same host file, with the
     // outer drive's 8.3 names and aliases for what exists and the rest as given. `path` itself
     // otherwise, and for a device.
-    DosPath TrueName(const DosPath& path);
+    DosPath TrueName(DosPath path);
 
     // The overlapping drives, found when the drives were last mapped, and again when a name is
     // asked for on a drive whose folder the host has moved since.
@@ -315,7 +320,7 @@ public:
 
 private:
     enum class OverlapsFound : uint8_t { Before, Now };
-    DosPath TrueName(const DosPath& path, OverlapsFound found);
+    DosPath TrueName(DosPath path, OverlapsFound found);
 
     std::unique_ptr<HostFs> host_fs_;
     std::array<std::unique_ptr<Drive>, LastDrive> drives_;

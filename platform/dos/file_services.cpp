@@ -47,20 +47,24 @@ void Files::Install() {
 }
 
 // Longer than DOS's 128-byte name buffer is read whole, so that the name is refused, not cut.
-std::string Files::ReadName(FarPtr at) { return dos_.machine().memory.ReadString(at, 255); }
+NameText Files::ReadName(FarPtr at) {
+    NameText name;
+    name.Size = dos_.machine().memory.ReadText(at, name.Text, sizeof name.Text);
+    return name;
+}
 
 FarPtr Files::Dta() { return dos_.processes().Dta(dos_.CurrentPsp()); }
 
-DosResult<Files::Located> Files::Locate(const std::string& name, Wildcards wildcards) {
+DosResult<Files::Located> Files::Locate(std::string_view name, Wildcards wildcards) {
     auto canonical = drives_.Canonicalize(name, wildcards);
     if (!canonical.Ok()) return canonical.Error() == DosError::InvalidDrive ? DosError::PathNotFound : canonical.Error();
     Located at;
-    at.path = canonical.Value();
+    at.path = std::move(canonical.Value());
     at.drive = drives_.Get(at.path.Drive);
     if (at.path.Device != DeviceKind::None || at.path.Parts.empty()) return at;
     auto dir = at.drive->ResolveDirectory(at.path.Parts, at.path.Parts.size() - 1);
     if (!dir) return DosError::PathNotFound;
-    at.host_dir = *dir;
+    at.host_dir = std::move(*dir);
     if (!names::HasWildcards(at.path.Name()))
         if (const DirSlot* slot = at.drive->Lookup(at.host_dir, at.path.Name())) at.slot = *slot;
     return at;
@@ -159,7 +163,7 @@ void Files::StoreAttributes(Drive& drive, const std::string& host, uint8_t attri
     drive.KeepAttributes(host, uint8_t(attributes & KeptAttributes));
 }
 
-DosResult<Files::OpenedFile> Files::Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
+DosResult<Files::OpenedFile> Files::Open(std::string_view name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
                                           uint8_t attributes, Attempt attempt) {
     bool creating = if_missing == IfMissing::Create || if_exists == IfExists::Replace;
     if ((mode & 0x07) > 2) return DosError::InvalidAccess;

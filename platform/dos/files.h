@@ -97,6 +97,13 @@ struct OpenFile {
     uint8_t Access() const { return Mode & 0x07; }
 };
 
+// A name as a program passes it: the bytes up to its NUL, at most 255.
+struct NameText {
+    char Text[255];
+    size_t Size = 0;
+    operator std::string_view() const { return std::string_view(Text, Size); }
+};
+
 class Files : public ProgramFiles, public ProcessObserver {
 public:
     explicit Files(Dos& dos);
@@ -195,8 +202,8 @@ private:
     };
 
     // file_services.cpp
-    DosResult<Located> Locate(const std::string& name, Wildcards wildcards);
-    DosResult<OpenedFile> Open(const std::string& name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
+    DosResult<Located> Locate(std::string_view name, Wildcards wildcards);
+    DosResult<OpenedFile> Open(std::string_view name, uint8_t mode, IfExists if_exists, IfMissing if_missing,
                                uint8_t attributes, Attempt attempt = Attempt::First);
     // Open in its steps, after the name is located. A device takes an entry of its own:
     DosResult<OpenedFile> OpenDevice(DeviceKind device, uint8_t mode);
@@ -233,7 +240,8 @@ private:
     static void FromHostTime(std::time_t t, uint16_t& date, uint16_t& time);
     std::time_t Now() const;
     FarPtr Dta();
-    std::string ReadName(FarPtr at);
+    // A name a program passes, read where it lies in the PC's memory: at most 255 bytes.
+    NameText ReadName(FarPtr at);
 
     // file_handles.cpp
     bool FinishOpen(Regs& r, const DosResult<OpenedFile>& opened);
