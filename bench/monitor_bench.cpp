@@ -179,6 +179,7 @@ void PairedRounds(benchmark::State& state, BenchPc& pc) {
 void BM_OpenWithMonitor700EntriesPaired(benchmark::State& state) {
     BenchPc pc(Setup::FullTable);
     PairedRounds(state, pc);
+    state.counters["goal_at_most"] = 1.4;
     if (pc.EntryCount() != 700) state.SkipWithError("the open was not matched to the last record");
 }
 BENCHMARK(BM_OpenWithMonitor700EntriesPaired);

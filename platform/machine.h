@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/pic.h"
+#include "platform/far_lookup.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -92,6 +93,8 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     Memory memory;
+    // The far lookups of the program interface, indexed while nothing writes their tables.
+    FarLookups far_lookups{memory};
     Interrupts interrupts{memory};
     Ports ports;
     Clock clock;

@@ -37,7 +37,41 @@ void Memory::Fill(FarPtr to, uint8_t value, uint32_t size) {
     }
 }
 
+bool Memory::Watch(const FieldPattern& pattern) {
+    StopWatching();
+    if (foreign_depth_ > 0 || pattern.Count == 0 || pattern.Size == 0 || pattern.Stride < pattern.Size) return false;
+    uint64_t end = uint64_t(pattern.First) + uint64_t(pattern.Count - 1) * pattern.Stride + pattern.Size;
+    if (end > VideoMemoryStart) return false;
+    watched_ = pattern;
+    watch_begin_ = pattern.First;
+    watch_span_ = uint32_t(end - pattern.First);
+    watch_intact_ = true;
+    return true;
+}
+
+bool Memory::ExtendWatch(uint32_t count) {
+    if (!watch_intact_ || count < watched_.Count) return false;
+    uint64_t end = uint64_t(watched_.First) + uint64_t(count - 1) * watched_.Stride + watched_.Size;
+    if (end > VideoMemoryStart) return false;
+    watched_.Count = count;
+    watch_span_ = uint32_t(end - watched_.First);
+    return true;
+}
+
+void Memory::NoteWatchedWrite(uint32_t linear, uint32_t size) {
+    // The written bytes inside the pattern's span, relative to its first field.
+    uint32_t begin = std::max(linear, watch_begin_);
+    uint32_t end = std::min(linear + size, watch_begin_ + watch_span_);
+    if (begin >= end) return;
+    uint32_t at = (begin - watch_begin_) % watched_.Stride;
+    uint32_t run = end - begin;
+    // A field starts each stride: the run touches one when it starts inside one or reaches the next.
+    if (at < watched_.Size || at + run > watched_.Stride) StopWatching();
+}
+
 void Memory::NoteBlockWrite(uint32_t linear, uint32_t size) {
+    if (watch_span_ != 0 && linear < watch_begin_ + watch_span_ && linear + size > watch_begin_)
+        NoteWatchedWrite(linear, size);
     Span add{linear, linear + size};
     for (size_t i = 0; i < written_count_; ++i) {
         Span& s = written_[i];

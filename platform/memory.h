@@ -18,6 +18,8 @@
 namespace pc {
 
 constexpr uint32_t MemorySize = 0x110000;
+// Where the video memory starts: the BIOS writes it through Raw().
+constexpr uint32_t VideoMemoryStart = 0xA0000;
 constexpr uint32_t MemoryPageSize = 0x1000;
 // What the CPU maps: the memory rounded up to whole pages.
 constexpr uint32_t MemoryMappedSize = (MemorySize + MemoryPageSize - 1) / MemoryPageSize * MemoryPageSize;
@@ -46,7 +48,11 @@ public:
     uint16_t Read16(FarPtr at) const { return uint16_t(Read8(at) | (Read8(at + 1) << 8)); }
     uint32_t Read32(FarPtr at) const { return uint32_t(Read16(at)) | (uint32_t(Read16(at + 2)) << 16); }
     FarPtr ReadFar(FarPtr at) const { return FarPtr(Read16(at + 2), Read16(at)); }
-    void Write8(FarPtr at, uint8_t v) { bytes_[at.Linear()] = v; }
+    void Write8(FarPtr at, uint8_t v) {
+        uint32_t linear = at.Linear();
+        bytes_[linear] = v;
+        if (linear - watch_begin_ < watch_span_) NoteWatchedWrite(linear, 1);
+    }
     void Write16(FarPtr at, uint16_t v) {
         Write8(at, uint8_t(v));
         Write8(at + 1, uint8_t(v >> 8));
@@ -96,6 +102,31 @@ public:
         written_count_ = 0;
     }
 
+    // A pattern of fields that a lookup index stands for: `Count` fields of `Size` bytes, `Stride`
+    // bytes apart from the linear address `First` on, below the video memory at A0000h (what
+    // writes through Raw() writes). Watch starts watching one (the one before is forgotten; false
+    // when refused); it stays intact until a write here touches one of its fields or real code
+    // runs, which writes memory unseen. Extending it to more fields keeps what it knows.
+    struct FieldPattern {
+        uint32_t First = 0, Stride = 0, Size = 0, Count = 0;
+        uint32_t End() const { return First + (Count - 1) * Stride + Size; }
+    };
+    bool Watch(const FieldPattern& pattern);
+    bool ExtendWatch(uint32_t count);
+    bool WatchIntact() const { return watch_intact_; }
+    const FieldPattern& Watched() const { return watched_; }
+    // Real code runs on the CPU from Begin to End (nested when its handlers run native code that
+    // starts real code again): while it does, no watch can be trusted.
+    void BeginForeignWrites() {
+        ++foreign_depth_;
+        StopWatching();
+    }
+    void EndForeignWrites() {
+        --foreign_depth_;
+        StopWatching();
+    }
+    bool ForeignWritesUnderway() const { return foreign_depth_ > 0; }
+
     // The MemoryMappedSize bytes the CPU maps; those past MemorySize belong to no address.
     uint8_t* Raw() { return bytes_.data(); }
     const uint8_t* Raw() const { return bytes_.data(); }
@@ -106,10 +137,22 @@ private:
     };
     static constexpr size_t WrittenSpans = 8;
     void NoteBlockWrite(uint32_t linear, uint32_t size);
+    void NoteWatchedWrite(uint32_t linear, uint32_t size);
+    void StopWatching() {
+        watch_intact_ = false;
+        watch_span_ = 0;
+    }
 
     std::vector<uint8_t, PageAllocator<uint8_t>> bytes_;
     Span written_[WrittenSpans] = {};
     size_t written_count_ = 0;
+    // The watched pattern; [watch_begin_, watch_begin_ + watch_span_) its bytes, empty when none
+    // is watched.
+    FieldPattern watched_;
+    uint32_t watch_begin_ = 0;
+    uint32_t watch_span_ = 0;
+    bool watch_intact_ = false;
+    int foreign_depth_ = 0;
 };
 
 }  // namespace pc

@@ -51,55 +51,8 @@ void WriteBlock(FarPtr to, const void* from, uint16_t size) {
     CountVideo(to, size, true);
     Ram().WriteBlock(to, from, size);
 }
-namespace {
-uint64_t Word(const uint8_t* at) {
-    uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-}  // namespace
-
 uint16_t FindFar(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) {
-    const uint8_t* segment = Ram().Raw() + uint32_t(first.Segment) * 16;
-    const auto* wanted = static_cast<const uint8_t*>(key);
-    // The first 8 bytes of a record are compared as one word: most records differ there. A
-    // word read near the segment's end stays inside the mapped memory, which goes on past it.
-    uint32_t head_bytes = size < 8 ? size : 8;
-    uint64_t head = 0;
-    std::memcpy(&head, wanted, head_bytes);
-    uint64_t mask = head_bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * head_bytes)) - 1;
-    uint32_t whole = size > 8 ? size : 8;
-    auto matches = [&](uint16_t offset) {
-        if (offset + whole <= 0x10000u)
-            return (Word(segment + offset) & mask) == head &&
-                   std::memcmp(segment + offset + head_bytes, wanted + head_bytes, size - head_bytes) == 0;
-        // A record that passes the end of the segment goes on at its start.
-        uint16_t k = 0;
-        while (k < size && segment[uint16_t(offset + k)] == wanted[k]) ++k;
-        return k == size;
-    };
-
-    uint16_t i = 0;
-    uint32_t offset = first.Offset;
-    // The records that lie wholly before the segment's end are passed over four at a time, each
-    // a load, a compare and a branch that is not taken; the first whose head matches, and any
-    // record that wraps, are left to the careful compare below.
-    if (stride > 0) {
-        uint32_t room = 0x10000u - offset;
-        uint32_t fit = room >= whole ? (room - whole) / stride + 1 : 0;
-        uint32_t before_end = fit < count ? fit : count;
-        const uint8_t* at = segment + offset;
-        auto differs = [&](const uint8_t* record) { return (Word(record) & mask) != head; };
-        while (i + 4u <= before_end && differs(at) && differs(at + stride) && differs(at + 2 * stride) &&
-               differs(at + 3 * stride)) {
-            i = uint16_t(i + 4);
-            at += 4u * stride;
-        }
-        offset += uint32_t(i) * stride;
-    }
-    for (; i < count; ++i, offset += stride)
-        if (matches(uint16_t(offset))) return i;
-    return count;
+    return CurrentMachine().far_lookups.Find(first, count, stride, key, size);
 }
 
 const ProgramStats& ProgramWrites() { return stats; }

@@ -114,6 +114,19 @@ struct Cpu::Engine {
     CpuRegisters read;
     std::array<void*, RegisterCount> read_ptrs;
 
+    // One run of real code, which writes memory without telling it: the memory's watches see
+    // the run begin and end, however it ends.
+    uc_err RunGuest(uint64_t start, uint64_t stop_at) {
+        struct Foreign {
+            Memory& m;
+            explicit Foreign(Memory& memory) : m(memory) { m.BeginForeignWrites(); }
+            ~Foreign() { m.EndForeignWrites(); }
+            Foreign(const Foreign&) = delete;
+            Foreign& operator=(const Foreign&) = delete;
+        } foreign(memory);
+        return uc_emu_start(uc, start, stop_at, 0, 0);
+    }
+
     CpuRegisters ReadAll() {
         uc_reg_read_batch(uc, const_cast<int*>(RegisterIds.data()), read_ptrs.data(), RegisterCount);
         return read;
@@ -398,7 +411,7 @@ CpuResult Cpu::Engine::Loop(CpuRegisters& regs) {
         uint32_t start = Linear(regs);
         if (start == until) return CpuResult{CpuStop::Returned, regs.CodeAt()};
         stopped_by_hook = false;
-        uc_err err = uc_emu_start(uc, start, until, 0, 0);
+        uc_err err = RunGuest(start, until);
         regs = ReadAll();
         if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
         if (no_code) {
