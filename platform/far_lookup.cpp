@@ -14,9 +14,6 @@ uint64_t Word(const uint8_t* at) {
     return word;
 }
 
-// The build for checks compares every answer of the index with the scan's.
-constexpr bool CheckEveryAnswer = KU_LOOKUP_CHECKS != 0;
-
 uint64_t MaskOf(uint32_t head_bytes) { return head_bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * head_bytes)) - 1; }
 }  // namespace
 
@@ -37,7 +34,7 @@ uint16_t FarLookups::Find(FarPtr first, uint16_t count, uint16_t stride, const v
             while (records_ < records) Add(records_);
         if (indexed_ && records_ >= records) {
             uint16_t found = Lookup(from, count, static_cast<const uint8_t*>(key), size);
-            if (CheckEveryAnswer && found != Scan(first, count, stride, key, size))
+            if (Checked && found != Scan(first, count, stride, key, size))
                 throw MachineFault("the far lookup's index answered " + std::to_string(found) + " where the scan answers " +
                                    std::to_string(Scan(first, count, stride, key, size)));
             return found;

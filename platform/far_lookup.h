@@ -26,8 +26,10 @@ public:
     uint16_t Scan(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) const;
 
 private:
-    // Fewer records are compared as fast as they are looked up.
-    static constexpr uint16_t IndexedFrom = 32;
+    // Fewer records are compared as fast as they are looked up; the build that checks every
+    // answer indexes from two on, so that every test with a table of two or more exercises it.
+    static constexpr bool Checked = KU_LOOKUP_CHECKS != 0;
+    static constexpr uint16_t IndexedFrom = Checked ? 2 : 32;
 
     // One head of the table: the records with these first bytes, in order, by `Next`.
     struct Bucket {
