@@ -19,7 +19,7 @@ uint64_t MaskOf(uint32_t head_bytes) { return head_bytes >= 8 ? ~uint64_t(0) : (
 
 uint16_t FarLookups::Find(FarPtr first, uint16_t count, uint16_t stride, const void* key, uint16_t size) {
     // Indexed: enough records, fields that do not overlap, none passing the segment's end, and no
-    // real code between here and its last run.
+    // run of real code under way (a lookup from inside one compares: the run writes unseen).
     bool indexable = count >= IndexedFrom && size > 0 && stride >= size &&
                      uint32_t(first.Offset) + uint32_t(count - 1) * stride + size <= 0x10000u &&
                      !memory_.ForeignWritesUnderway();

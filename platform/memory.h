@@ -103,13 +103,12 @@ public:
     }
 
     // A pattern of fields that a lookup index stands for: `Count` fields of `Size` bytes, `Stride`
-    // bytes apart from the linear address `First` on, below the video memory at A0000h (what
-    // writes through Raw() writes). Watch starts watching one (the one before is forgotten; false
+    // bytes apart from the linear address `First` on, below the video memory at A0000h (which the
+    // BIOS writes through Raw()). Watch starts watching one (the one before is forgotten; false
     // when refused); it stays intact until a write here touches one of its fields or real code
     // runs, which writes memory unseen. Extending it to more fields keeps what it knows.
     struct FieldPattern {
         uint32_t First = 0, Stride = 0, Size = 0, Count = 0;
-        uint32_t End() const { return First + (Count - 1) * Stride + Size; }
     };
     bool Watch(const FieldPattern& pattern);
     bool ExtendWatch(uint32_t count);
