@@ -62,13 +62,16 @@ DateTime Clock::Now() const {
     return now;
 }
 
-uint8_t Clock::Weekday() const {
-    // Zeller-style count from 1 January 1980, a Tuesday.
-    auto leap_years_to = [](uint32_t y) { return y / 4 - y / 100 + y / 400; };  // years 1 to y
-    uint32_t days = 365u * (year_ - 1980u) + leap_years_to(year_ - 1u) - leap_years_to(1979);
-    for (uint8_t m = 1; m < month_; ++m) days += DaysIn(year_, m);
-    days += day_ - 1;
-    return uint8_t((days + 2) % 7);
+uint32_t Clock::DaysSince1980() const {
+    // The civil date as a day count (the algorithm of days from civil), from 1 January 1980.
+    int y = year_ - (month_ <= 2), mo = month_;
+    int era = y / 400, yoe = y - era * 400;
+    int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + day_ - 1;
+    int days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 723120;  // 723120: 1980-01-01
+    return uint32_t(days < 0 ? 0 : days);
 }
+
+// 1 January 1980 was a Tuesday.
+uint8_t Clock::Weekday() const { return uint8_t((DaysSince1980() + 2) % 7); }
 
 }  // namespace pc

@@ -31,6 +31,8 @@ public:
     uint64_t TotalTicks() const { return total_ticks_; }
     // Day of the week, 0 = Sunday.
     uint8_t Weekday() const;
+    // Days since 1 January 1980 (day 0).
+    uint32_t DaysSince1980() const;
     // The date as one number that changes whenever the date does.
     uint32_t DateKey() const { return uint32_t(year_) << 16 | uint32_t(month_) << 8 | day_; }
 

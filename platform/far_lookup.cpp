@@ -29,7 +29,7 @@ uint16_t FarLookups::Find(FarPtr first, uint16_t count, uint16_t stride, const v
     if (memory_.WatchIntact() && Covers(linear, stride, size)) {
         uint32_t from = (linear - first_) / stride_;
         uint32_t records = from + count;
-        if (!indexed_) Build(first_, stride_, size_, records);
+        if (!indexed_) Build(records);
         else if (records > records_ && memory_.ExtendWatch(records))
             while (records_ < records) Add(records_);
         if (indexed_ && records_ >= records) {
@@ -58,13 +58,10 @@ bool FarLookups::Covers(uint32_t first, uint16_t stride, uint16_t size) const {
            first >= first_ && (first - first_) % stride_ == 0;
 }
 
-void FarLookups::Build(uint32_t first, uint16_t stride, uint16_t size, uint32_t records) {
+void FarLookups::Build(uint32_t records) {
     indexed_ = false;
     if (records > memory_.Watched().Count && !memory_.ExtendWatch(records)) return;
-    first_ = first;
-    stride_ = stride;
-    size_ = size;
-    mask_ = MaskOf(size);
+    mask_ = MaskOf(size_);
     size_t slots = 64;
     while (slots < size_t(records) * 2) slots *= 2;
     buckets_.assign(slots, Bucket{});

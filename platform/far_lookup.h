@@ -39,7 +39,8 @@ private:
     };
 
     bool Covers(uint32_t first, uint16_t stride, uint16_t size) const;
-    void Build(uint32_t first, uint16_t stride, uint16_t size, uint32_t records);
+    // Indexes the first `records` records of the watched pattern.
+    void Build(uint32_t records);
     void Add(uint32_t record);
     // Puts a record into its head's bucket, at the end of its chain.
     void Place(uint32_t record);

@@ -3,8 +3,6 @@
 
 #include "program_interface/program_api.h"
 
-#include <cstring>
-
 #include "platform/program_stats.h"
 
 #include "platform/dos/dos.h"

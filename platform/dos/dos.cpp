@@ -57,12 +57,7 @@ void Dos::PublishState() {
         m.Write8(FarPtr(KernelDataSegment, kernel_data::SdaDay), now.Day);
         m.Write8(FarPtr(KernelDataSegment, kernel_data::SdaMonth), now.Month);
         m.Write16(FarPtr(KernelDataSegment, kernel_data::SdaYear), uint16_t(now.Year - 1980));
-        // Days since 1980-01-01, from the civil date (the algorithm of days from civil).
-        int y = now.Year - (now.Month <= 2), mo = now.Month;
-        int era = y / 400, yoe = y - era * 400;
-        int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + now.Day - 1;
-        int days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 723120;  // 723120: 1980-01-01
-        m.Write16(FarPtr(KernelDataSegment, kernel_data::SdaDaysSince1980), uint16_t(days < 0 ? 0 : days));
+        m.Write16(FarPtr(KernelDataSegment, kernel_data::SdaDaysSince1980), uint16_t(machine_.clock.DaysSince1980()));
         m.Write8(FarPtr(KernelDataSegment, kernel_data::SdaWeekday), machine_.clock.Weekday());
     }
     if (files_->drives().Changes() != published_drives_) {

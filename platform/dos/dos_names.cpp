@@ -111,10 +111,9 @@ bool IsNameChar(uint8_t c) { return IsPlain(Upper(c)); }
 
 std::optional<std::string> NormalizeComponent(std::string_view part, Wildcards wildcards) {
     if (part == "." || part == "..") return std::string(part);
-    size_t dot = 0;
-    while (dot < part.size() && part[dot] != '.') ++dot;
+    size_t dot = part.find('.');
     std::string_view base = part.substr(0, dot);
-    std::string_view ext = dot < part.size() ? part.substr(dot + 1) : std::string_view();
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
     if (ext.find('.') != std::string_view::npos) return std::nullopt;
     char out[12];
     int base_size = Part(base, 8, wildcards, out);

@@ -19,10 +19,8 @@ size_t DosPath::TextSize() const {
 }
 
 std::string DosPath::PathText() const {
-    if (Parts.empty()) return "\\";
-    std::string out;
-    out.reserve(TextSize() - 2);
-    for (const std::string& p : Parts) out.append(1, '\\').append(p);
+    std::string out = Text();
+    out.erase(0, 2);  // "C:"
     return out;
 }
 
